@@ -1,0 +1,41 @@
+#include "platform/Button.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/GameObject.h"
+
+namespace mobrix {
+
+namespace {
+Component* BoundComponent(const Button& b) {
+    GameObject* t = b.target.get();
+    if (!t) return nullptr;
+    for (const auto& c : t->components()) {
+        if (c->typeName() == b.component) return c.get();
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool Button::Press() {
+    if (!interactable || !isActiveAndEnabled()) return false;
+    Component* c = BoundComponent(*this);
+    return c && c->CallOperation(operation);
+}
+
+std::optional<std::string> Button::CheckBinding() const {
+    if (!target) return "field 'target': the button is bound to no object";
+    Component* c = BoundComponent(*this);
+    if (!c) return "field 'component': object '" + target->Path() + "' has no " + component + " component";
+    if (!c->type() || !c->type()->FindOperation(operation))
+        return "field 'operation': " + component + " has no operation '" + operation + "'";
+    return std::nullopt;
+}
+
+void Button::Describe(TypeBuilder<Button>& t) {
+    t.Field("interactable", &Button::interactable)
+        .Field("target", &Button::target)
+        .Field("component", &Button::component)
+        .Field("operation", &Button::operation);
+}
+
+}  // namespace mobrix

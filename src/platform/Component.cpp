@@ -1,0 +1,36 @@
+#include "platform/Component.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/GameObject.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+Component::~Component() = default;
+
+World& Component::world() const { return object_->world(); }
+
+std::string_view Component::typeName() const { return type_ ? std::string_view(type_->name) : "Component"; }
+
+bool Component::isActiveAndEnabled() const {
+    return enabled && !destroying_ && object_ && object_->activeInHierarchy() && !object_->isTemplate();
+}
+
+const Time& Component::time() const { return world().time; }
+float Component::dt() const { return world().time.deltaTime; }
+void Component::Log(std::string_view line) const { world().log().Line(line); }
+
+void Component::Invoke(std::string_view operation, float delay) { world().Invoke(*this, operation, delay); }
+void Component::CancelInvoke(std::string_view operation) { world().CancelInvoke(*this, operation); }
+bool Component::IsInvoking(std::string_view operation) const { return world().IsInvoking(*this, operation); }
+void Component::StartCoroutine(Routine routine) { world().StartRoutine(*this, std::move(routine)); }
+void Component::StopAllCoroutines() { world().StopRoutines(*this); }
+
+bool Component::CallOperation(std::string_view operation) {
+    const auto* op = type_ ? type_->FindOperation(operation) : nullptr;
+    if (!op) return false;
+    (*op)(*this);
+    return true;
+}
+
+}  // namespace mobrix

@@ -1,0 +1,407 @@
+#include "platform/Content.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/Button.h"
+#include "platform/ComponentRegistry.h"
+
+namespace mobrix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One load failure, already formatted as the single line the user sees.
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::optional<Json> ParseFile(const fs::path& file, const std::string& display, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = display + ": cannot read the file";
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        size_t line = 1, col = 1;
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        std::string what = e.what();
+        if (auto at = what.find("parse error"); at != std::string::npos) what = what.substr(at);
+        error = display + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
+                ": malformed JSON (" + what + ")";
+        return std::nullopt;
+    }
+}
+
+bool IsPlainName(const std::string& s) {
+    return !s.empty() && s.size() <= 128 && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    });
+}
+
+// A listed scene file must stay inside the content folder: relative, no "..", no root.
+bool IsSafeRelative(const std::string& s) {
+    if (s.empty() || s.find('\\') != std::string::npos || s.find('\0') != std::string::npos) return false;
+    const fs::path p(s);
+    if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
+    for (const auto& part : p) {
+        if (part == ".." || part == ".") return false;
+    }
+    return p.extension() == ".json";
+}
+
+const std::set<std::string> kNodeKeys = {"name",  "tag",        "active",   "position",         "rotation",
+                                         "scale", "components", "children", "template",         "override",
+                                         "surviveSceneLoads"};
+const std::set<std::string> kOverrideKeys = {"tag", "active", "position", "rotation", "scale", "components", "name"};
+
+// Builds one file (a scene or a template) into the world.
+class Builder {
+public:
+    Builder(const Content& content, World& world, std::string display, bool templateFile)
+        : content_(content), world_(world), display_(std::move(display)), template_(templateFile) {}
+
+    GameObject* BuildNode(const Json& node, GameObject* parent, const std::string& where) {
+        if (!node.is_object()) Fail(where, "", "an object must be a JSON object, got " + detail::TypeOf(node));
+        for (const auto& [key, value] : node.items()) {
+            if (!kNodeKeys.count(key)) Fail(where, key, "unknown key");
+        }
+        const bool instance = node.contains("template");
+        std::string name;
+        if (node.contains("name")) {
+            if (!node["name"].is_string() || node["name"].get<std::string>().empty())
+                Fail(where, "name", "expected a non-empty string");
+            name = node["name"].get<std::string>();
+            if (name.find('/') != std::string::npos) Fail(where, "name", "a name cannot contain '/'");
+        } else if (!instance) {
+            Fail(where, "name", "every object needs a name");
+        }
+        GameObject* obj = nullptr;
+        if (instance) {
+            if (!node["template"].is_string()) Fail(where, "template", "expected a template name");
+            const auto tname = node["template"].get<std::string>();
+            std::string err;
+            GameObject* t = content_.Template(world_, tname, err);
+            if (!t) throw LoadError(err + " (used by " + display_ + " object '" + where + "')");
+            obj = template_ ? world_.CopyTemplate(*t, parent) : world_.Instantiate(*t, parent);
+            if (!name.empty()) obj->name = name;
+        } else {
+            obj = template_ ? world_.CreateTemplateObject(name, parent) : world_.CreateObject(name, parent);
+        }
+        if (!parent) roots_.push_back(obj);
+        const std::string path = obj->Path();
+        ApplyCommon(*obj, node, path, instance);
+        if (node.contains("surviveSceneLoads")) {
+            if (!node["surviveSceneLoads"].is_boolean()) Fail(path, "surviveSceneLoads", "expected true or false");
+            if (parent) Fail(path, "surviveSceneLoads", "only a root object can survive scene loads");
+            if (node["surviveSceneLoads"].get<bool>() && !template_) world_.DontDestroyOnLoad(obj);
+        }
+        if (node.contains("override")) {
+            if (!instance) Fail(path, "override", "only a template instance has overrides");
+            const Json& ov = node["override"];
+            if (!ov.is_object()) Fail(path, "override", "expected an object of path: changes");
+            for (const auto& [sub, changes] : ov.items()) {
+                GameObject* target = obj->Find(sub);
+                if (!target) Fail(path, "override", "the template has no object '" + sub + "'");
+                const std::string tpath = target->Path();
+                if (!changes.is_object()) Fail(tpath, "override", "expected an object");
+                for (const auto& [key, value] : changes.items()) {
+                    if (!kOverrideKeys.count(key)) Fail(tpath, key, "unknown key in an override");
+                }
+                if (changes.contains("name")) {
+                    if (!changes["name"].is_string() || changes["name"].get<std::string>().empty())
+                        Fail(tpath, "name", "expected a non-empty string");
+                    target->name = changes["name"].get<std::string>();
+                }
+                ApplyCommon(*target, changes, target->Path(), true);
+            }
+        }
+        if (node.contains("children")) {
+            const Json& kids = node["children"];
+            if (!kids.is_array()) Fail(path, "children", "expected an array of objects");
+            for (size_t i = 0; i < kids.size(); ++i) {
+                BuildNode(kids[i], obj, path + "/" + (kids[i].is_object() && kids[i].contains("name") &&
+                                                              kids[i]["name"].is_string()
+                                                          ? kids[i]["name"].get<std::string>()
+                                                          : "[" + std::to_string(i) + "]"));
+            }
+        }
+        return obj;
+    }
+
+    // Sets the fields of every component this file mentioned, now that every object exists.
+    void ResolveFields() {
+        for (const Pending& p : pending_) {
+            GameObject* owner = p.owner.get();
+            Component* c = p.component.get();
+            if (!owner || !c) continue;
+            const ComponentType* type = c->type();
+            const std::string path = owner->Path();
+            RefResolver resolve;
+            resolve.object = [&](std::string_view ref) { return ResolvePath(ref, *owner); };
+            resolve.templ = [&](std::string_view name) -> GameObject* {
+                std::string err;
+                GameObject* t = content_.Template(world_, std::string(name), err);
+                if (!t && !err.empty()) throw LoadError(err + " (used by " + display_ + " object '" + path + "')");
+                return t;
+            };
+            for (const auto& [key, value] : p.fields->items()) {
+                if (key == "type") continue;
+                const FieldInfo* f = type->FindField(key);
+                if (!f) Fail(path, key, "unknown field of " + type->name);
+                try {
+                    f->read(*c, value, resolve);
+                } catch (const FieldError& e) {
+                    Fail(path, key, e.what());
+                }
+            }
+        }
+    }
+
+    void CheckBindings() {
+        for (GameObject* r : roots_) CheckBindings(*r);
+    }
+
+    const std::vector<GameObject*>& roots() const { return roots_; }
+
+private:
+    struct Pending {
+        Ref<GameObject> owner;
+        Ref<Component> component;
+        const Json* fields;
+    };
+
+    [[noreturn]] void Fail(const std::string& path, const std::string& field, const std::string& msg) const {
+        std::string line = display_;
+        if (!path.empty()) line += ": object '" + path + "'";
+        if (!field.empty()) line += ": field '" + field + "'";
+        throw LoadError(line + ": " + msg);
+    }
+
+    void ApplyCommon(GameObject& obj, const Json& node, const std::string& path, bool instance) {
+        if (node.contains("tag")) {
+            if (!node["tag"].is_string()) Fail(path, "tag", "expected a string");
+            obj.tag = node["tag"].get<std::string>();
+        }
+        if (node.contains("active")) {
+            if (!node["active"].is_boolean()) Fail(path, "active", "expected true or false");
+            obj.SetActive(node["active"].get<bool>());
+        }
+        auto vec3 = [&](const char* key) {
+            try {
+                return detail::ReadVec<3>(node[key]);
+            } catch (const FieldError& e) {
+                Fail(path, key, e.what());
+            }
+        };
+        if (node.contains("position")) obj.localPosition = vec3("position");
+        if (node.contains("rotation")) obj.SetLocalEulerAngles(vec3("rotation"));
+        if (node.contains("scale")) {
+            if (node["scale"].is_number()) {
+                obj.localScale = Vec3(detail::ReadNumber(node["scale"]));
+            } else {
+                obj.localScale = vec3("scale");
+            }
+        }
+        if (!node.contains("components")) return;
+        const Json& comps = node["components"];
+        if (!comps.is_array()) Fail(path, "components", "expected an array of components");
+        for (const Json& cj : comps) {
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                Fail(path, "components", "each component needs a \"type\"");
+            const auto typeName = cj["type"].get<std::string>();
+            const ComponentType* type = world_.registry().Find(typeName);
+            if (!type) Fail(path, "type", "unknown component '" + typeName + "'");
+            Component* c = nullptr;
+            if (instance) {
+                // An instance's entry changes the template's component of that type, if it has one.
+                for (const auto& existing : obj.components()) {
+                    if (existing->type() == type) {
+                        c = existing.get();
+                        break;
+                    }
+                }
+            }
+            if (!c) c = obj.AddComponentRaw(type->create());
+            pending_.push_back(Pending{Ref<GameObject>(obj), Ref<Component>(c), &cj});
+        }
+    }
+
+    GameObject* ResolvePath(std::string_view ref, GameObject& owner) const {
+        if (ref == ".") return &owner;
+        if (ref.starts_with("./")) return owner.Find(ref.substr(2));
+        if (template_) {
+            GameObject* root = &owner;
+            while (root->parent()) root = root->parent();
+            return root->Find(ref);
+        }
+        const size_t slash = ref.find('/');
+        const std::string_view first = ref.substr(0, slash);
+        const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : ref.substr(slash + 1);
+        for (GameObject* r : roots_) {
+            if (r->name != first) continue;
+            if (GameObject* hit = r->Find(rest)) return hit;
+        }
+        return world_.Find(ref);  // objects that survived from earlier scenes
+    }
+
+    void CheckBindings(GameObject& obj) {
+        for (const auto& c : obj.components()) {
+            if (auto* b = dynamic_cast<Button*>(c.get())) {
+                if (auto err = b->CheckBinding()) throw LoadError(display_ + ": object '" + obj.Path() + "': " + *err);
+            }
+        }
+        for (GameObject* child : obj.children()) CheckBindings(*child);
+    }
+
+    const Content& content_;
+    World& world_;
+    std::string display_;
+    bool template_;
+    std::vector<GameObject*> roots_;
+    std::vector<Pending> pending_;
+};
+
+}  // namespace
+
+Content::Content(fs::path root) : root_(std::move(root)) {}
+
+std::optional<std::string> Content::LoadSceneList() {
+    const std::string display = "scenes.json";
+    std::string error;
+    auto json = ParseFile(root_ / "scenes.json", (root_ / "scenes.json").string(), error);
+    if (!json) return error;
+    if (!json->is_object() || !json->contains("scenes") || !(*json)["scenes"].is_array())
+        return display + ": expected {\"scenes\": [ ... ]}";
+    std::vector<SceneInfo> list;
+    const Json& arr = (*json)["scenes"];
+    for (size_t i = 0; i < arr.size(); ++i) {
+        const Json& e = arr[i];
+        const std::string at = display + ": scene entry " + std::to_string(i);
+        if (!e.is_object()) return at + ": expected an object";
+        if (!e.contains("index") || !e["index"].is_number_integer() || e["index"].get<int64_t>() < 0 ||
+            e["index"].get<int64_t>() > 100000)
+            return at + ": field 'index': expected a build index (a whole number from 0)";
+        if (!e.contains("name") || !e["name"].is_string() || e["name"].get<std::string>().empty())
+            return at + ": field 'name': expected a non-empty string";
+        if (!e.contains("file") || !e["file"].is_string() || !IsSafeRelative(e["file"].get<std::string>()))
+            return at + ": field 'file': expected a .json path inside the content folder (relative, no '..')";
+        SceneInfo s{static_cast<int>(e["index"].get<int64_t>()), e["name"].get<std::string>(),
+                    e["file"].get<std::string>()};
+        for (const SceneInfo& o : list) {
+            if (o.buildIndex == s.buildIndex) return at + ": field 'index': build index used twice";
+            if (o.name == s.name) return at + ": field 'name': scene name used twice";
+        }
+        list.push_back(std::move(s));
+    }
+    scenes_ = std::move(list);
+    return std::nullopt;
+}
+
+void Content::OverrideScene(int buildIndex, fs::path file) {
+    const bool listed = std::any_of(scenes_.begin(), scenes_.end(),
+                                    [&](const SceneInfo& s) { return s.buildIndex == buildIndex; });
+    if (!listed) scenes_.push_back(SceneInfo{buildIndex, file.stem().string(), file.string()});
+    overrides_[buildIndex] = std::move(file);
+}
+
+void Content::Attach(World& world) {
+    world.SetSceneList(scenes_);
+    world.SetSceneLoader([this](World& w, const SceneInfo& s) -> std::optional<std::string> {
+        fs::path file;
+        std::string display;
+        if (auto err = SceneFileOf(s, file, display)) return err;
+        return BuildSceneFile(w, file, display);
+    });
+}
+
+std::optional<std::string> Content::SceneFileOf(const SceneInfo& scene, fs::path& out, std::string& display) const {
+    if (auto it = overrides_.find(scene.buildIndex); it != overrides_.end()) {
+        out = it->second;
+        display = it->second.string();
+        return std::nullopt;
+    }
+    // Only names from the scene list reach here, and each was checked when the list was read.
+    if (!IsSafeRelative(scene.file)) return "scene '" + scene.name + "': file outside the content folder";
+    out = root_ / scene.file;
+    display = scene.file;
+    return std::nullopt;
+}
+
+std::optional<std::string> Content::BuildSceneFile(World& world, const fs::path& file,
+                                                   const std::string& displayName) const {
+    std::string error;
+    auto json = ParseFile(file, displayName, error);
+    if (!json) return error;
+    if (!json->is_object() || !json->contains("objects") || !(*json)["objects"].is_array())
+        return displayName + ": expected {\"objects\": [ ... ]}";
+    for (const auto& [key, value] : json->items()) {
+        if (key != "objects") return displayName + ": unknown key '" + key + "'";
+    }
+    Builder b(*this, world, displayName, false);
+    try {
+        const Json& objs = (*json)["objects"];
+        for (size_t i = 0; i < objs.size(); ++i) {
+            const Json& n = objs[i];
+            b.BuildNode(n, nullptr,
+                        n.is_object() && n.contains("name") && n["name"].is_string() ? n["name"].get<std::string>()
+                                                                                     : "[" + std::to_string(i) + "]");
+        }
+        b.ResolveFields();
+        b.CheckBindings();
+    } catch (const LoadError& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+GameObject* Content::Template(World& world, const std::string& name, std::string& error) const {
+    if (GameObject* t = world.FindTemplate(name)) return t;
+    if (!IsPlainName(name)) {
+        error = "template '" + name + "': a template name is letters, digits, '_' and '-' only";
+        return nullptr;
+    }
+    if (std::find(building_.begin(), building_.end(), name) != building_.end()) {
+        error = "templates/" + name + ".json: the template contains itself";
+        return nullptr;
+    }
+    const std::string display = "templates/" + name + ".json";
+    auto json = ParseFile(root_ / "templates" / (name + ".json"), display, error);
+    if (!json) return nullptr;
+    building_.push_back(name);
+    Builder b(*this, world, display, true);
+    GameObject* root = nullptr;
+    try {
+        root = b.BuildNode(*json, nullptr, json->is_object() && json->contains("name") && (*json)["name"].is_string()
+                                               ? (*json)["name"].get<std::string>()
+                                               : name);
+        b.ResolveFields();
+        b.CheckBindings();
+    } catch (const LoadError& e) {
+        error = e.what();
+        for (GameObject* r : b.roots()) world.Destroy(r);
+        building_.pop_back();
+        return nullptr;
+    }
+    building_.pop_back();
+    world.AddTemplate(name, root);
+    return root;
+}
+
+}  // namespace mobrix

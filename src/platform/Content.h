@@ -1,0 +1,57 @@
+// Content: the scene list, scene files and templates under the content folder, built into a World.
+//
+//     Content content("content");
+//     if (auto err = content.LoadSceneList()) { report(*err); return 2; }   // content/scenes.json
+//     content.Attach(world);            // the world's scene list and loader come from here
+//     world.LoadSceneNow(3);            // builds content/<file of build index 3>
+//     content.OverrideScene(3, "my_test_scene.json");   // the runner's --scene-file
+//
+// Errors name the file, the object path and the field, on one line:
+//     scenes/level1.json: object 'Canvas/WinPanel': field 'operation': UIManager has no operation 'Nxt'
+// Scene files are found only through the scene list and templates only by plain name, so no
+// stored or typed text can make the loader open a file outside the content folder.
+// The format is documented in content/README.md.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/World.h"
+
+namespace mobrix {
+
+class Content {
+public:
+    explicit Content(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return root_; }
+    // Reads scenes.json; the error text names the entry at fault.
+    std::optional<std::string> LoadSceneList();
+    const std::vector<SceneInfo>& scenes() const { return scenes_; }
+    // Build index `buildIndex` loads this file (any path: the user chose it) instead of the listed one;
+    // an index the list lacks is added, named after the file.
+    void OverrideScene(int buildIndex, std::filesystem::path file);
+    // Gives the world the scene list and a loader that builds scenes from here.
+    void Attach(World& world);
+
+    // Builds a scene file's objects into the world (the loader's work; the world awakens them).
+    std::optional<std::string> BuildSceneFile(World& world, const std::filesystem::path& file,
+                                              const std::string& displayName) const;
+    // The template with this name, loading content/templates/<name>.json the first time.
+    // Throws nothing; on failure returns nullptr and sets `error`.
+    GameObject* Template(World& world, const std::string& name, std::string& error) const;
+
+private:
+    std::optional<std::string> SceneFileOf(const SceneInfo& scene, std::filesystem::path& out,
+                                           std::string& display) const;
+
+    std::filesystem::path root_;
+    std::vector<SceneInfo> scenes_;
+    std::map<int, std::filesystem::path> overrides_;
+    mutable std::vector<std::string> building_;  // templates being built, to catch one that contains itself
+};
+
+}  // namespace mobrix

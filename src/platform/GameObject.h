@@ -1,0 +1,185 @@
+// GameObject: a scene object. It is its own transform (Transform is the same class), holds an
+// ordered child list, and owns its components.
+//
+//     GameObject* squad = world.CreateObject("Squad");
+//     squad->tag = "Player";
+//     squad->SetPosition({0, 0, 5});                 // world space
+//     member->SetParent(squad);                      // keeps the world position
+//     squad->childCount(); squad->GetChild(1);       // children by index, in order
+//     auto* pm = squad->AddComponent<PlayerManager>();
+//     world.Destroy(member);                         // leaves at the end of the frame
+//
+// Activity: activeSelf is the object's own flag; activeInHierarchy also needs every ancestor
+// active. Only objects active in the hierarchy get their components' hooks. Templates (content
+// prefabs) are objects outside every scene: never awake, never updated, only copied.
+//
+// Ownership: the World owns every object; parents and children point at each other. Hold a
+// Ref<GameObject> (or Ref<Transform>) across frames, never a raw pointer.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Handle.h"
+#include "platform/Math.h"
+
+namespace mobrix {
+
+class World;
+class Component;
+class GameObject;
+using Transform = GameObject;
+
+class GameObject {
+public:
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::string name;
+    std::string tag = "Untagged";
+
+    // Local transform, relative to the parent (to the world for a root).
+    Vec3 localPosition{0, 0, 0};
+    Quat localRotation = Identity();
+    Vec3 localScale{1, 1, 1};
+
+    // --- identity and lifetime ---
+    Handle handle() const { return handle_; }
+    World& world() const { return *world_; }
+    GameObject* gameObject() { return this; }
+    Transform* transform() { return this; }
+    bool isTemplate() const { return template_; }
+    // True from Destroy() until the object is gone at the end of the frame.
+    bool destroying() const { return destroying_; }
+    bool survivesSceneLoad() const;
+    bool CompareTag(std::string_view t) const { return tag == t; }
+
+    // --- activity ---
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    // --- transform ---
+    Vec3 position() const;
+    void SetPosition(Vec3 world);
+    Quat rotation() const;
+    void SetRotation(Quat world);
+    Vec3 eulerAngles() const { return EulerDegrees(rotation()); }
+    void SetEulerAngles(Vec3 degrees) { SetRotation(FromEulerDegrees(degrees)); }
+    Vec3 localEulerAngles() const { return EulerDegrees(localRotation); }
+    void SetLocalEulerAngles(Vec3 degrees) { localRotation = FromEulerDegrees(degrees); }
+    Vec3 lossyScale() const;
+    Mat4 localToWorld() const;
+    Mat4 worldToLocal() const;
+    Vec3 TransformPoint(Vec3 p) const;
+    Vec3 InverseTransformPoint(Vec3 p) const;
+    Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+    void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
+
+    // --- hierarchy ---
+    GameObject* parent() const { return parent_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    // nullptr when out of range.
+    GameObject* GetChild(int index) const;
+    const std::vector<GameObject*>& children() const { return children_; }
+    // Appends this object as the parent's last child (nullptr: a root of its scene). With
+    // worldPositionStays the world position, rotation and scale are kept; otherwise the local ones.
+    void SetParent(GameObject* newParent, bool worldPositionStays = true);
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    // A descendant by a "/"-separated path of names, first match at each step; nullptr if none.
+    GameObject* Find(std::string_view path) const;
+    // "Root/Child/Grandchild".
+    std::string Path() const;
+    bool IsChildOf(const GameObject* ancestor) const;
+
+    // --- components ---
+    template <typename T, typename... Args>
+    T* AddComponent(Args&&... args);
+    template <typename T>
+    T* GetComponent() const;
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <typename T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    Component* AddComponentRaw(std::unique_ptr<Component> c);
+
+private:
+    friend class World;
+    GameObject(World& world, std::string objectName, bool isTemplateObject);
+
+    void RefreshActive(bool parentActive);
+    template <typename T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+
+    World* world_;
+    Handle handle_;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool template_ = false;
+    bool destroying_ = false;
+    bool survives_ = false;  // marked to survive scene loads (meaningful on roots)
+    size_t worldIndex_ = 0;  // position in the World's object list
+};
+
+}  // namespace mobrix
+
+#include "platform/Component.h"
+
+namespace mobrix {
+
+template <typename T, typename... Args>
+T* GameObject::AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->template BindCloner<T>();
+    return static_cast<T*>(AddComponentRaw(std::move(c)));
+}
+
+template <typename T>
+T* GameObject::GetComponent() const {
+    for (const auto& c : components_) {
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+}
+
+template <typename T>
+void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
+    if (!includeInactive && !activeInHierarchy_ && !template_) return;
+    for (const auto& c : components_) {
+        if (auto* t = dynamic_cast<T*>(c.get())) {
+            out.push_back(t);
+            if (firstOnly) return;
+        }
+    }
+    for (const GameObject* child : children_) {
+        child->CollectInChildren(out, includeInactive, firstOnly);
+        if (firstOnly && !out.empty()) return;
+    }
+}
+
+template <typename T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive, true);
+    return out.empty() ? nullptr : out.front();
+}
+
+template <typename T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive, false);
+    return out;
+}
+
+}  // namespace mobrix

@@ -1,0 +1,49 @@
+// Log: the developer log.
+//
+// Every line the game logs is part of its behaviour: it is written exactly as given, with no
+// prefix and no timestamp, one line per call. A Log writes to an output stream (stderr by
+// default, or a file) and keeps the lines in memory so tests can read them.
+//
+//     Log log;                       // stderr + memory
+//     log.Line("Level is3");
+//     log.Lines().back();            // "Level is3"
+//     log.OpenFile("run.log");       // from now on to the file instead of stderr
+//
+// A Log belongs to its World (or to whoever made it); there is no global one.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mobrix {
+
+class Log {
+public:
+    Log();
+    ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    void Line(std::string_view text);
+
+    // Sends further lines to this file (truncated) instead of stderr. False if it cannot be opened.
+    bool OpenFile(const std::string& path);
+    // Sends further lines nowhere but memory (tests).
+    void Quiet();
+    // Stop keeping lines in memory (a long desktop session need not hoard them).
+    void KeepInMemory(bool keep) { keep_ = keep; }
+
+    const std::vector<std::string>& Lines() const { return lines_; }
+    bool Contains(std::string_view text) const;
+    void Clear() { lines_.clear(); }
+
+private:
+    std::FILE* out_;
+    bool ownsOut_ = false;
+    bool keep_ = true;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace mobrix

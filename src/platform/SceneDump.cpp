@@ -1,0 +1,48 @@
+#include "platform/SceneDump.h"
+
+#include "platform/Button.h"
+#include "platform/ComponentRegistry.h"
+
+namespace mobrix {
+
+nlohmann::json DumpObject(const GameObject& object) {
+    using nlohmann::json;
+    const Vec3 p = object.position();
+    json comps = json::array();
+    for (const auto& c : object.components()) {
+        json entry = {{"type", std::string(c->typeName())}, {"enabled", c->enabled}};
+        json fields = json::object();
+        if (const ComponentType* t = c->type()) {
+            for (const FieldInfo& f : t->fields) {
+                if (f.scalar && f.write) fields[f.name] = f.write(*c);
+            }
+        }
+        entry["fields"] = std::move(fields);
+        if (const auto* b = dynamic_cast<const Button*>(c.get())) entry["binds"] = b->component + "." + b->operation;
+        comps.push_back(std::move(entry));
+    }
+    json children = json::array();
+    for (const GameObject* child : object.children()) children.push_back(DumpObject(*child));
+    return json{{"path", object.Path()},
+                {"name", object.name},
+                {"tag", object.tag},
+                {"active", object.activeSelf()},
+                {"activeInHierarchy", object.activeInHierarchy()},
+                {"position", {p.x, p.y, p.z}},
+                {"childCount", object.childCount()},
+                {"components", std::move(comps)},
+                {"children", std::move(children)}};
+}
+
+nlohmann::json DumpScene(const World& world) {
+    using nlohmann::json;
+    json roots = json::array();
+    for (const GameObject* r : world.sceneRoots()) roots.push_back(DumpObject(*r));
+    json surviving = json::array();
+    for (const GameObject* r : world.survivingRoots()) surviving.push_back(DumpObject(*r));
+    return json{{"scene", {{"buildIndex", world.activeSceneBuildIndex()}, {"name", world.activeSceneName()}}},
+                {"objects", std::move(roots)},
+                {"surviving", std::move(surviving)}};
+}
+
+}  // namespace mobrix

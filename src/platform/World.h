@@ -1,0 +1,188 @@
+// World: the running game. It owns every object, runs the frame, loads scenes, and keeps the
+// clocks, the pointer, the routines and delayed calls, the log, the store and the random source.
+//
+//     ComponentRegistry registry;  RegisterGame(registry);
+//     PrefsStore prefs;            Log log;
+//     World world(registry, prefs, log);
+//     world.SetSceneLoader(loader);                 // builds a scene by build index (Content.h)
+//     world.LoadScene(3);                           // happens at the end of the next frame...
+//     world.LoadSceneNow(3);                        // ...or at once, before the first frame
+//     for (;;) { world.input = tracker.Take(); world.Step(1.0f / 60); }
+//
+// One frame, World::Step(dt), in this order (game rules depend on it, keep it):
+//   1. the clocks advance (scaled by timeScale; the unscaled clock by dt)
+//   2. Start() of components that have not started and are enabled and active
+//   3. the physics step and its trigger-enter calls (a stage hook, see AddStage)
+//   4. Start() of components created by those calls
+//   5. Update() of every enabled, active, started component, in creation order
+//   6. delayed calls that are due, then routines that are due, each in the order scheduled
+//   7. stage hooks after routines (tweens)
+//   8. LateUpdate(), in creation order; then late stage hooks (cameras)
+//   9. end of frame: destroyed objects and components leave (children first, detached from
+//      their parents); then a requested scene load happens
+// Components created during a frame first run Start() on the next frame (or at step 4).
+// Counts read during a frame still include objects destroyed in it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Routine.h"
+#include "platform/Time.h"
+
+namespace mobrix {
+
+class PrefsStore;
+
+struct SceneInfo {
+    int buildIndex = -1;
+    std::string name;
+    std::string file;  // relative to the content folder
+};
+
+// Builds the scene with the given build index into the world; returns an error text on failure.
+using SceneLoader = std::function<std::optional<std::string>(World&, const SceneInfo&)>;
+
+enum class Stage { Physics, AfterRoutines, Late };
+
+class World {
+public:
+    World(const ComponentRegistry& registry, PrefsStore& prefs, Log& log, uint64_t seed = 1);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Time time;
+    Pointer input;
+    Random random;
+
+    const ComponentRegistry& registry() const { return registry_; }
+    PrefsStore& prefs() const { return prefs_; }
+    Log& log() const { return log_; }
+
+    // ---- the frame ----
+    void Step(float realDt);
+    // A subsystem's per-frame work at a fixed point of the frame (physics, tweens, cameras).
+    void AddStage(Stage stage, std::function<void(World&)> run);
+
+    // ---- objects ----
+    // A new active object, a root of the active scene or the last child of `parent`.
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    // A new template object (outside every scene, never awake), a root or a child of a template.
+    GameObject* CreateTemplateObject(std::string name, GameObject* parent = nullptr);
+    // A deep copy of `original` (a template or a live object) with its components and field values;
+    // references inside the copied tree point into the copy. Awake runs before this returns.
+    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
+    GameObject* Instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                            GameObject* parent = nullptr);
+    // A template copy of a template (content: a template built on another, then overridden).
+    GameObject* CopyTemplate(const GameObject& original, GameObject* parent = nullptr);
+    // At the end of the frame: the object with its children, or one component.
+    void Destroy(GameObject* object);
+    void Destroy(Component* component);
+    void DontDestroyOnLoad(GameObject* object);
+    // Roots of the active scene, then the roots that survive scene loads.
+    const std::vector<GameObject*>& sceneRoots() const { return roots_; }
+    const std::vector<GameObject*>& survivingRoots() const { return survivors_; }
+    // An object of the active scene or the surviving ones by path ("Canvas/WinPanel/Next").
+    GameObject* Find(std::string_view path) const;
+    size_t objectCount() const { return objects_.size(); }
+
+    // ---- templates (content prefabs) by name ----
+    void AddTemplate(std::string name, GameObject* root);
+    GameObject* FindTemplate(std::string_view name) const;
+
+    // ---- scenes ----
+    void SetSceneList(std::vector<SceneInfo> scenes);
+    const std::vector<SceneInfo>& sceneList() const { return scenes_; }
+    void SetSceneLoader(SceneLoader loader) { loader_ = std::move(loader); }
+    // Requests a load at the end of this frame; false if the scene is not in the list.
+    bool LoadScene(int buildIndex);
+    bool LoadScene(std::string_view name);
+    // Loads at once (before the first frame, or from a front end between frames).
+    std::optional<std::string> LoadSceneNow(int buildIndex);
+    int activeSceneBuildIndex() const { return active_.buildIndex; }
+    const std::string& activeSceneName() const { return active_.name; }
+    // Set when a requested load failed; the front end reports it and stops.
+    const std::optional<std::string>& loadError() const { return loadError_; }
+
+    // ---- routines and delayed calls (Component has the usual entry points) ----
+    void StartRoutine(Component& owner, Routine routine);
+    void StopRoutines(const Component& owner);
+    void Invoke(Component& owner, std::string_view operation, float delay);
+    void CancelInvoke(const Component& owner, std::string_view operation);
+    bool IsInvoking(const Component& owner, std::string_view operation) const;
+    size_t routineCount() const { return routines_.size(); }
+
+private:
+    friend class GameObject;
+
+    struct RoutineEntry;
+    struct DelayedCall {
+        Handle owner;
+        std::string operation;
+        double due;
+        uint64_t scheduledFrame;
+    };
+
+    GameObject* NewObject(std::string name, GameObject* parent, bool isTemplate);
+    void AttachComponent(GameObject& object, Component& c);
+    void Awaken(GameObject& root);
+    void AwakenComponent(Component& c);
+    void RunStarts();
+    void RunDelayedCalls();
+    void RunRoutines();
+    bool Advance(RoutineEntry& entry, bool starting);
+    void EndOfFrame();
+    void DestroyNow(GameObject* object);
+    void FreeObject(GameObject* object);
+    void FreeComponent(GameObject& object, size_t index);
+    void UnloadActiveScene();
+    GameObject* CopyTree(const GameObject& src, GameObject* parent, bool asTemplate,
+                         std::vector<std::pair<Handle, Handle>>& map);
+    void RemapCopy(const std::vector<std::pair<Handle, Handle>>& pairs);
+    GameObject* Copy(const GameObject& original, GameObject* parent, bool asTemplate,
+                     const std::function<void(GameObject&)>& place);
+    void OnActivated(GameObject& object);
+    std::vector<GameObject*>& RootListOf(const GameObject& object);
+    std::optional<std::string> DoLoad(const SceneInfo& scene);
+
+    const ComponentRegistry& registry_;
+    PrefsStore& prefs_;
+    Log& log_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+    std::vector<GameObject*> survivors_;
+    std::vector<GameObject*> templateRoots_;
+    std::vector<std::pair<std::string, Handle>> templates_;
+    std::vector<Component*> behaviours_;  // creation order; nulls compacted at the end of a frame
+    bool behavioursHaveGaps_ = false;
+    std::vector<Handle> pendingStart_;
+    std::vector<Handle> destroyQueue_;
+    std::vector<Handle> destroyComponentQueue_;
+    std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    std::vector<DelayedCall> delayed_;
+    std::vector<std::pair<Stage, std::function<void(World&)>>> stages_;
+
+    std::vector<SceneInfo> scenes_;
+    SceneLoader loader_;
+    SceneInfo active_;
+    std::optional<int> pendingLoad_;
+    std::optional<std::string> loadError_;
+    int building_ = 0;
+    bool tearingDown_ = false;
+};
+
+}  // namespace mobrix
