@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/Button.h"
+#include "platform/EngineComponents.h"
 
 namespace mobrix {
 
@@ -124,7 +124,7 @@ void FieldCodec<Color>::Read(Color& v, const Json& j, const RefResolver&) {
 
 // ---- registry ---------------------------------------------------------------------------------
 
-ComponentRegistry::ComponentRegistry() { Add<Button>("Button"); }
+ComponentRegistry::ComponentRegistry() { RegisterEngineComponents(*this); }
 
 ComponentType& ComponentRegistry::Insert(std::unique_ptr<ComponentType> type) {
     ComponentType& t = *type;

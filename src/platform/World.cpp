@@ -38,6 +38,8 @@ World::~World() {
         while (!list->empty()) DestroyNow(list->back());
     }
     while (!objects_.empty()) FreeObject(objects_.back().get());
+    stages_.clear();
+    systems_.clear();
 }
 
 // ---- the frame ----------------------------------------------------------------------------

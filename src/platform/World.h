@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/Component.h"
@@ -56,6 +57,12 @@ using SceneLoader = std::function<std::optional<std::string>(World&, const Scene
 
 enum class Stage { Physics, AfterRoutines, Late };
 
+// A subsystem the World owns (physics, tweens, sound, UI): one of each type, found by type.
+class System {
+public:
+    virtual ~System() = default;
+};
+
 class World {
 public:
     World(const ComponentRegistry& registry, PrefsStore& prefs, Log& log, uint64_t seed = 1);
@@ -75,6 +82,20 @@ public:
     void Step(float realDt);
     // A subsystem's per-frame work at a fixed point of the frame (physics, tweens, cameras).
     void AddStage(Stage stage, std::function<void(World&)> run);
+    // Subsystems, one per type, owned by the world and destroyed after every object.
+    template <typename S>
+    S& AddSystem(std::unique_ptr<S> system) {
+        S& ref = *system;
+        systems_.emplace_back(std::type_index(typeid(S)), std::move(system));
+        return ref;
+    }
+    template <typename S>
+    S* GetSystem() const {
+        for (const auto& [type, sys] : systems_) {
+            if (type == std::type_index(typeid(S))) return static_cast<S*>(sys.get());
+        }
+        return nullptr;
+    }
 
     // ---- objects ----
     // A new active object, a root of the active scene or the last child of `parent`.
@@ -175,6 +196,7 @@ private:
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     std::vector<DelayedCall> delayed_;
     std::vector<std::pair<Stage, std::function<void(World&)>>> stages_;
+    std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;
 
     std::vector<SceneInfo> scenes_;
     SceneLoader loader_;
