@@ -110,7 +110,8 @@ void FieldCodec<Color>::Read(Color& v, const Json& j, const RefResolver&) {
     if (j.is_string()) {
         const auto s = j.get<std::string>();
         const bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-                        std::all_of(s.begin() + 1, s.end(), [](char ch) { return std::isxdigit(ch) != 0; });
+                        std::all_of(s.begin() + 1, s.end(),
+                                    [](unsigned char ch) { return std::isxdigit(ch) != 0; });
         if (!ok) throw FieldError("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"" + s + "\"");
         auto byte = [&](size_t at) { return static_cast<float>(std::stoi(s.substr(at, 2), nullptr, 16)) / 255.0f; };
         v = Color{byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};

@@ -110,7 +110,8 @@ public:
         if (node.contains("surviveSceneLoads")) {
             if (!node["surviveSceneLoads"].is_boolean()) Fail(path, "surviveSceneLoads", "expected true or false");
             if (parent) Fail(path, "surviveSceneLoads", "only a root object can survive scene loads");
-            if (node["surviveSceneLoads"].get<bool>() && !template_) world_.DontDestroyOnLoad(obj);
+            // Marked only once the whole file loads, so a failed scene leaves no survivor behind.
+            if (node["surviveSceneLoads"].get<bool>() && !template_) survivors_.push_back(obj);
         }
         if (node.contains("override")) {
             if (!instance) Fail(path, "override", "only a template instance has overrides");
@@ -127,6 +128,8 @@ public:
                 if (changes.contains("name")) {
                     if (!changes["name"].is_string() || changes["name"].get<std::string>().empty())
                         Fail(tpath, "name", "expected a non-empty string");
+                    if (changes["name"].get<std::string>().find('/') != std::string::npos)
+                        Fail(tpath, "name", "a name cannot contain '/'");
                     target->name = changes["name"].get<std::string>();
                 }
                 ApplyCommon(*target, changes, target->Path(), true);
@@ -178,6 +181,11 @@ public:
         for (GameObject* r : roots_) CheckBindings(*r);
     }
 
+    void KeepSurvivors() {
+        for (GameObject* o : survivors_)
+            world_.DontDestroyOnLoad(o);
+    }
+
     const std::vector<GameObject*>& roots() const { return roots_; }
 
 private:
@@ -214,7 +222,11 @@ private:
         if (node.contains("rotation")) obj.SetLocalEulerAngles(vec3("rotation"));
         if (node.contains("scale")) {
             if (node["scale"].is_number()) {
-                obj.localScale = Vec3(detail::ReadNumber(node["scale"]));
+                try {
+                    obj.localScale = Vec3(detail::ReadNumber(node["scale"]));
+                } catch (const FieldError& e) {
+                    Fail(path, "scale", e.what());
+                }
             } else {
                 obj.localScale = vec3("scale");
             }
@@ -275,6 +287,7 @@ private:
     std::string display_;
     bool template_;
     std::vector<GameObject*> roots_;
+    std::vector<GameObject*> survivors_;
     std::vector<Pending> pending_;
 };
 
@@ -365,6 +378,7 @@ std::optional<std::string> Content::BuildSceneFile(World& world, const fs::path&
         }
         b.ResolveFields();
         b.CheckBindings();
+        b.KeepSurvivors();
     } catch (const LoadError& e) {
         return std::string(e.what());
     }

@@ -207,7 +207,9 @@ bool PrefsStore::Open(const fs::path& file, Log& log) {
 
     const fs::file_status status = fs::status(file, ec);
     if (status.type() == fs::file_type::not_found) {
+        // Created at once, so the file a player or a script names exists from the first frame.
         file_ = file;
+        Persist();
         return true;
     }
     std::string text;

@@ -383,18 +383,20 @@ void World::UnloadActiveScene() {
 std::optional<std::string> World::DoLoad(const SceneInfo& scene) {
     if (!loader_) return "no scene loader";
     UnloadActiveScene();
+    const size_t survivorsBefore = survivors_.size();
     ++building_;
     std::optional<std::string> err = loader_(*this, scene);
     --building_;
     if (err) {
         while (!roots_.empty()) DestroyNow(roots_.back());
+        while (survivors_.size() > survivorsBefore) DestroyNow(survivors_.back());
         return err;
     }
     active_ = scene;
-    const std::vector<GameObject*> built = roots_;
-    for (GameObject* r : built) {
-        if (Ref<GameObject>(r)) Awaken(*r);
-    }
+    // The new scene's roots, and its roots that were marked to survive later loads.
+    std::vector<GameObject*> built = roots_;
+    built.insert(built.end(), survivors_.begin() + static_cast<std::ptrdiff_t>(survivorsBefore), survivors_.end());
+    for (GameObject* r : built) Awaken(*r);
     return std::nullopt;
 }
 

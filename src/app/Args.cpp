@@ -1,0 +1,189 @@
+#include "app/Args.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string_view>
+
+#ifndef MOBRIX_CONTENT_DIR
+#error "CMake passes MOBRIX_CONTENT_DIR, the folder of the shipped content"
+#endif
+
+namespace mobrix {
+
+namespace {
+
+using Result = std::optional<std::string>;
+
+Result ParseWhole(const std::string& flag, const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+    int64_t v = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && ptr == end && (v < lo || v > hi)))
+        return flag + ": " + text + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) +
+               ")";
+    if (ec != std::errc() || ptr != end) return flag + ": '" + text + "' is not a whole number";
+    out = v;
+    return std::nullopt;
+}
+
+Result ParseSeed(const std::string& text, uint64_t& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    if (ec == std::errc::result_out_of_range) return "--seed: " + text + " is too large for 64 bits";
+    if (ec != std::errc() || ptr != end) return "--seed: '" + text + "' is not a whole number from 0";
+    return std::nullopt;
+}
+
+Result ParseSeconds(const std::string& flag, const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    // from_chars also reads "inf" and "nan", which no run length can be.
+    if (ec != std::errc() || ptr != end || !std::isfinite(out))
+        return flag + ": '" + text + "' is not a number";
+    return std::nullopt;
+}
+
+struct Flag {
+    bool takesValue;
+    std::function<Result(Args&, const std::string&)> apply;
+};
+
+Flag Switch(bool Args::*member) {
+    return {false, [member](Args& a, const std::string&) -> Result {
+                a.*member = true;
+                return std::nullopt;
+            }};
+}
+
+template <typename T>
+Flag Text(T Args::*member) {
+    return {true, [member](Args& a, const std::string& v) -> Result {
+                a.*member = std::filesystem::path(v);
+                return std::nullopt;
+            }};
+}
+
+Result SetScene(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--scene", v, 0, 100000, n)) return e;
+    a.scene = static_cast<int>(n);
+    return std::nullopt;
+}
+
+Result SetSeconds(Args& a, const std::string& v) {
+    double s = 0;
+    if (auto e = ParseSeconds("--seconds", v, s)) return e;
+    if (s < 0) return "--seconds must not be negative, got " + v;
+    a.seconds = s;
+    return std::nullopt;
+}
+
+Result SetFrames(Args& a, const std::string& v) {
+    int64_t k = 0;
+    if (auto e = ParseWhole("--frames", v, 0, std::numeric_limits<int64_t>::max(), k)) return e;
+    a.frames = k;
+    return std::nullopt;
+}
+
+Result SetDt(Args& a, const std::string& v) {
+    if (auto e = ParseSeconds("--dt", v, a.dt)) return e;
+    if (!(a.dt > 0 && a.dt <= 1)) return "--dt must be more than 0 and at most 1 second, got " + v;
+    return std::nullopt;
+}
+
+Result SetSeed(Args& a, const std::string& v) {
+    return ParseSeed(v, a.seed);
+}
+
+const std::vector<std::pair<std::string, Flag>>& Flags() {
+    static const std::vector<std::pair<std::string, Flag>> flags = {
+        {"--help", Switch(&Args::help)},
+        {"--headless", Switch(&Args::headless)},
+        {"--scene", {true, SetScene}},
+        {"--scene-file", Text(&Args::sceneFile)},
+        {"--seconds", {true, SetSeconds}},
+        {"--frames", {true, SetFrames}},
+        {"--dt", {true, SetDt}},
+        {"--seed", {true, SetSeed}},
+        {"--prefs", Text(&Args::prefsFile)},
+        {"--input", Text(&Args::inputFile)},
+        {"--log", Text(&Args::logFile)},
+        {"--content", Text(&Args::contentDir)},
+        {"--offline", Switch(&Args::offline)},
+        {"--dump-prefs", Switch(&Args::dumpPrefs)},
+        {"--dump-scene", Switch(&Args::dumpScene)},
+    };
+    return flags;
+}
+
+const Flag* FindFlag(std::string_view name) {
+    for (const auto& [n, f] : Flags()) {
+        if (n == name) return &f;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args& out) {
+    Args a;
+    a.contentDir = MOBRIX_CONTENT_DIR;
+    std::set<std::string> seen;
+    for (size_t i = 0; i < argv.size(); ++i) {
+        const std::string& name = argv[i];
+        const Flag* flag = FindFlag(name);
+        if (!flag) {
+            if (name.starts_with("-")) return "unknown flag '" + name + "' (see --help)";
+            return "unexpected argument '" + name + "' (see --help)";
+        }
+        // A repeated flag is a scripting slip; taking either value silently would hide it.
+        if (!seen.insert(name).second) return name + " is given twice";
+        std::string value;
+        if (flag->takesValue) {
+            // "--log --dump-scene" forgot the file name rather than naming a file "--dump-scene".
+            if (i + 1 >= argv.size() || argv[i + 1].starts_with("--")) return name + " needs a value";
+            value = argv[++i];
+            if (value.empty()) return name + " needs a value";
+        }
+        if (auto err = flag->apply(a, value)) return err;
+    }
+    if (a.help) {
+        out = std::move(a);
+        return std::nullopt;
+    }
+    if (a.scene && a.sceneFile) return "give either --scene or --scene-file, not both";
+    if (a.seconds && a.frames) return "give either --seconds or --frames, not both";
+    if (a.headless && !a.scene && !a.sceneFile) return "--headless needs --scene N or --scene-file PATH";
+    out = std::move(a);
+    return std::nullopt;
+}
+
+std::string UsageText() {
+    return R"(usage: mobrix --headless (--scene N | --scene-file PATH) [options]
+
+Runs the game without a window at a fixed step and exits.
+
+  --scene N           start from build index N of the scene list
+  --scene-file PATH   start from this scene file (it stands in for build index 3)
+  --seconds S         run S seconds (default 10)
+  --frames K          run K frames instead
+  --dt SECONDS        the fixed step, more than 0 and at most 1 (default 1/60)
+  --seed N            the world's random seed (default 1)
+  --prefs FILE        keep saved values in FILE (default: in memory only)
+  --input FILE        replay pointer events and button presses from a JSON array
+  --offline           behave as if there were no network
+  --log FILE          write the developer log to FILE (default: stderr)
+  --dump-prefs        print the saved values as JSON at exit
+  --dump-scene        print the object tree as JSON at exit
+                      (with --dump-prefs: one object {"prefs": ..., "scene": ...})
+  --content DIR       the content folder (default: the one built in)
+  --help              print this text
+
+Exit status: 0 when the run finished, 2 on bad arguments, input or content.
+)";
+}
+
+}  // namespace mobrix

@@ -1,0 +1,45 @@
+// Args: the command line of the mobrix program as a plain struct.
+//
+//     Args args;
+//     if (auto err = ParseArgs({"--headless", "--scene", "3"}, args)) { report(*err); return 2; }
+//     if (args.help) std::cout << UsageText();
+//
+// ParseArgs checks each flag and its value, and, for a headless run, that the flags fit together
+// (one scene source, one run length). The flags are documented in README.md and by --help.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mobrix {
+
+struct Args {
+    bool help = false;
+    bool headless = false;
+
+    std::optional<int> scene;                        // --scene N: build index to start from
+    std::optional<std::filesystem::path> sceneFile;  // --scene-file PATH
+    std::optional<double> seconds;                   // --seconds S (the runner defaults to 10)
+    std::optional<int64_t> frames;                   // --frames K
+    double dt = 1.0 / 60;                            // --dt SECONDS: the fixed step
+    uint64_t seed = 1;                               // --seed N: the world's random seed
+    std::optional<std::filesystem::path> prefsFile;  // --prefs FILE; none: memory only
+    std::optional<std::filesystem::path> inputFile;  // --input FILE
+    std::optional<std::filesystem::path> logFile;    // --log FILE; none: stderr
+    bool offline = false;                            // --offline
+    bool dumpPrefs = false;                          // --dump-prefs
+    bool dumpScene = false;                          // --dump-scene
+    std::filesystem::path contentDir;                // --content DIR; ParseArgs sets the default
+};
+
+// Fills `out` from the arguments after the program name; on a problem returns one line naming it
+// (without the "mobrix: " prefix the front end adds).
+std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args& out);
+
+// The --help text.
+std::string UsageText();
+
+}  // namespace mobrix

@@ -1,0 +1,7 @@
+#include "app/GameSetup.h"
+
+namespace mobrix {
+
+void RegisterGame(ComponentRegistry& /*registry*/) {}
+
+}  // namespace mobrix

@@ -1,0 +1,23 @@
+// The mobrix program: picks the front end the command line asks for.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/Args.h"
+#include "app/Headless.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> rest(argv + 1, argv + argc);
+    mobrix::Args args;
+    if (auto err = mobrix::ParseArgs(rest, args)) {
+        std::cerr << "mobrix: " << *err << '\n';
+        return 2;
+    }
+    if (args.help) {
+        std::cout << mobrix::UsageText();
+        return 0;
+    }
+    if (args.headless) return mobrix::RunHeadless(args);
+    std::cout << "mobrix: the window front end is not built yet; run with --headless (see --help)\n";
+    return 0;
+}

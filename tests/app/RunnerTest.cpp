@@ -1,0 +1,615 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Args.h"
+#include "app/Headless.h"
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Prefs.h"
+#include "platform/World.h"
+
+namespace mobrix {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// What a scene sees of the runner: pointer edges, taps and loads, logged with the frame number.
+class Probe : public Component {
+public:
+    int coins = -1;       // written to the store at Start when not negative
+    int loadAtFrame = 0;  // asks for scene `loadIndex` in this frame
+    int loadIndex = 0;
+    bool countFrames = false;  // keeps the frame number in the store as "Frames"
+    bool draw = false;         // logs the world's first random draw
+
+    void Start() override {
+        Log("frame " + Frame() + " start " + world().activeSceneName());
+        if (coins >= 0) world().prefs().SetInt("CoinNo", coins);
+        if (draw) Log("draw " + std::to_string(world().random.Next()));
+    }
+    void Update() override {
+        const Pointer& p = world().input;
+        const std::string at = std::to_string(static_cast<int>(p.position.x)) + "," +
+                               std::to_string(static_cast<int>(p.position.y));
+        if (p.pressed) Log("frame " + Frame() + " down " + at);
+        if (p.held && !p.pressed && at != lastAt_) Log("frame " + Frame() + " drag " + at);
+        if (p.released) Log("frame " + Frame() + " up " + at);
+        lastAt_ = p.held ? at : "";
+        if (tapped_) Log("frame " + Frame() + " tap");
+        tapped_ = false;
+        if (countFrames) world().prefs().SetInt("Frames", static_cast<int32_t>(time().frameCount));
+        if (loadAtFrame != 0 && time().frameCount == static_cast<uint64_t>(loadAtFrame))
+            world().LoadScene(loadIndex);
+    }
+    void Tap() { tapped_ = true; }
+
+    static void Describe(TypeBuilder<Probe>& t) {
+        t.Field("coins", &Probe::coins)
+            .Field("loadAtFrame", &Probe::loadAtFrame)
+            .Field("loadIndex", &Probe::loadIndex)
+            .Field("countFrames", &Probe::countFrames)
+            .Field("draw", &Probe::draw)
+            .Operation("Tap", &Probe::Tap);
+    }
+
+private:
+    std::string Frame() const { return std::to_string(time().frameCount); }
+    std::string lastAt_;
+    bool tapped_ = false;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct RunResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> log;
+};
+
+// A content folder of its own per test, with a menu that can go on to a level or a broken scene.
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "mobrix-runner-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        content_ = dir_ / "content";
+        WriteFile(content_ / "scenes.json", R"({"scenes": [
+            {"index": 0, "name": "Menu", "file": "scenes/menu.json"},
+            {"index": 3, "name": "Level1", "file": "scenes/level1.json"},
+            {"index": 4, "name": "Broken", "file": "scenes/broken.json"}]})");
+        WriteMenu(R"({"type": "Probe"})");
+        WriteFile(content_ / "scenes/level1.json", R"({"objects": [{"name": "Squad", "tag": "Player",
+            "position": [0, 0, 5], "components": [{"type": "Probe"}]}]})");
+        WriteFile(content_ / "scenes/broken.json", R"({"objects": [{"name": "Squad", "components": [)");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The menu: a probe (configured by `probe`) that is also a button, and a label that is not.
+    void WriteMenu(const std::string& probe) {
+        WriteFile(content_ / "scenes/menu.json", R"({"objects": [{"name": "Canvas", "children": [
+            {"name": "Play", "components": [)" + probe +
+                                                     R"(,
+                {"type": "Button", "target": {"ref": "."}, "component": "Probe", "operation": "Tap"}]},
+            {"name": "Label"}]}]})");
+    }
+
+    fs::path WriteInput(const std::string& events) {
+        const fs::path file = dir_ / "input.json";
+        WriteFile(file, events);
+        return file;
+    }
+
+    // Runs in-process with the probe registered; the log is read back from its file.
+    RunResult Run(std::vector<std::string> argv) {
+        const fs::path logFile = dir_ / "run.log";
+        fs::remove(logFile);
+        argv.insert(argv.begin(), {"--headless", "--content", content_.string(), "--log", logFile.string()});
+        Args args;
+        auto err = ParseArgs(argv, args);
+        EXPECT_FALSE(err) << *err;
+        if (err) return {};
+        std::ostringstream out, errs;
+        RunnerHooks hooks;
+        hooks.out = &out;
+        hooks.err = &errs;
+        hooks.registerExtra = [](ComponentRegistry& r) { r.Add<Probe>("Probe"); };
+        RunResult r;
+        r.code = RunHeadless(args, hooks);
+        r.out = out.str();
+        r.err = errs.str();
+        r.log = Lines(ReadFile(logFile));
+        return r;
+    }
+
+    // Runs the real program; arguments are quoted for the shell.
+    RunResult RunBinary(const std::vector<std::string>& argv) {
+        std::string cmd = "'" MOBRIX_BINARY "'";
+        for (const std::string& a : argv) {
+            std::string quoted;
+            for (char c : a)
+                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            cmd += " '" + quoted + "'";
+        }
+        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+        cmd += " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(cmd.c_str());
+        RunResult r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(out);
+        r.err = ReadFile(err);
+        return r;
+    }
+
+    // The one line a failed run must leave on stderr.
+    static void ExpectOneErrorLine(const RunResult& r, const std::string& problem) {
+        EXPECT_EQ(r.code, 2);
+        const auto lines = Lines(r.err);
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_TRUE(lines[0].starts_with("mobrix: ")) << lines[0];
+        EXPECT_NE(lines[0].find(problem), std::string::npos) << "wanted '" << problem << "' in: " << lines[0];
+        EXPECT_EQ(r.out, "");
+    }
+
+    fs::path dir_;
+    fs::path content_;
+};
+
+// ---- the command line -------------------------------------------------------------------------
+
+TEST(ArgsTest, DefaultsAndValues) {
+    Args a;
+    ASSERT_FALSE(ParseArgs({"--headless", "--scene", "3"}, a));
+    EXPECT_TRUE(a.headless);
+    EXPECT_EQ(a.scene, 3);
+    EXPECT_FALSE(a.seconds || a.frames || a.prefsFile || a.inputFile || a.logFile);
+    EXPECT_DOUBLE_EQ(a.dt, 1.0 / 60);
+    EXPECT_EQ(a.seed, 1u);
+    EXPECT_EQ(a.contentDir, fs::path(MOBRIX_CONTENT_DIR));
+    EXPECT_FALSE(a.offline || a.dumpPrefs || a.dumpScene);
+
+    Args b;
+    ASSERT_FALSE(ParseArgs({"--dump-scene",
+                            "--scene-file",
+                            "my scene.json",
+                            "--frames",
+                            "12",
+                            "--dt",
+                            "0.025",
+                            "--seed",
+                            "18446744073709551615",
+                            "--prefs",
+                            "p.json",
+                            "--input",
+                            "in.json",
+                            "--offline",
+                            "--log",
+                            "run.log",
+                            "--dump-prefs",
+                            "--content",
+                            "c",
+                            "--headless"},
+                           b));
+    EXPECT_EQ(b.sceneFile, fs::path("my scene.json"));
+    EXPECT_EQ(b.frames, 12);
+    EXPECT_DOUBLE_EQ(b.dt, 0.025);
+    EXPECT_EQ(b.seed, 18446744073709551615u);
+    EXPECT_EQ(b.prefsFile, fs::path("p.json"));
+    EXPECT_EQ(b.inputFile, fs::path("in.json"));
+    EXPECT_EQ(b.logFile, fs::path("run.log"));
+    EXPECT_EQ(b.contentDir, fs::path("c"));
+    EXPECT_TRUE(b.offline && b.dumpPrefs && b.dumpScene);
+}
+
+TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {{"--headless", "--scene", "3", "--fast"}, "unknown flag '--fast'"},
+        {{"--headless", "--scene", "3", "extra"}, "unexpected argument 'extra'"},
+        {{"--headless", "--scene"}, "--scene needs a value"},
+        {{"--headless", "--log", "--dump-scene", "--scene", "3"}, "--log needs a value"},
+        {{"--headless", "--scene", "three"}, "--scene: 'three' is not a whole number"},
+        {{"--headless", "--scene", "-1"}, "--scene: -1 is out of range"},
+        {{"--headless", "--scene", "3", "--seconds", "5s"}, "--seconds: '5s' is not a number"},
+        {{"--headless", "--scene", "3", "--seconds", "inf"}, "--seconds: 'inf' is not a number"},
+        {{"--headless", "--scene", "3", "--frames", "2.5"}, "--frames: '2.5' is not a whole number"},
+        {{"--headless", "--scene", "3", "--seed", "-4"}, "--seed: '-4' is not a whole number"},
+        {{"--headless", "--scene", "3", "--dt", "x"}, "--dt: 'x' is not a number"},
+        {{"--headless", "--scene", "3", "--scene-file", "a.json"}, "either --scene or --scene-file"},
+        {{"--headless", "--seconds", "1"}, "--headless needs --scene N or --scene-file PATH"},
+        {{"--headless", "--scene", "3", "--seconds", "1", "--frames", "60"}, "either --seconds or --frames"},
+        {{"--headless", "--scene", "3", "--dt", "0"}, "--dt must be more than 0 and at most 1"},
+        {{"--headless", "--scene", "3", "--dt", "1.01"}, "--dt must be more than 0 and at most 1"},
+        {{"--headless", "--scene", "3", "--seconds", "-0.5"}, "--seconds must not be negative"},
+        {{"--headless", "--scene", "3", "--seed", "1", "--seed", "2"}, "--seed is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        ExpectOneErrorLine(RunBinary(c.argv), c.problem);
+    }
+}
+
+TEST_F(RunnerTest, HelpAndTheMissingWindowExitZero) {
+    const RunResult help = RunBinary({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("--scene-file PATH"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--dump-scene"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+
+    const RunResult none = RunBinary({});
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(Lines(none.out).size(), 1u) << none.out;
+    EXPECT_NE(none.out.find("not built yet"), std::string::npos) << none.out;
+}
+
+// ---- content ----------------------------------------------------------------------------------
+
+TEST_F(RunnerTest, BadContentExitsTwoWithOneLine) {
+    WriteFile(dir_ / "bad.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+    const std::string missing = (dir_ / "missing.json").string();
+    struct Case {
+        std::vector<std::string> argv;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {{"--scene", "9"}, "no scene with build index 9"},
+        {{"--scene-file", missing}, missing + ": cannot read the file"},
+        {{"--scene-file", (dir_ / "bad.json").string()}, "unknown component 'Nope'"},
+        {{"--scene", "4"}, "scenes/broken.json: line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        ExpectOneErrorLine(Run(c.argv), c.problem);
+    }
+    fs::remove(content_ / "scenes.json");
+    ExpectOneErrorLine(Run({"--scene", "0"}), "scenes.json: cannot read the file");
+}
+
+TEST_F(RunnerTest, FollowsTheGamesSceneLoadsAndStopsAtABrokenOne) {
+    WriteMenu(R"({"type": "Probe", "loadAtFrame": 2, "loadIndex": 3})");
+    const RunResult ok = Run({"--scene", "0", "--frames", "4", "--dump-scene"});
+    ASSERT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.log, (std::vector<std::string>{"frame 1 start Menu", "frame 3 start Level1"}));
+    EXPECT_EQ(json::parse(ok.out)["scene"], json({{"buildIndex", 3}, {"name", "Level1"}}));
+
+    WriteMenu(R"({"type": "Probe", "loadAtFrame": 2, "loadIndex": 4})");
+    ExpectOneErrorLine(Run({"--scene", "0", "--frames", "4", "--dump-scene"}), "scenes/broken.json");
+}
+
+TEST_F(RunnerTest, SceneFileStandsInForTheFirstLevel) {
+    WriteFile(dir_ / "mine.json", R"({"objects": [{"name": "Mine", "components": [{"type": "Probe"}]}]})");
+    const RunResult r = Run({"--scene-file", (dir_ / "mine.json").string(), "--frames", "1", "--dump-scene"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json dump = json::parse(r.out);
+    EXPECT_EQ(dump["scene"]["buildIndex"], 3);
+    EXPECT_EQ(dump["objects"][0]["path"], "Mine");
+}
+
+// ---- input ------------------------------------------------------------------------------------
+
+TEST_F(RunnerTest, BadInputFilesExitTwoNamingTheEvent) {
+    struct Case {
+        std::string events;
+        std::string problem;
+    };
+    const std::string ok = R"({"t": 0, "type": "down", "x": 1, "y": 2})";
+    const std::vector<Case> cases = {
+        {R"([{"t": 1, "type": "down")", "malformed JSON"},
+        {R"({"t": 1, "type": "down", "x": 1, "y": 2})", "expected a JSON array of events"},
+        {"[" + ok + R"(, 7])", "event 1: expected an object"},
+        {R"([{"type": "down", "x": 1, "y": 2}])", "event 0: missing \"t\""},
+        {R"([{"t": "1", "type": "down", "x": 1, "y": 2}])", "event 0: \"t\" is not a number"},
+        // Checked before the run, though a one-frame run would never reach it.
+        {"[" + ok + R"(, {"t": -3, "type": "up", "x": 1, "y": 2}])", "event 1: \"t\" is negative"},
+        {"[" + ok + R"(, {"t": 900, "type": "tap", "x": 1, "y": 2}])", "event 1: unknown type 'tap'"},
+        {R"([{"t": 1, "type": "move", "y": 2}])", "event 0: missing \"x\""},
+        {R"([{"t": 1, "type": "up", "x": 1, "y": null}])", "event 0: \"y\" is not a number"},
+        {R"([{"t": 1}])", "event 0: needs \"type\""},
+        {R"([{"t": 1, "type": "down", "x": 1, "y": 2, "press": "Canvas/Play"}])", "event 0: has both"},
+    };
+    const fs::path file = dir_ / "input.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        WriteInput(c.events);
+        const RunResult r = Run({"--scene", "0", "--frames", "1", "--input", file.string()});
+        ExpectOneErrorLine(r, file.string() + ": ");
+        ExpectOneErrorLine(r, c.problem);
+        EXPECT_TRUE(r.log.empty()) << "the run started before the input was checked";
+    }
+    fs::remove(file);
+    ExpectOneErrorLine(Run({"--scene", "0", "--input", file.string()}),
+                       file.string() + ": cannot read the file");
+}
+
+TEST_F(RunnerTest, PressesNeedAButtonWhenTheirTimeComes) {
+    struct Case {
+        std::string path;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"Canvas/Nope", "event 0: no object 'Canvas/Nope' before frame 3"},
+        {"Canvas/Label", "event 0: object 'Canvas/Label' has no Button"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fs::path file = WriteInput(R"([{"t": 0.25, "press": ")" + c.path + R"("}])");
+        const RunResult r = Run({"--scene", "0", "--dt", "0.1", "--frames", "5", "--input", file.string()});
+        ExpectOneErrorLine(r, c.problem);
+        EXPECT_EQ(r.log.size(), 1u) << "frames 1 and 2 run before the press is due";
+    }
+    // Past the end of the run an event is never due, so its path is never looked up.
+    const fs::path late = WriteInput(R"([{"t": 0.55, "press": "Canvas/Nope"}])");
+    EXPECT_EQ(Run({"--scene", "0", "--dt", "0.1", "--frames", "5", "--input", late.string()}).code, 0);
+}
+
+TEST_F(RunnerTest, AnEventLandsInTheFirstFrameThatReachesItsTime) {
+    struct Case {
+        const char* dt;  // nullptr: the default step
+        double t;
+        int frame;  // 0: after the last frame
+    };
+    const std::vector<Case> cases = {
+        {"0.1", 0, 1},      {"0.1", 0.05, 1},   {"0.1", 0.1, 1},       {"0.1", 0.1000001, 2},
+        {"0.1", 0.3, 3},    {"0.1", 0.95, 10},  {"0.1", 1.0, 10},      {"0.1", 1.0000001, 0},
+        {nullptr, 1.5, 90}, {nullptr, 0.5, 30}, {nullptr, 1.5001, 91}, {"0.25", 0.5, 2},
+        {"0.02", 0.14, 7},  // 0.14 / 0.02 rounds to a hair above 7
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("dt ") + (c.dt ? c.dt : "default") + ", t " + std::to_string(c.t));
+        const fs::path file =
+            WriteInput(json::array({{{"t", c.t}, {"type", "down"}, {"x", 360}, {"y", 900}}}).dump());
+        std::vector<std::string> argv = {"--scene",        "0",       "--seconds",
+                                         c.dt ? "1" : "2", "--input", file.string()};
+        if (c.dt) argv.insert(argv.end(), {"--dt", c.dt});
+        const RunResult r = Run(argv);
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::vector<std::string> want = {"frame 1 start Menu"};
+        if (c.frame) want.push_back("frame " + std::to_string(c.frame) + " down 360,900");
+        EXPECT_EQ(r.log, want);
+    }
+}
+
+TEST_F(RunnerTest, EventsOfAFrameApplyInFileOrder) {
+    struct Case {
+        std::string events;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        // A tap within one frame: the game sees both edges, at the last position.
+        {R"([{"t": 0.2, "type": "down", "x": 10, "y": 20}, {"t": 0.15, "type": "move", "x": 30, "y": 40},
+             {"t": 0.2, "type": "up", "x": 50, "y": 60}])",
+         {"frame 2 down 50,60", "frame 2 up 50,60"}},
+        // Up before down in one frame: the finger stays on the screen.
+        {R"([{"t": 0.2, "type": "up", "x": 1, "y": 1}, {"t": 0.2, "type": "down", "x": 5, "y": 6}])",
+         {"frame 2 down 5,6"}},
+        // Times out of order in the file: each event still waits for its own frame.
+        {R"([{"t": 0.4, "type": "up", "x": 7, "y": 8}, {"t": 0.1, "type": "down", "x": 1, "y": 2},
+             {"t": 0.3, "type": "move", "x": 3, "y": 4}])",
+         {"frame 1 down 1,2", "frame 3 drag 3,4", "frame 4 up 7,8"}},
+        // A press is seen by the game in the frame it lands in, between pointer events.
+        {R"([{"t": 0.3, "press": "Canvas/Play"}, {"t": 0.5, "type": "down", "x": 360, "y": 640},
+             {"t": 0.5, "press": "Canvas/Play"}])",
+         {"frame 3 tap", "frame 5 down 360,640", "frame 5 tap"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        const fs::path file = WriteInput(c.events);
+        const RunResult r = Run({"--scene", "0", "--dt", "0.1", "--seconds", "1", "--input", file.string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::vector<std::string> want = {"frame 1 start Menu"};
+        want.insert(want.end(), c.log.begin(), c.log.end());
+        EXPECT_EQ(r.log, want);
+    }
+}
+
+// ---- run length and seed ----------------------------------------------------------------------
+
+TEST_F(RunnerTest, RunsTheAskedNumberOfFrames) {
+    WriteMenu(R"({"type": "Probe", "countFrames": true})");
+    struct Case {
+        std::vector<std::string> argv;
+        json prefs;
+    };
+    const std::vector<Case> cases = {
+        {{}, {{"Frames", 600}}},
+        {{"--seconds", "1"}, {{"Frames", 60}}},
+        {{"--seconds", "0.5", "--dt", "0.1"}, {{"Frames", 5}}},
+        {{"--seconds", "0.51", "--dt", "0.1"}, {{"Frames", 6}}},
+        {{"--frames", "7", "--dt", "0.5"}, {{"Frames", 7}}},
+        {{"--seconds", "0"}, json::object()},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {"--scene", "0", "--dump-prefs"};
+        argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+        const RunResult r = Run(argv);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(json::parse(r.out), c.prefs) << testing::PrintToString(c.argv);
+    }
+}
+
+TEST_F(RunnerTest, SeedReachesTheWorld) {
+    WriteMenu(R"({"type": "Probe", "draw": true})");
+    auto draw = [&](std::vector<std::string> extra) {
+        std::vector<std::string> argv = {"--scene", "0", "--frames", "1"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        const RunResult r = Run(argv);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.log.size() == 2 ? r.log[1] : std::string("no draw");
+    };
+    EXPECT_EQ(draw({}), draw({"--seed", "1"}));
+    EXPECT_EQ(draw({"--seed", "77"}), draw({"--seed", "77"}));
+    EXPECT_NE(draw({"--seed", "77"}), draw({"--seed", "78"}));
+}
+
+// ---- dumps and the store ----------------------------------------------------------------------
+
+TEST_F(RunnerTest, DumpsPrintOneJsonLine) {
+    WriteMenu(R"({"type": "Probe", "coins": 250})");
+    struct Case {
+        std::vector<std::string> flags;
+        std::vector<std::string> keys;  // of the printed object
+    };
+    const std::vector<Case> cases = {
+        {{"--dump-scene"}, {"objects", "scene", "surviving"}},
+        {{"--dump-prefs"}, {"CoinNo"}},
+        {{"--dump-scene", "--dump-prefs"}, {"prefs", "scene"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.flags));
+        std::vector<std::string> argv = {"--scene", "0", "--frames", "2"};
+        argv.insert(argv.end(), c.flags.begin(), c.flags.end());
+        const RunResult r = Run(argv);
+        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(Lines(r.out).size(), 1u) << r.out;
+        const json doc = json::parse(r.out);
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : doc.items())
+            keys.push_back(k);
+        EXPECT_EQ(keys, c.keys);
+        if (doc.contains("prefs")) {
+            EXPECT_EQ(doc["prefs"], json({{"CoinNo", 250}}));
+            EXPECT_EQ(doc["scene"], json::parse(Run({"--scene", "0", "--frames", "2", "--dump-scene"}).out));
+        }
+    }
+}
+
+TEST_F(RunnerTest, SceneDumpShowsTheTree) {
+    WriteMenu(R"({"type": "Probe", "coins": 5})");
+    const RunResult r = Run({"--scene", "0", "--frames", "1", "--dump-scene"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json dump = json::parse(r.out);
+    EXPECT_EQ(dump["scene"], json({{"buildIndex", 0}, {"name", "Menu"}}));
+    EXPECT_EQ(dump["surviving"], json::array());
+    ASSERT_EQ(dump["objects"].size(), 1u);
+    const json& canvas = dump["objects"][0];
+    EXPECT_EQ(canvas["path"], "Canvas");
+    EXPECT_EQ(canvas["childCount"], 2);
+    const json& play = canvas["children"][0];
+    EXPECT_EQ(play["path"], "Canvas/Play");
+    EXPECT_EQ(play["active"], true);
+    EXPECT_EQ(play["position"], json({0, 0, 0}));
+    ASSERT_EQ(play["components"].size(), 2u);
+    EXPECT_EQ(play["components"][0]["type"], "Probe");
+    EXPECT_EQ(play["components"][0]["fields"]["coins"], 5);
+    EXPECT_EQ(play["components"][1]["type"], "Button");
+    EXPECT_EQ(play["components"][1]["binds"], "Probe.Tap");
+    EXPECT_EQ(canvas["children"][1]["path"], "Canvas/Label");
+}
+
+TEST_F(RunnerTest, PrefsFileHoldsWhatTheGameWrote) {
+    const fs::path file = dir_ / "save" / "nested" / "prefs.json";
+    WriteMenu(R"({"type": "Probe"})");
+    RunResult r = Run({"--scene", "0", "--frames", "1", "--prefs", file.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(json::parse(ReadFile(file)), json::object()) << "created though the game wrote nothing";
+
+    WriteMenu(R"({"type": "Probe", "coins": 250})");
+    r = Run({"--scene", "0", "--frames", "1", "--prefs", file.string(), "--dump-prefs"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(json::parse(ReadFile(file)), json({{"CoinNo", 250}}));
+    EXPECT_EQ(json::parse(r.out), json({{"CoinNo", 250}}));
+
+    // A later run starts from the file and keeps the values the game did not change.
+    WriteMenu(R"({"type": "Probe", "countFrames": true})");
+    r = Run({"--scene", "0", "--frames", "3", "--prefs", file.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(json::parse(ReadFile(file)), json({{"CoinNo", 250}, {"Frames", 3}}));
+}
+
+TEST_F(RunnerTest, WithoutPrefsTheSaveIsNeverTouched) {
+    // Point the player's save at this test's folder, and put the real environment back afterwards.
+    struct Env {
+        std::string name;
+        std::optional<std::string> old;
+    };
+    std::vector<Env> saved;
+    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+    }
+    const fs::path home = dir_ / "home";
+    fs::create_directories(home);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    const fs::path save = PrefsStore::DefaultFile();
+
+    WriteMenu(R"({"type": "Probe", "coins": 250})");
+    const RunResult r = Run({"--scene", "0", "--frames", "2", "--dump-prefs"});
+    for (const Env& e : saved) {
+        if (e.old) {
+            ::setenv(e.name.c_str(), e.old->c_str(), 1);
+        } else {
+            ::unsetenv(e.name.c_str());
+        }
+    }
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out), json({{"CoinNo", 250}}));
+    EXPECT_TRUE(save.string().starts_with(home.string())) << save;
+    EXPECT_TRUE(fs::is_empty(home)) << "the run wrote under " << home;
+}
+
+// ---- the real program -------------------------------------------------------------------------
+
+TEST_F(RunnerTest, ProgramRunsAndDumps) {
+    WriteFile(dir_ / "plain.json", R"({"objects": [{"name": "Camera", "position": [0, 8, -6]}]})");
+    const fs::path logFile = dir_ / "program.log";
+    const RunResult r = RunBinary({"--headless", "--content", content_.string(), "--scene-file",
+                                   (dir_ / "plain.json").string(), "--seconds", "0.5", "--dump-prefs",
+                                   "--dump-scene", "--log", logFile.string(), "--offline"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(Lines(r.out).size(), 1u) << r.out;
+    const json doc = json::parse(r.out);
+    EXPECT_EQ(doc["prefs"], json::object());
+    EXPECT_EQ(doc["scene"]["objects"][0]["position"], json({0, 8, -6}));
+    EXPECT_TRUE(fs::exists(logFile));
+}
+
+TEST_F(RunnerTest, ProgramRejectsAMalformedSceneFile) {
+    const fs::path scene = dir_ / "malformed.json";
+    WriteFile(scene, "{\"objects\": [\n  {\"name\": \"Squad\",,}\n]}\n");
+    const RunResult r = RunBinary({"--headless", "--content", content_.string(), "--scene-file",
+                                   scene.string(), "--seconds", "1", "--dump-scene"});
+    ExpectOneErrorLine(r, scene.string() + ": line 2");
+}
+
+}  // namespace
+}  // namespace mobrix
