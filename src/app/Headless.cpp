@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/GameSetup.h"
+#include "app/GameSession.h"
 #include "flow/SavedKeys.h"
 #include "platform/Button.h"
 #include "platform/Content.h"
@@ -145,36 +145,27 @@ int Run(const Args& args, const RunnerHooks& hooks) {
         if (auto e = ReadInputFile(*args.inputFile, args.dt, frames, events)) return fail(*e);
     }
 
-    Log log;
+    GameSession game;
+    Log& log = game.log();
     log.KeepInMemory(false);  // a long run need not hoard its log
     if (args.logFile && !log.OpenFile(args.logFile->string()))
         return fail("cannot write the log file " + args.logFile->string());
 
+    SessionConfig config;
+    config.contentDir = args.contentDir;
     // Without --prefs the store stays in memory: a scripted run must never touch the player's save.
-    PrefsStore prefs;
-    if (args.prefsFile) {
-        if (!prefs.Open(*args.prefsFile, log))
-            return fail("cannot use " + args.prefsFile->string() + " as prefs file");
-        std::error_code ec;
-        if (!fs::exists(prefs.File(), ec)) return fail("cannot create the prefs file " + args.prefsFile->string());
-    }
-
-    ComponentRegistry registry;
-    RegisterGame(registry);
-    if (hooks.registerExtra) hooks.registerExtra(registry);
-
-    Content content(args.contentDir);
-    if (auto e = content.LoadSceneList()) return fail(*e);
+    config.prefsFile = args.prefsFile;
+    config.seed = args.seed;
     // A scene file stands in for the first level, so the game's own flow (next level, restart) works.
-    const int start = args.scene.value_or(SavedKeys::kFirstLevelBuildIndex);
-    if (args.sceneFile) content.OverrideScene(start, *args.sceneFile);
+    config.startScene = args.scene.value_or(SavedKeys::kFirstLevelBuildIndex);
+    config.sceneFile = args.sceneFile;
+    config.offline = args.offline;
+    config.registerExtra = hooks.registerExtra;
+    if (auto e = game.Start(config)) return fail(*e);
+    World& world = game.world();
+    PrefsStore& prefs = game.prefs();
 
-    World world(registry, prefs, log, args.seed);
-    InstallEngineSystems(world);
-    content.Attach(world);
-    if (auto e = world.LoadSceneNow(start)) return fail(*e);
-
-    PointerTracker tracker;
+    PointerTracker& tracker = game.pointer();
     const std::string inputName = args.inputFile ? args.inputFile->string() : std::string();
     auto next = events.begin();
     const float step = static_cast<float>(args.dt);
@@ -204,8 +195,7 @@ int Run(const Args& args, const RunnerHooks& hooks) {
                 }
             }
         }
-        world.input = tracker.Take();
-        world.Step(step);
+        game.Frame(step);
         if (world.loadError()) return fail(*world.loadError());
     }
 
