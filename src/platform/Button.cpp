@@ -35,7 +35,8 @@ void Button::Describe(TypeBuilder<Button>& t) {
     t.Field("interactable", &Button::interactable)
         .Field("target", &Button::target)
         .Field("component", &Button::component)
-        .Field("operation", &Button::operation);
+        .Field("operation", &Button::operation)
+        .Field("firesOnPress", &Button::firesOnPress);
 }
 
 }  // namespace mobrix

@@ -3,7 +3,8 @@
 //     {"type": "Button", "target": {"ref": "Canvas"}, "component": "UIManager", "operation": "RestartButton"}
 //
 // Press() calls the bound operation when the button is interactable and active. The content
-// loader checks the binding when the scene loads, so a press never finds a broken one.
+// loader checks the binding when the scene loads, so a press never finds a broken one. A finger
+// taps it where its object's RectTransform shows it (UI.h: HitTest, UISystem).
 #pragma once
 
 #include <optional>
@@ -22,6 +23,9 @@ public:
     Ref<GameObject> target;
     std::string component;
     std::string operation;
+    // A hold control: it acts the moment the finger goes down on it, so the same touch can go on
+    // to steer. Other buttons act on a tap (down and up over the button).
+    bool firesOnPress = false;
 
     // True when the press reached the bound operation.
     bool Press();

@@ -312,7 +312,8 @@ void World::EndOfFrame() {
 
 void World::DestroyNow(GameObject* object) {
     auto& list = object->parent_ ? object->parent_->children_ : RootListOf(*object);
-    if (auto it = std::find(list.begin(), list.end(), object); it != list.end()) list.erase(it);
+    // From the back: unloads and clean-ups destroy the last entries first.
+    if (auto it = std::find(list.rbegin(), list.rend(), object); it != list.rend()) list.erase(std::next(it).base());
     object->parent_ = nullptr;
     FreeObject(object);
 }

@@ -1,0 +1,75 @@
+// Device: what the game asks of the machine it runs on: is there a network, and open an address
+// (the store page) in the browser.
+//
+//     Device& device = Device::Install(world);         // InstallEngineSystems does this
+//     device.SetOffline(args.offline);                 // --offline: never reachable
+//     if (device.NetworkReachable()) ...
+//     device.SetOpenHandler([](const std::string&) { return true; });   // headless: record only
+//     device.OpenURL(storeAddress);                    // false (and one log line) if refused
+//     device.openedUrls();                             // every address handed on, in order
+//
+// Reachability asks no one over the network. On Linux it looks for a default route (IPv4 in
+// /proc/net/route, IPv6 in /proc/net/ipv6_route) on an interface other than loopback that is up
+// and running; where /proc has no route table, for an up, running, non-loopback interface with an
+// address. It reads the kernel's tables on each call: ask on events, not every frame.
+//
+// OpenURL takes only http:// and https:// addresses with a host, made of printable ASCII with no
+// spaces, quotes, backslashes or angle brackets. It starts `xdg-open <address>` directly, without
+// a shell, in a session of its own so that it outlives the game; the children are reaped later.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/World.h"
+
+namespace mobrix {
+
+class Log;
+
+class Device : public System {
+public:
+    // Refusals are logged to `log`, which must outlive the device.
+    explicit Device(Log& log);
+    ~Device() override;
+
+    static Device& Install(World& world);
+
+    // ---- network ----
+    bool NetworkReachable() const;
+    void SetOffline(bool offline) { offline_ = offline; }
+    bool offline() const { return offline_; }
+    // Headless runs and tests: a fixed answer instead of the machine's (nullopt: the machine's).
+    // Offline still wins.
+    void ForceReachable(std::optional<bool> reachable) { forced_ = reachable; }
+
+    // ---- external addresses ----
+    // True when the address was accepted and handed to the opener, and the opener took it.
+    bool OpenURL(std::string_view address);
+    // Replaces the opener (xdg-open); it returns whether it took the address.
+    void SetOpenHandler(std::function<bool(const std::string&)> handler) { handler_ = std::move(handler); }
+    const std::vector<std::string>& openedUrls() const { return opened_; }
+
+    // Why OpenURL would refuse `address`, or nothing when it would take it.
+    static std::optional<std::string> CheckURL(std::string_view address);
+    // Whether the route tables (in the kernel's /proc text form) hold a default route on an
+    // interface other than "lo" for which `interfaceUp` answers true.
+    static bool HasDefaultRoute(std::string_view ipv4Routes, std::string_view ipv6Routes,
+                                const std::function<bool(std::string_view)>& interfaceUp);
+
+private:
+    bool LaunchOpener(const std::string& address);
+    void ReapOpeners();
+
+    Log& log_;
+    bool offline_ = false;
+    std::optional<bool> forced_;
+    std::function<bool(const std::string&)> handler_;
+    std::vector<std::string> opened_;
+    std::vector<int> openers_;  // process ids of xdg-open children not yet reaped
+};
+
+}  // namespace mobrix

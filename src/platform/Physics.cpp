@@ -1,0 +1,550 @@
+#include "platform/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "platform/GameObject.h"
+#include "platform/Rigidbody.h"
+
+namespace mobrix {
+
+// ---- narrow phase -------------------------------------------------------------------------------
+
+namespace {
+
+using Kind = ColliderShape::Kind;
+
+float Dot(Vec3 a, Vec3 b) {
+    return glm::dot(a, b);
+}
+float Length2(Vec3 v) {
+    return glm::dot(v, v);
+}
+
+// A world point in the box's frame (centre at the origin, axes as X, Y, Z).
+Vec3 ToBox(const ColliderShape& box, Vec3 p) {
+    const Vec3 d = p - box.center;
+    return {Dot(d, box.axes[0]), Dot(d, box.axes[1]), Dot(d, box.axes[2])};
+}
+
+// Squared distance from a point in the box's frame to the box.
+float BoxDistance2(const ColliderShape& box, Vec3 local) {
+    const Vec3 outside = glm::max(glm::abs(local) - box.halfSize, Vec3(0));
+    return Length2(outside);
+}
+
+// Squared distance from p to the segment ab.
+float PointSegmentDistance2(Vec3 p, Vec3 a, Vec3 b) {
+    const Vec3 ab = b - a;
+    const float len2 = Length2(ab);
+    const float t = len2 > 0 ? std::clamp(Dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return Length2(p - (a + ab * t));
+}
+
+// Squared distance between the segments p1q1 and p2q2 (closest points by clamped parameters).
+float SegmentSegmentDistance2(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2) {
+    constexpr float kTiny = 1e-12f;
+    const Vec3 d1 = q1 - p1;
+    const Vec3 d2 = q2 - p2;
+    const Vec3 r = p1 - p2;
+    const float a = Length2(d1);
+    const float e = Length2(d2);
+    const float f = Dot(d2, r);
+    float s = 0;
+    float t = 0;
+    if (a <= kTiny && e <= kTiny) return Length2(r);
+    if (a <= kTiny) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = Dot(d1, r);
+        if (e <= kTiny) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = Dot(d1, d2);
+            const float denom = a * e - b * b;
+            // Parallel segments: any s works; 0 then gets corrected through t.
+            s = denom > kTiny ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    return Length2((p1 + d1 * s) - (p2 + d2 * t));
+}
+
+// Squared distance from the segment ab to the box. Along the segment the distance squared is a
+// sum of per-axis terms, each zero inside the slab and quadratic outside it; between the points
+// where the segment crosses a slab face the sum is one quadratic, minimised exactly.
+float SegmentBoxDistance2(Vec3 a, Vec3 b, const ColliderShape& box) {
+    const Vec3 A = ToBox(box, a);
+    const Vec3 D = ToBox(box, b) - A;
+    const Vec3 h = box.halfSize;
+    float ts[8];
+    int n = 0;
+    ts[n++] = 0;
+    ts[n++] = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(D[i]) < 1e-12f) continue;
+        for (const float face : {-h[i], h[i]}) {
+            const float t = (face - A[i]) / D[i];
+            if (t > 0 && t < 1) ts[n++] = t;
+        }
+    }
+    std::sort(ts, ts + n);
+    float best = std::numeric_limits<float>::max();
+    for (int k = 0; k + 1 < n; ++k) {
+        const float t0 = ts[k];
+        const float t1 = ts[k + 1];
+        const float mid = 0.5f * (t0 + t1);
+        float num = 0;
+        float den = 0;
+        for (int i = 0; i < 3; ++i) {
+            const float x = A[i] + mid * D[i];
+            if (x >= -h[i] && x <= h[i]) continue;
+            const float face = x < -h[i] ? -h[i] : h[i];
+            num += (A[i] - face) * D[i];
+            den += D[i] * D[i];
+        }
+        const float t = den > 0 ? std::clamp(-num / den, t0, t1) : t0;
+        best = std::min(best, BoxDistance2(box, A + D * t));
+        if (best <= 0) break;
+    }
+    return best;
+}
+
+bool SphereSphere(const ColliderShape& a, const ColliderShape& b) {
+    const float r = a.radius + b.radius;
+    return Length2(a.center - b.center) <= r * r;
+}
+
+bool SphereBox(const ColliderShape& s, const ColliderShape& box) {
+    return BoxDistance2(box, ToBox(box, s.center)) <= s.radius * s.radius;
+}
+
+// Separating axes: the 3 face normals of each box and the 9 edge cross products.
+bool BoxBox(const ColliderShape& a, const ColliderShape& b) {
+    // Absorbs rounding when two edges are near parallel and their cross product near zero.
+    constexpr float kEps = 1e-6f;
+    float R[3][3];
+    float AbsR[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            R[i][j] = Dot(a.axes[i], b.axes[j]);
+            AbsR[i][j] = std::abs(R[i][j]) + kEps;
+        }
+    }
+    const Vec3 t = ToBox(a, b.center);
+    const Vec3& ea = a.halfSize;
+    const Vec3& eb = b.halfSize;
+    for (int i = 0; i < 3; ++i) {
+        const float rb = eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2];
+        if (std::abs(t[i]) > ea[i] + rb) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const float ra = ea[0] * AbsR[0][j] + ea[1] * AbsR[1][j] + ea[2] * AbsR[2][j];
+        const float proj = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
+        if (std::abs(proj) > ra + eb[j]) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3;
+        const int i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3;
+            const int j2 = (j + 2) % 3;
+            // Axis a_i x b_j.
+            const float ra = ea[i1] * AbsR[i2][j] + ea[i2] * AbsR[i1][j];
+            const float rb = eb[j1] * AbsR[i][j2] + eb[j2] * AbsR[i][j1];
+            const float proj = t[i2] * R[i1][j] - t[i1] * R[i2][j];
+            if (std::abs(proj) > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+bool CapsuleSphere(const ColliderShape& c, const ColliderShape& s) {
+    const float r = c.radius + s.radius;
+    return PointSegmentDistance2(s.center, c.segmentA, c.segmentB) <= r * r;
+}
+
+bool CapsuleCapsule(const ColliderShape& a, const ColliderShape& b) {
+    const float r = a.radius + b.radius;
+    return SegmentSegmentDistance2(a.segmentA, a.segmentB, b.segmentA, b.segmentB) <= r * r;
+}
+
+bool CapsuleBox(const ColliderShape& c, const ColliderShape& box) {
+    return SegmentBoxDistance2(c.segmentA, c.segmentB, box) <= c.radius * c.radius;
+}
+
+}  // namespace
+
+bool ShapesOverlap(const ColliderShape& a, const ColliderShape& b) {
+    if (!a.bounds.Intersects(b.bounds)) return false;
+    switch (a.kind) {
+        case Kind::Sphere:
+            switch (b.kind) {
+                case Kind::Sphere:
+                    return SphereSphere(a, b);
+                case Kind::Box:
+                    return SphereBox(a, b);
+                case Kind::Capsule:
+                    return CapsuleSphere(b, a);
+            }
+            break;
+        case Kind::Box:
+            switch (b.kind) {
+                case Kind::Sphere:
+                    return SphereBox(b, a);
+                case Kind::Box:
+                    return BoxBox(a, b);
+                case Kind::Capsule:
+                    return CapsuleBox(b, a);
+            }
+            break;
+        case Kind::Capsule:
+            switch (b.kind) {
+                case Kind::Sphere:
+                    return CapsuleSphere(a, b);
+                case Kind::Box:
+                    return CapsuleBox(a, b);
+                case Kind::Capsule:
+                    return CapsuleCapsule(a, b);
+            }
+            break;
+    }
+    return false;
+}
+
+bool Overlaps(const Collider& a, const Collider& b) {
+    return ShapesOverlap(a.WorldShape(), b.WorldShape());
+}
+
+// ---- the pair set -------------------------------------------------------------------------------
+
+void PhysicsSystem::PairSet::Clear() {
+    std::fill(slots_.begin(), slots_.end(), 0);
+    size_ = 0;
+}
+
+size_t PhysicsSystem::PairSet::Home(uint64_t key) const {
+    uint64_t h = key * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 31;
+    return static_cast<size_t>(h) & (slots_.size() - 1);
+}
+
+bool PhysicsSystem::PairSet::Contains(uint64_t key) const {
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        if (slots_[i] == key) return true;
+        if (slots_[i] == 0) return false;
+    }
+}
+
+void PhysicsSystem::PairSet::Insert(uint64_t key) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        if (slots_[i] == key) return;
+        if (slots_[i] == 0) {
+            slots_[i] = key;
+            ++size_;
+            return;
+        }
+    }
+}
+
+void PhysicsSystem::PairSet::Erase(uint64_t key) {
+    if (slots_.empty()) return;
+    const size_t mask = slots_.size() - 1;
+    size_t i = Home(key);
+    while (slots_[i] != key) {
+        if (slots_[i] == 0) return;
+        i = (i + 1) & mask;
+    }
+    // Backward shift: pull later keys of the probe run into the hole, so lookups stay unbroken.
+    for (size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
+        const size_t home = Home(slots_[j]);
+        const bool homeInHoleToJ = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (homeInHoleToJ) continue;
+        slots_[i] = slots_[j];
+        i = j;
+    }
+    slots_[i] = 0;
+    --size_;
+}
+
+void PhysicsSystem::PairSet::Grow() {
+    std::vector<uint64_t> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), 0);
+    size_ = 0;
+    for (uint64_t k : old) {
+        if (k != 0) Insert(k);
+    }
+}
+
+void PhysicsSystem::PairSet::swap(PairSet& other) noexcept {
+    slots_.swap(other.slots_);
+    std::swap(size_, other.size_);
+}
+
+// ---- the system ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kMaxCellsPerShape = 64;
+
+uint64_t PairKey(uint32_t a, uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (uint64_t{a} << 32) | b;
+}
+
+bool IsLive(const Collider* c) {
+    return c && c->isActiveAndEnabled() && !c->gameObject()->destroying();
+}
+
+void TakeIn(PhysicsSystem& physics, GameObject& object) {
+    for (const auto& c : object.components()) {
+        if (!c->awake()) continue;
+        if (auto* collider = dynamic_cast<Collider*>(c.get())) physics.Register(*collider);
+        if (auto* body = dynamic_cast<Rigidbody*>(c.get())) physics.Register(*body);
+    }
+    for (GameObject* child : object.children())
+        TakeIn(physics, *child);
+}
+
+}  // namespace
+
+PhysicsSystem& PhysicsSystem::Install(World& world) {
+    PhysicsSystem& physics = world.AddSystem(std::make_unique<PhysicsSystem>());
+    world.AddStage(Stage::Physics, [&physics](World& w) { physics.Step(w); });
+    for (const auto* roots : {&world.sceneRoots(), &world.survivingRoots()}) {
+        for (GameObject* root : *roots)
+            TakeIn(physics, *root);
+    }
+    return physics;
+}
+
+void PhysicsSystem::Register(Collider& collider) {
+    colliders_.push_back(Entry{Ref<Collider>(collider), nextId_++});
+}
+
+void PhysicsSystem::Register(Rigidbody& body) {
+    bodies_.emplace_back(body);
+}
+
+void PhysicsSystem::Step(World& world) {
+    Integrate(world.time.deltaTime);
+    CollectLive();
+    BuildGrid();
+    FindPairs();
+    Report();
+}
+
+void PhysicsSystem::Integrate(float dt) {
+    size_t kept = 0;
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        Rigidbody* b = bodies_[i].get();
+        if (!b) continue;  // destroyed: leaves the list
+        bodies_[kept++] = bodies_[i];
+        if (b->isActiveAndEnabled() && !b->gameObject()->destroying()) b->Integrate(gravity, dt);
+    }
+    bodies_.resize(kept);
+}
+
+void PhysicsSystem::CollectLive() {
+    live_.clear();
+    triggers_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        const Entry e = colliders_[i];
+        Collider* c = e.collider.get();
+        if (!c) continue;  // destroyed: leaves the registry
+        colliders_[kept++] = e;
+        if (!IsLive(c)) continue;
+        Live& l = live_.emplace_back();
+        l.object = c->gameObject();
+        l.ref = e.collider;
+        l.id = e.id;
+        l.trigger = c->isTrigger;
+        l.shape = c->WorldShape();
+        if (l.trigger) triggers_.push_back(static_cast<uint32_t>(live_.size() - 1));
+    }
+    colliders_.resize(kept);
+    stats_ = StepStats{};
+    stats_.liveColliders = live_.size();
+    stats_.triggers = triggers_.size();
+}
+
+PhysicsSystem::CellRange PhysicsSystem::RangeOf(const Bounds& b) const {
+    // Far-off or non-finite coordinates land in the outermost cells rather than overflow.
+    auto cell = [this](float v) {
+        float c = std::floor(v * inverseCell_);
+        if (!(c > -1e9f)) c = -1e9f;
+        if (!(c < 1e9f)) c = 1e9f;
+        return static_cast<int>(c);
+    };
+    CellRange r;
+    int64_t count = 1;
+    for (int i = 0; i < 3; ++i) {
+        r.lo[i] = cell(b.min[i]);
+        r.hi[i] = std::max(r.lo[i], cell(b.max[i]));
+        const int64_t span = int64_t{r.hi[i]} - r.lo[i] + 1;
+        if (span > kMaxCellsPerShape) r.oversize = true;
+        count *= std::min(span, kMaxCellsPerShape + 1);
+    }
+    if (count > kMaxCellsPerShape) r.oversize = true;
+    return r;
+}
+
+size_t PhysicsSystem::Bucket(int x, int y, int z) const {
+    uint64_t h = uint64_t{static_cast<uint32_t>(x)} * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t{static_cast<uint32_t>(y)} * 0xC2B2AE3D27D4EB4Full;
+    h ^= uint64_t{static_cast<uint32_t>(z)} * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    return static_cast<size_t>(h) & bucketMask_;
+}
+
+void PhysicsSystem::BuildGrid() {
+    filed_.clear();
+    oversize_.clear();
+    if (triggers_.empty()) return;
+    float edge = cellSize;
+    if (!(edge > 0)) {
+        auto meanExtent = [this](auto&& indices, size_t n) {
+            double sum = 0;
+            for (size_t k = 0; k < n; ++k) {
+                const Vec3 s = live_[indices(k)].shape.bounds.size();
+                sum += std::max({s.x, s.y, s.z});
+            }
+            return n ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
+        };
+        const float triggerMean = meanExtent([this](size_t k) { return triggers_[k]; }, triggers_.size());
+        const float allMean = meanExtent([](size_t k) { return k; }, live_.size());
+        edge = std::max(triggerMean, allMean);
+    }
+    inverseCell_ = 1.0f / std::max(edge, 1e-3f);
+    ranges_.resize(live_.size());
+    for (size_t i = 0; i < live_.size(); ++i)
+        ranges_[i] = RangeOf(live_[i].shape.bounds);
+
+    // Buckets come from a hash of the cell, so two cells may share one: that only adds candidates.
+    size_t cells = 0;
+    for (uint32_t t : triggers_) {
+        const CellRange& r = ranges_[t];
+        if (r.oversize) continue;
+        cells += static_cast<size_t>(r.hi[0] - r.lo[0] + 1) * static_cast<size_t>(r.hi[1] - r.lo[1] + 1) *
+                 static_cast<size_t>(r.hi[2] - r.lo[2] + 1);
+    }
+    size_t buckets = 64;
+    while (buckets < cells * 2)
+        buckets *= 2;
+    bucketMask_ = buckets - 1;
+    for (uint32_t t : triggers_) {
+        const CellRange& r = ranges_[t];
+        if (r.oversize) {
+            oversize_.push_back(t);
+            continue;
+        }
+        for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
+            for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
+                for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
+                    filed_.emplace_back(static_cast<uint32_t>(Bucket(x, y, z)), t);
+                }
+            }
+        }
+    }
+    // Counting sort by bucket: bucketItems_[bucketStart_[b] .. bucketStart_[b + 1]) are b's triggers,
+    // in live order.
+    bucketStart_.assign(buckets + 1, 0);
+    for (const auto& [bucket, t] : filed_)
+        ++bucketStart_[bucket + 1];
+    for (size_t b = 0; b < buckets; ++b)
+        bucketStart_[b + 1] += bucketStart_[b];
+    bucketFill_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
+    bucketItems_.resize(filed_.size());
+    for (const auto& [bucket, t] : filed_)
+        bucketItems_[bucketFill_[bucket]++] = t;
+}
+
+void PhysicsSystem::FindPairs() {
+    newPairs_.clear();
+    current_.Clear();
+    if (triggers_.empty()) return;
+    if (seen_.size() < live_.size()) seen_.resize(live_.size(), 0);
+    for (uint32_t q = 0; q < live_.size(); ++q) {
+        ++query_;
+        const CellRange& r = ranges_[q];
+        if (r.oversize) {
+            for (uint32_t t : triggers_)
+                Consider(q, t);
+        } else {
+            for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
+                for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
+                    for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
+                        const size_t b = Bucket(x, y, z);
+                        for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k)
+                            Consider(q, bucketItems_[k]);
+                    }
+                }
+            }
+            for (uint32_t t : oversize_)
+                Consider(q, t);
+        }
+    }
+    stats_.overlaps = current_.size();
+    stats_.entered = newPairs_.size();
+}
+
+void PhysicsSystem::Consider(uint32_t q, uint32_t t) {
+    if (seen_[t] == query_) return;  // met already through another cell
+    seen_[t] = query_;
+    const Live& a = live_[q];
+    const Live& b = live_[t];
+    // Two triggers find each other twice; the lower index keeps the pair.
+    if (t == q || (a.trigger && t < q) || a.object == b.object) return;
+    if (!a.shape.bounds.Intersects(b.shape.bounds)) return;
+    ++stats_.candidates;
+    if (!ShapesOverlap(a.shape, b.shape)) return;
+    const uint64_t key = PairKey(a.id, b.id);
+    current_.Insert(key);
+    if (previous_.Contains(key)) return;
+    // The trigger hears first; between two triggers, the earlier registered one.
+    const bool qFirst = a.trigger != b.trigger ? a.trigger : a.id < b.id;
+    newPairs_.push_back(qFirst ? NewPair{q, t, key} : NewPair{t, q, key});
+}
+
+void PhysicsSystem::Report() {
+    std::sort(newPairs_.begin(), newPairs_.end(),
+              [](const NewPair& x, const NewPair& y) { return x.key < y.key; });
+    for (const NewPair& p : newPairs_) {
+        const Ref<Collider> first = live_[p.first].ref;
+        const Ref<Collider> second = live_[p.second].ref;
+        if (!Deliver(first, second) || !Deliver(second, first)) current_.Erase(p.key);
+    }
+    // This step's set becomes the one the next step compares against.
+    previous_.swap(current_);
+}
+
+bool PhysicsSystem::Deliver(const Ref<Collider>& to, const Ref<Collider>& other) {
+    // By index and through the handles every time: a hook may add components or destroy things.
+    for (size_t i = 0;; ++i) {
+        Collider* self = to.get();
+        Collider* o = other.get();
+        if (!IsLive(self) || !IsLive(o)) return false;
+        const auto& components = self->gameObject()->components();
+        if (i >= components.size()) return true;
+        Component* c = components[i].get();
+        if (c->isActiveAndEnabled() && c->started()) c->OnTriggerEnter(*o);
+    }
+}
+
+}  // namespace mobrix

@@ -1,0 +1,725 @@
+// Shape overlaps, trigger-enter reports and rigid-body motion of the PhysicsSystem.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Collider.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Physics.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/Rigidbody.h"
+#include "platform/World.h"
+
+namespace mobrix {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+// Notes every trigger-enter as "Self<Other:OtherColliderType@frame", then runs `react`.
+class Hits : public Component {
+public:
+    std::vector<std::string>* trail = nullptr;
+    std::function<void(Hits&, Collider&)> react;
+    void OnTriggerEnter(Collider& other) override {
+        if (trail) {
+            trail->push_back(gameObject()->name + "<" + other.gameObject()->name + ":" +
+                             std::string(other.typeName()) + "@" + std::to_string(world().time.frameCount));
+        }
+        if (react) react(*this, other);
+    }
+};
+
+// A world with physics, and helpers to place colliders in it.
+struct Scene {
+    Scene() : world(registry, prefs, log) {
+        log.Quiet();
+        physics = &PhysicsSystem::Install(world);
+    }
+    GameObject* Object(const std::string& name, Vec3 position, GameObject* parent = nullptr) {
+        GameObject* o = world.CreateObject(name, parent);
+        o->SetPosition(position);
+        return o;
+    }
+    Hits* Listen(GameObject* o) {
+        auto* h = o->AddComponent<Hits>();
+        h->trail = &trail;
+        return h;
+    }
+    // A listening object with a box trigger (a gate) or a sphere (a member).
+    BoxCollider* Gate(const std::string& name, Vec3 position, Vec3 size = {2, 2, 2}) {
+        GameObject* o = Object(name, position);
+        auto* box = o->AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        box->size = size;
+        Listen(o);
+        return box;
+    }
+    SphereCollider* Member(const std::string& name, Vec3 position, bool trigger = false,
+                           float radius = 0.5f) {
+        GameObject* o = Object(name, position);
+        auto* s = o->AddComponent<SphereCollider>();
+        s->isTrigger = trigger;
+        s->radius = radius;
+        Listen(o);
+        return s;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            world.Step(kDt);
+    }
+    std::vector<std::string> Take() { return std::exchange(trail, {}); }
+
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    World world;
+    PhysicsSystem* physics = nullptr;
+    std::vector<std::string> trail;
+};
+
+using Trail = std::vector<std::string>;
+
+// ---- shape overlaps -------------------------------------------------------------------------------
+
+enum class Kind { Sphere, Box, Capsule };
+
+struct ShapeSpec {
+    Kind kind = Kind::Sphere;
+    Vec3 position{0, 0, 0};
+    Vec3 dims{1, 1, 1};  // sphere: radius in x; box: size; capsule: radius in x, height in y
+    int direction = 1;
+    Vec3 euler{0, 0, 0};
+    Vec3 scale{1, 1, 1};
+    Vec3 center{0, 0, 0};
+
+    ShapeSpec Rot(Vec3 degrees) const {
+        ShapeSpec s = *this;
+        s.euler = degrees;
+        return s;
+    }
+    ShapeSpec Scaled(Vec3 k) const {
+        ShapeSpec s = *this;
+        s.scale = k;
+        return s;
+    }
+    ShapeSpec Centered(Vec3 c) const {
+        ShapeSpec s = *this;
+        s.center = c;
+        return s;
+    }
+};
+
+ShapeSpec Sphere(Vec3 p, float r) {
+    return {Kind::Sphere, p, {r, 0, 0}};
+}
+ShapeSpec Box(Vec3 p, Vec3 size) {
+    return {Kind::Box, p, size};
+}
+ShapeSpec Capsule(Vec3 p, float r, float height, int direction) {
+    return {Kind::Capsule, p, {r, height, 0}, direction};
+}
+
+Collider* Make(World& world, const ShapeSpec& s) {
+    GameObject* o = world.CreateObject("shape");
+    o->localPosition = s.position;
+    o->localRotation = FromEulerDegrees(s.euler);
+    o->localScale = s.scale;
+    Collider* c = nullptr;
+    switch (s.kind) {
+        case Kind::Sphere: {
+            auto* sphere = o->AddComponent<SphereCollider>();
+            sphere->radius = s.dims.x;
+            c = sphere;
+            break;
+        }
+        case Kind::Box: {
+            auto* box = o->AddComponent<BoxCollider>();
+            box->size = s.dims;
+            c = box;
+            break;
+        }
+        case Kind::Capsule: {
+            auto* cap = o->AddComponent<CapsuleCollider>();
+            cap->radius = s.dims.x;
+            cap->height = s.dims.y;
+            cap->direction = s.direction;
+            c = cap;
+            break;
+        }
+    }
+    c->center = s.center;
+    return c;
+}
+
+TEST(ShapeOverlapTest, EachPairOfKinds) {
+    struct Case {
+        const char* name;
+        ShapeSpec a, b;
+        bool overlap;
+    };
+    const Vec3 o{0, 0, 0};
+    const Vec3 cube{2, 2, 2};
+    const Case cases[] = {
+        {"spheres overlap", Sphere(o, 0.5f), Sphere({0.9f, 0, 0}, 0.5f), true},
+        {"spheres touch", Sphere(o, 0.5f), Sphere({1, 0, 0}, 0.5f), true},
+        {"spheres apart", Sphere(o, 0.5f), Sphere({1.01f, 0, 0}, 0.5f), false},
+        {"sphere radius takes the largest |scale|", Sphere(o, 0.5f).Scaled({1, -2, 1}),
+         Sphere({1.05f, 0, 0}, 0.1f), true},
+        {"centre is placed by scale and rotation",
+         Sphere({5, 0, 0}, 0.5f).Centered({1, 0, 0}).Rot({0, 90, 0}).Scaled({2, 2, 2}),
+         Sphere({5, 0, -3.5f}, 0.6f), true},
+        {"centre is placed by scale and rotation, just apart",
+         Sphere({5, 0, 0}, 0.5f).Centered({1, 0, 0}).Rot({0, 90, 0}).Scaled({2, 2, 2}),
+         Sphere({5, 0, -3.7f}, 0.6f), false},
+
+        {"sphere on a box face", Box(o, cube), Sphere({1.4f, 0, 0}, 0.5f), true},
+        {"sphere off a box face", Box(o, cube), Sphere({1.6f, 0, 0}, 0.5f), false},
+        {"sphere by a box corner, bounds overlap", Box(o, cube), Sphere({1.3f, 1.3f, 0}, 0.4f), false},
+        {"sphere reaches a box corner", Box(o, cube), Sphere({1.3f, 1.3f, 0}, 0.45f), true},
+        {"box turned 45: a face, not a corner, faces the sphere", Box(o, cube).Rot({0, 45, 0}),
+         Sphere({1.1f, 0, 1.1f}, 0.3f), false},
+        {"box turned 45: its corner reaches the sphere", Box(o, cube).Rot({0, 45, 0}),
+         Sphere({1.6f, 0, 0}, 0.25f), true},
+        {"box size follows scale", Box(o, {1, 1, 1}).Scaled({3, 1, 1}), Sphere({1.9f, 0, 0}, 0.5f), true},
+
+        {"boxes overlap", Box(o, cube), Box({1.5f, 0, 0}, cube), true},
+        {"boxes touch face to face", Box(o, cube), Box({2, 0, 0}, cube), true},
+        {"boxes apart", Box(o, cube), Box({2.01f, 0, 0}, cube), false},
+        {"turned box apart though the bounds overlap", Box(o, cube),
+         Box({2.3f, 0, 2.3f}, cube).Rot({0, 45, 0}), false},
+        {"turned box reaches in", Box(o, cube), Box({1.5f, 0, 1.5f}, cube).Rot({0, 45, 0}), true},
+
+        {"sphere past a capsule cap", Capsule(o, 0.5f, 3, 1), Sphere({0, 1.9f, 0}, 0.5f), true},
+        {"sphere beyond a capsule cap", Capsule(o, 0.5f, 3, 1), Sphere({0, 2.1f, 0}, 0.5f), false},
+        {"sphere beside a capsule", Capsule(o, 0.5f, 3, 1), Sphere({0.9f, 0.5f, 0}, 0.5f), true},
+        {"sphere apart from a capsule", Capsule(o, 0.5f, 3, 1), Sphere({1.1f, 0.5f, 0}, 0.5f), false},
+        {"capsule along X", Capsule(o, 0.5f, 3, 0), Sphere({1.9f, 0, 0}, 0.5f), true},
+        {"capsule along Y misses the same sphere", Capsule(o, 0.5f, 3, 1), Sphere({1.9f, 0, 0}, 0.5f), false},
+        {"capsule along Y turned onto X", Capsule(o, 0.5f, 3, 1).Rot({0, 0, 90}), Sphere({1.9f, 0, 0}, 0.5f),
+         true},
+        {"capsule height follows its axis' scale", Capsule(o, 0.5f, 2, 1).Scaled({1, 2, 1}),
+         Sphere({0, 2.4f, 0}, 0.5f), true},
+        {"capsule radius follows the other axes; too short is a sphere",
+         Capsule(o, 0.5f, 2, 1).Scaled({3, 1, 1}), Sphere({1.9f, 0, 0}, 0.5f), true},
+
+        {"capsule lying on a box", Box(o, cube), Capsule({0, 1.4f, 0}, 0.5f, 4, 0), true},
+        {"capsule above a box", Box(o, cube), Capsule({0, 1.6f, 0}, 0.5f, 4, 0), false},
+        {"capsule along a box edge, bounds overlap", Box(o, cube), Capsule({1.3f, 1.3f, 0}, 0.4f, 4, 2),
+         false},
+        {"capsule reaches a box edge", Box(o, cube), Capsule({1.3f, 1.3f, 0}, 0.45f, 4, 2), true},
+        {"capsule end dips into a box", Box(o, cube), Capsule({0, 2.4f, 0}, 0.5f, 3, 1), true},
+        {"capsule end above a box", Box(o, cube), Capsule({0, 2.6f, 0}, 0.5f, 3, 1), false},
+
+        {"parallel capsules overlap", Capsule(o, 0.5f, 3, 1), Capsule({0.99f, 0, 0}, 0.5f, 3, 1), true},
+        {"parallel capsules apart", Capsule(o, 0.5f, 3, 1), Capsule({1.01f, 0, 0}, 0.5f, 3, 1), false},
+        {"crossing capsules overlap", Capsule(o, 0.5f, 4, 0), Capsule({0, 0.99f, 0}, 0.5f, 4, 2), true},
+        {"crossing capsules apart", Capsule(o, 0.5f, 4, 0), Capsule({0, 1.01f, 0}, 0.5f, 4, 2), false},
+        {"capsules end to end, overlapping", Capsule(o, 0.5f, 3, 1), Capsule({0, 2.9f, 0}, 0.5f, 3, 1), true},
+        {"capsules end to end, apart", Capsule(o, 0.5f, 3, 1), Capsule({0, 3.1f, 0}, 0.5f, 3, 1), false},
+    };
+    Scene s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collider* a = Make(s.world, c.a);
+        Collider* b = Make(s.world, c.b);
+        EXPECT_EQ(Overlaps(*a, *b), c.overlap);
+        EXPECT_EQ(Overlaps(*b, *a), c.overlap) << "the order of the two does not matter";
+    }
+}
+
+float PointBoxDistance(const ColliderShape& box, Vec3 p) {
+    const Vec3 d = p - box.center;
+    Vec3 out{0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::max(std::abs(glm::dot(d, box.axes[i])) - box.halfSize[i], 0.0f);
+    return glm::length(out);
+}
+
+float PointSegmentDistance(Vec3 p, Vec3 a, Vec3 b) {
+    const Vec3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return glm::length(p - (a + ab * t));
+}
+
+struct RandomShapes {
+    Random rng{7};
+    Scene scene;
+    float R(float lo, float hi) { return rng.Range(lo, hi); }
+    Vec3 V(float lo, float hi) { return {R(lo, hi), R(lo, hi), R(lo, hi)}; }
+    ColliderShape Box() {
+        return Make(scene.world, ::mobrix::Box(V(-1.5f, 1.5f), V(0.2f, 2.5f)).Rot(V(0, 360)))->WorldShape();
+    }
+    ColliderShape Capsule() {
+        return Make(scene.world,
+                    ::mobrix::Capsule(V(-1.5f, 1.5f), R(0.05f, 0.8f), R(0.5f, 4), rng.Range(0, 3))
+                        .Rot(V(0, 360)))
+            ->WorldShape();
+    }
+};
+
+// Two boxes overlap exactly when an edge of one meets the other (or lies inside it): an
+// independent check of the separating-axis test, over turned boxes where edge axes matter.
+TEST(ShapeOverlapTest, BoxBoxAgreesWithEdgesAgainstTheOtherBox) {
+    RandomShapes r;
+    int checked = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const ColliderShape a = r.Box();
+        const ColliderShape b = r.Box();
+        float nearest = 1e9f;
+        for (const auto& [box, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+            for (int axis = 0; axis < 3; ++axis) {
+                const int u = (axis + 1) % 3;
+                const int v = (axis + 2) % 3;
+                for (const float su : {-1.0f, 1.0f}) {
+                    for (const float sv : {-1.0f, 1.0f}) {
+                        const Vec3 mid = box->center + box->axes[u] * (su * box->halfSize[u]) +
+                                         box->axes[v] * (sv * box->halfSize[v]);
+                        const Vec3 half = box->axes[axis] * box->halfSize[axis];
+                        // Sample the edge finely; the exact segment test is the thing under test.
+                        for (int k = 0; k <= 200; ++k) {
+                            const Vec3 p = mid + half * (-1 + 2 * static_cast<float>(k) / 200);
+                            nearest = std::min(nearest, PointBoxDistance(*other, p));
+                        }
+                    }
+                }
+            }
+        }
+        // Samples 1/100 of an edge apart can miss an overlap that shallow: skip the narrow band.
+        if (nearest > 0 && nearest < 0.02f) continue;
+        ++checked;
+        EXPECT_EQ(ShapesOverlap(a, b), nearest == 0) << "case " << i << " nearest edge " << nearest;
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+// The exact segment-to-box and segment-to-segment distances against fine sampling.
+TEST(ShapeOverlapTest, CapsulesAgreeWithSampledDistances) {
+    RandomShapes r;
+    int checked = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const ColliderShape cap = r.Capsule();
+        const bool againstBox = i % 2 == 0;
+        const ColliderShape other = againstBox ? r.Box() : r.Capsule();
+        constexpr int kSteps = 2000;
+        float sampled = 1e9f;
+        for (int k = 0; k <= kSteps; ++k) {
+            const Vec3 p = glm::mix(cap.segmentA, cap.segmentB, static_cast<float>(k) / kSteps);
+            sampled = std::min(sampled, againstBox ? PointBoxDistance(other, p)
+                                                   : PointSegmentDistance(p, other.segmentA, other.segmentB));
+        }
+        const float reach = cap.radius + (againstBox ? 0 : other.radius);
+        const float step = glm::length(cap.segmentB - cap.segmentA) / kSteps;
+        // The true distance lies in [sampled - step, sampled].
+        if (sampled - step <= reach && sampled > reach) continue;
+        ++checked;
+        EXPECT_EQ(ShapesOverlap(cap, other), sampled <= reach)
+            << "case " << i << (againstBox ? " box" : " capsule");
+        EXPECT_EQ(ShapesOverlap(other, cap), sampled <= reach);
+    }
+    EXPECT_GT(checked, 1800);
+}
+
+// ---- trigger reports ------------------------------------------------------------------------------
+
+class TriggerTest : public ::testing::Test, public Scene {};
+
+TEST_F(TriggerTest, EnterReportsOnceOnBothSidesWithTheOtherCollider) {
+    Gate("Gate", {0, 0, 0});
+    Member("Member", {0, 0, 0.5f});
+    Frames(10);
+    EXPECT_EQ(Take(), (Trail{"Gate<Member:SphereCollider@1", "Member<Gate:BoxCollider@1"}))
+        << "the trigger hears first, then the other side; once, though they overlap for 10 frames";
+}
+
+TEST_F(TriggerTest, ChildCollidersAreTheirOwnObjects) {
+    // A squad with its own trigger, and a member child with a trigger sphere, both entering a gate.
+    GameObject* squad = Object("Squad", {0, 0, -10});
+    auto* volume = squad->AddComponent<BoxCollider>();
+    volume->isTrigger = true;
+    volume->size = {1, 1, 1};
+    Listen(squad);
+    GameObject* member = Object("Blue", {0, 0, -10}, squad);
+    member->localPosition = {0, 0, 3};  // 3 ahead of the squad
+    auto* sphere = member->AddComponent<SphereCollider>();
+    sphere->isTrigger = true;
+    sphere->radius = 0.25f;
+    Listen(member);
+    Frames(1);
+    EXPECT_EQ(Take(), (Trail{})) << "member (z -7) and squad volume (z -10) do not touch";
+    Gate("Gate", {0, 0, 0}, {4, 2, 1});
+    squad->SetPosition({0, 0, -3});  // the member, carried along, is at z 0
+    Frames(1);
+    EXPECT_EQ(Take(), (Trail{"Blue<Gate:BoxCollider@2", "Gate<Blue:SphereCollider@2"}))
+        << "between two triggers the earlier registered hears first";
+    squad->SetPosition({0, 0, 0});  // member at z 3, out; squad's volume in
+    Frames(1);
+    EXPECT_EQ(Take(), (Trail{"Squad<Gate:BoxCollider@3", "Gate<Squad:BoxCollider@3"}));
+}
+
+TEST_F(TriggerTest, LeavingAndComingBackReportsAgain) {
+    Gate("Gate", {0, 0, 0});
+    SphereCollider* m = Member("Member", {0, 0, 0});
+    Frames(2);
+    m->transform()->SetPosition({0, 0, 5});
+    Frames(2);
+    m->transform()->SetPosition({0, 0, 0});
+    Frames(1);
+    // Out and back in between two steps: the steps never saw it leave.
+    m->transform()->SetPosition({0, 0, 5});
+    m->transform()->SetPosition({0, 0, 0});
+    Frames(1);
+    EXPECT_EQ(Take(), (Trail{"Gate<Member:SphereCollider@1", "Member<Gate:BoxCollider@1",
+                             "Gate<Member:SphereCollider@5", "Member<Gate:BoxCollider@5"}));
+}
+
+TEST_F(TriggerTest, CollidersThatReportNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Scene&, BoxCollider& gate, SphereCollider& member)> setUp;
+    };
+    const Case cases[] = {
+        {"disabled collider", [](Scene&, BoxCollider&, SphereCollider& m) { m.enabled = false; }},
+        {"inactive object",
+         [](Scene&, BoxCollider&, SphereCollider& m) { m.gameObject()->SetActive(false); }},
+        {"inactive parent",
+         [](Scene& s, BoxCollider&, SphereCollider& m) {
+             GameObject* p = s.world.CreateObject("Parent");
+             m.transform()->SetParent(p);
+             p->SetActive(false);
+         }},
+        {"object destroyed this frame",
+         [](Scene& s, BoxCollider&, SphereCollider& m) { s.world.Destroy(m.gameObject()); }},
+        {"collider destroyed this frame",
+         [](Scene& s, BoxCollider&, SphereCollider& m) { s.world.Destroy(&m); }},
+        {"two solid colliders", [](Scene&, BoxCollider& g, SphereCollider&) { g.isTrigger = false; }},
+        {"colliders on one object",
+         [](Scene&, BoxCollider& g, SphereCollider& m) {
+             g.transform()->SetPosition({50, 0, 0});
+             m.gameObject()->AddComponent<BoxCollider>()->isTrigger = true;
+         }},
+        {"template object",
+         [](Scene& s, BoxCollider&, SphereCollider& m) {
+             m.transform()->SetPosition({50, 0, 0});
+             GameObject* t = s.world.CreateTemplateObject("T");
+             t->AddComponent<SphereCollider>()->isTrigger = true;
+             s.Listen(t);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        BoxCollider* gate = s.Gate("Gate", {0, 0, 0});
+        SphereCollider* member = s.Member("Member", {0, 0, 0});
+        c.setUp(s, *gate, *member);
+        s.Frames(3);
+        EXPECT_EQ(s.Take(), (Trail{}));
+    }
+}
+
+TEST_F(TriggerTest, DisabledOrDeactivatedColliderIsForgottenAndReportsWhenBack) {
+    Gate("Gate", {0, 0, 0});
+    SphereCollider* m = Member("Member", {0, 0, 0});
+    Frames(1);
+    m->enabled = false;
+    Frames(1);
+    m->enabled = true;
+    Frames(1);
+    m->gameObject()->SetActive(false);
+    Frames(1);
+    m->gameObject()->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(Take(), (Trail{"Gate<Member:SphereCollider@1", "Member<Gate:BoxCollider@1",
+                             "Gate<Member:SphereCollider@3", "Member<Gate:BoxCollider@3",
+                             "Gate<Member:SphereCollider@5", "Member<Gate:BoxCollider@5"}));
+}
+
+TEST_F(TriggerTest, AHookCutsShortTheCallsItMakesStale) {
+    // Trap A (first) and trap B both touch the member; A's hook acts on the first call.
+    struct Case {
+        const char* name;
+        std::function<void(Scene&, Collider& a, Collider& member)> act;
+        Trail expected;
+    };
+    const Case cases[] = {
+        {"destroys the member",
+         [](Scene& s, Collider&, Collider& m) { s.world.Destroy(m.gameObject()); },
+         {"A<M:SphereCollider@1"}},
+        {"deactivates the member",
+         [](Scene&, Collider&, Collider& m) { m.gameObject()->SetActive(false); },
+         {"A<M:SphereCollider@1"}},
+        {"disables the member's collider",
+         [](Scene&, Collider&, Collider& m) { m.enabled = false; },
+         {"A<M:SphereCollider@1"}},
+        {"disables its own collider",
+         [](Scene&, Collider& a, Collider&) { a.enabled = false; },
+         {"A<M:SphereCollider@1", "B<M:SphereCollider@1", "M<B:BoxCollider@1"}},
+        {"destroys its own object",
+         [](Scene& s, Collider& a, Collider&) { s.world.Destroy(a.gameObject()); },
+         {"A<M:SphereCollider@1", "B<M:SphereCollider@1", "M<B:BoxCollider@1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        BoxCollider* a = s.Gate("A", {-1, 0, 0}, {1.2f, 1.2f, 1.2f});
+        s.Gate("B", {1, 0, 0}, {1.2f, 1.2f, 1.2f});
+        s.Member("M", {0, 0, 0}, false, 0.6f);
+        Ref<Collider> ra(a);
+        a->gameObject()->GetComponent<Hits>()->react = [&s, act = c.act, ra](Hits&, Collider& other) {
+            if (ra) act(s, *ra, other);
+        };
+        s.Frames(3);
+        EXPECT_EQ(s.Take(), c.expected);
+    }
+}
+
+TEST_F(TriggerTest, MembersEnteringOneGateTogetherReportInCreationOrder) {
+    // The gate looks the members up cell by cell, left to right: it meets them as M3, M2, M1.
+    physics->cellSize = 0.5f;
+    Gate("Gate", {0, 0, 0}, {4, 1, 0.5f});
+    GameObject* squad = Object("Squad", {0, 0, -5});
+    for (int i = 0; i < 3; ++i) {
+        SphereCollider* m =
+            Member("M" + std::to_string(i + 1), {1.5f - 1.5f * static_cast<float>(i), 0, -5}, true, 0.3f);
+        m->transform()->SetParent(squad);
+    }
+    Frames(1);
+    squad->SetPosition({0, 0, 0});
+    Frames(1);
+    EXPECT_EQ(Take(), (Trail{"Gate<M1:SphereCollider@2", "M1<Gate:BoxCollider@2", "Gate<M2:SphereCollider@2",
+                             "M2<Gate:BoxCollider@2", "Gate<M3:SphereCollider@2", "M3<Gate:BoxCollider@2"}));
+}
+
+TEST_F(TriggerTest, GateSwitchingItselfOffFiresOnceForTheSquadAndAgainWhenSwitchedBackOn) {
+    BoxCollider* gate = Gate("Gate", {0, 0, 0}, {6, 2, 1});
+    gate->gameObject()->GetComponent<Hits>()->react = [](Hits& self, Collider&) {
+        self.gameObject()->GetComponent<BoxCollider>()->enabled = false;
+    };
+    for (int i = 0; i < 3; ++i)
+        Member("M" + std::to_string(i + 1), {static_cast<float>(i) - 1, 0, 0}, true, 0.3f);
+    Frames(1);
+    EXPECT_EQ(Take(), (Trail{"Gate<M1:SphereCollider@1"}));
+    // Back on before the next step: the cut-short pairs were not kept as "inside", so all report.
+    gate->enabled = true;
+    gate->gameObject()->GetComponent<Hits>()->react = nullptr;
+    Frames(2);
+    EXPECT_EQ(Take(), (Trail{"Gate<M1:SphereCollider@2", "M1<Gate:BoxCollider@2", "Gate<M2:SphereCollider@2",
+                             "M2<Gate:BoxCollider@2", "Gate<M3:SphereCollider@2", "M3<Gate:BoxCollider@2"}));
+}
+
+TEST_F(TriggerTest, CollidersMadeByAHookJoinAtTheNextStep) {
+    BoxCollider* gate = Gate("Gate", {0, 0, 0});
+    GameObject* templ = world.CreateTemplateObject("member");
+    templ->AddComponent<SphereCollider>()->isTrigger = true;
+    templ->AddComponent<Hits>();
+    int made = 0;
+    gate->gameObject()->GetComponent<Hits>()->react = [&](Hits&, Collider&) {
+        if (made++ > 0) return;
+        GameObject* copy = world.Instantiate(*templ, Vec3(0.5f, 0, 0), Identity());
+        copy->name = "Copy";
+        copy->GetComponent<Hits>()->trail = &trail;
+    };
+    Member("M", {0, 0, 0});
+    Frames(3);
+    EXPECT_EQ(Take(),
+              (Trail{"Gate<M:SphereCollider@1", "M<Gate:BoxCollider@1", "Gate<Copy:SphereCollider@2",
+                     "Copy<Gate:BoxCollider@2", "Copy<M:SphereCollider@2", "M<Copy:SphereCollider@2"}))
+        << "the copy is a trigger too, so it also meets the solid member";
+}
+
+TEST_F(TriggerTest, MovingBodyEntersOnTheFrameItReachesTheTrigger) {
+    Gate("Gate", {0, 0, 10.05f}, {2, 2, 1});  // near face at z 9.55
+    SphereCollider* m = Member("Member", {0, 0, 0});
+    auto* body = m->gameObject()->AddComponent<Rigidbody>();
+    body->useGravity = false;
+    body->velocity = {0, 0, 6};  // 0.1 per frame: the sphere's front (z + 0.5) passes 9.55 on frame 91
+    Frames(100);
+    EXPECT_EQ(Take(), (Trail{"Gate<Member:SphereCollider@91", "Member<Gate:BoxCollider@91"}));
+}
+
+TEST_F(TriggerTest, DestroyedCollidersLeaveTheRegistry) {
+    Gate("Gate", {0, 0, 0});
+    SphereCollider* m = Member("Member", {0, 0, 0});
+    Ref<Collider> ref(m);
+    Frames(1);
+    EXPECT_EQ(physics->registeredColliders(), 2u);
+    world.Destroy(m->gameObject());
+    Frames(2);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(physics->registeredColliders(), 1u);
+    EXPECT_EQ(physics->lastStep().overlaps, 0u);
+}
+
+TEST(PhysicsInstallTest, TakesInCollidersAlreadyAwake) {
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    log.Quiet();
+    World world(registry, prefs, log);
+    std::vector<std::string> trail;
+    for (const char* name : {"A", "B"}) {
+        GameObject* o = world.CreateObject(name);
+        o->AddComponent<SphereCollider>()->isTrigger = true;
+        o->AddComponent<Hits>()->trail = &trail;
+    }
+    PhysicsSystem::Install(world);
+    world.Step(kDt);
+    EXPECT_EQ(trail, (Trail{"A<B:SphereCollider@1", "B<A:SphereCollider@1"}));
+}
+
+// The grid against every pair tested directly, in scenes of every kind of shape, moved at random
+// each step, with cells far smaller and far larger than the shapes and one huge trigger.
+TEST(BroadPhaseTest, FindsExactlyThePairsABruteForceFinds) {
+    for (const float cell : {0.0f, 0.2f, 40.0f}) {
+        SCOPED_TRACE("cell " + std::to_string(cell));
+        Trail runs[2];
+        for (Trail& run : runs) {
+            Scene s;
+            s.physics->cellSize = cell;
+            Random rng(11);
+            std::vector<Collider*> all;
+            for (int i = 0; i < 120; ++i) {
+                ShapeSpec spec =
+                    i % 3 == 0 ? Sphere({}, rng.Range(0.2f, 1.5f))
+                    : i % 3 == 1
+                        ? Box({}, {rng.Range(0.2f, 3.0f), rng.Range(0.2f, 3.0f), rng.Range(0.2f, 3.0f)})
+                        : Capsule({}, rng.Range(0.1f, 0.8f), rng.Range(0.5f, 4.0f), rng.Range(0, 3));
+                Collider* c = Make(s.world, spec);
+                c->gameObject()->name = "c" + std::to_string(i);
+                c->isTrigger = i % 4 == 0;
+                s.Listen(c->gameObject());
+                all.push_back(c);
+            }
+            Collider* huge = Make(s.world, Box({}, {30, 2, 30}));
+            huge->gameObject()->name = "huge";
+            huge->isTrigger = true;
+            s.Listen(huge->gameObject());
+            all.push_back(huge);
+
+            std::set<std::pair<Collider*, Collider*>> before;
+            for (int step = 0; step < 6; ++step) {
+                for (Collider* c : all) {
+                    if (c == huge) continue;
+                    c->transform()->SetPosition(
+                        {rng.Range(-12.0f, 12.0f), rng.Range(-3.0f, 3.0f), rng.Range(-12.0f, 12.0f)});
+                    c->transform()->SetEulerAngles({rng.Range(0.0f, 360.0f), rng.Range(0.0f, 360.0f), 0});
+                }
+                std::set<std::pair<Collider*, Collider*>> now;
+                std::set<std::string> entered;
+                for (size_t i = 0; i < all.size(); ++i) {
+                    for (size_t j = i + 1; j < all.size(); ++j) {
+                        if (!(all[i]->isTrigger || all[j]->isTrigger) || !Overlaps(*all[i], *all[j]))
+                            continue;
+                        now.insert({all[i], all[j]});
+                        if (before.count({all[i], all[j]})) continue;
+                        entered.insert(all[i]->gameObject()->name + "<" + all[j]->gameObject()->name);
+                        entered.insert(all[j]->gameObject()->name + "<" + all[i]->gameObject()->name);
+                    }
+                }
+                s.Frames(1);
+                EXPECT_EQ(s.physics->lastStep().overlaps, now.size());
+                std::set<std::string> reported;
+                for (const std::string& line : s.trail)
+                    reported.insert(line.substr(0, line.find(':')));
+                EXPECT_EQ(reported, entered) << "step " << step;
+                EXPECT_EQ(s.trail.size(), entered.size()) << "each side once";
+                run.insert(run.end(), s.trail.begin(), s.trail.end());
+                s.trail.clear();
+                before = std::move(now);
+            }
+        }
+        EXPECT_EQ(runs[0], runs[1]) << "the same scene gives the same calls in the same order";
+        EXPECT_FALSE(runs[0].empty());
+    }
+}
+
+// ---- rigid bodies ---------------------------------------------------------------------------------
+
+class RigidbodyTest : public ::testing::Test, public Scene {
+protected:
+    Rigidbody* Body(Vec3 position = {0, 0, 0}) { return Object("Body", position)->AddComponent<Rigidbody>(); }
+};
+
+TEST_F(RigidbodyTest, ForceActsOverOneStepDividedByTheMass) {
+    Rigidbody* light = Body();
+    Rigidbody* heavy = Body();
+    heavy->mass = 2;
+    for (Rigidbody* b : {light, heavy}) {
+        b->useGravity = false;
+        b->AddForce({0, 0, 12});
+    }
+    Frames(1);
+    EXPECT_NEAR(light->velocity.z, 12 * kDt, 1e-6f);
+    EXPECT_NEAR(heavy->velocity.z, light->velocity.z / 2, 1e-6f);
+    EXPECT_NEAR(light->position().z, 12 * kDt * kDt, 1e-7f) << "semi-implicit: moves with the new velocity";
+    Frames(1);
+    EXPECT_NEAR(light->velocity.z, 12 * kDt, 1e-6f) << "the force was used up";
+}
+
+TEST_F(RigidbodyTest, DeathCubePushAddsToGravity) {
+    Rigidbody* b = Body();
+    b->isKinematic = true;
+    Frames(1);
+    b->mass = 10;
+    b->isKinematic = false;
+    b->AddForce({0, -60, 0});
+    Frames(1);
+    EXPECT_NEAR(b->velocity.y, (-6.0f - 9.81f) * kDt, 1e-5f);
+}
+
+TEST_F(RigidbodyTest, FallsHalfGTSquaredInOneSecondWithinAFramesError) {
+    Rigidbody* b = Body({0, 100, 0});
+    Frames(60);
+    const float fallen = 100 - b->position().y;
+    EXPECT_NEAR(fallen, 0.5f * 9.81f, 9.81f * kDt);
+    EXPECT_NEAR(b->velocity.y, -9.81f, 1e-3f);
+}
+
+TEST_F(RigidbodyTest, BodiesThatStayPut) {
+    struct Case {
+        const char* name;
+        std::function<void(Rigidbody&)> setUp;
+    };
+    const Case cases[] = {
+        {"kinematic", [](Rigidbody& b) { b.isKinematic = true; }},
+        {"disabled", [](Rigidbody& b) { b.enabled = false; }},
+        {"inactive object", [](Rigidbody& b) { b.gameObject()->SetActive(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        auto* b = s.Object("Body", {1, 2, 3})->AddComponent<Rigidbody>();
+        c.setUp(*b);
+        b->velocity = {1, 0, 0};
+        b->AddForce({5, 5, 5});
+        s.Frames(30);
+        EXPECT_EQ(b->transform()->position(), Vec3(1, 2, 3));
+        EXPECT_EQ(b->velocity, Vec3(1, 0, 0));
+    }
+}
+
+TEST_F(RigidbodyTest, KinematicBodyDropsForcesAndMovesOnlyWhereItIsPut) {
+    Rigidbody* b = Body();
+    b->isKinematic = true;
+    b->velocity = {0, 0, 4};
+    b->AddForce({100, 0, 0});
+    Frames(10);
+    EXPECT_EQ(b->position(), Vec3(0, 0, 0)) << "a kinematic body does not move by its velocity";
+    b->MovePosition({0, 7, 0});
+    EXPECT_EQ(b->position(), Vec3(0, 7, 0));
+    b->isKinematic = false;
+    b->useGravity = false;
+    b->velocity = {0, 0, 0};
+    Frames(1);
+    EXPECT_EQ(b->velocity, Vec3(0, 0, 0)) << "the force added while kinematic is gone";
+}
+
+}  // namespace
+}  // namespace mobrix
