@@ -94,6 +94,18 @@ Result SetDt(Args& a, const std::string& v) {
     return std::nullopt;
 }
 
+Result SetWindow(Args& a, const std::string& v) {
+    const size_t x = v.find('x');
+    const std::string problem = "--window: '" + v + "' is not WIDTHxHEIGHT, e.g. 540x960";
+    if (x == std::string::npos) return problem;
+    int64_t w = 0, h = 0;
+    if (ParseWhole("--window", v.substr(0, x), 1, 16384, w) ||
+        ParseWhole("--window", v.substr(x + 1), 1, 16384, h))
+        return problem + " (each side 1 to 16384)";
+    a.window = WindowSize{static_cast<int>(w), static_cast<int>(h)};
+    return std::nullopt;
+}
+
 Result SetSeed(Args& a, const std::string& v) {
     return ParseSeed(v, a.seed);
 }
@@ -115,6 +127,8 @@ const std::vector<std::pair<std::string, Flag>>& Flags() {
         {"--offline", Switch(&Args::offline)},
         {"--dump-prefs", Switch(&Args::dumpPrefs)},
         {"--dump-scene", Switch(&Args::dumpScene)},
+        {"--window", {true, SetWindow}},
+        {"--screenshot", Text(&Args::screenshot)},
     };
     return flags;
 }
@@ -157,14 +171,28 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args&
     if (a.scene && a.sceneFile) return "give either --scene or --scene-file, not both";
     if (a.seconds && a.frames) return "give either --seconds or --frames, not both";
     if (a.headless && !a.scene && !a.sceneFile) return "--headless needs --scene N or --scene-file PATH";
+    if (a.headless && a.window) return "--window opens a window: drop --headless";
+    if (a.headless && a.screenshot) return "--screenshot needs the window: drop --headless";
+    if (!a.headless && (a.dumpPrefs || a.dumpScene))
+        return std::string(a.dumpPrefs ? "--dump-prefs" : "--dump-scene") + " needs --headless";
     out = std::move(a);
     return std::nullopt;
 }
 
 std::string UsageText() {
-    return R"(usage: mobrix --headless (--scene N | --scene-file PATH) [options]
+    return R"(usage: mobrix [--scene N | --scene-file PATH] [window options]
+       mobrix --headless (--scene N | --scene-file PATH) [options]
 
-Runs the game without a window at a fixed step and exits.
+Without --headless the game opens a window (build index 0 unless --scene or --scene-file) and
+plays until it is closed (Esc). It keeps the player's save unless --prefs is given.
+
+  --window WxH        the window's size in pixels (default 540x960)
+  --screenshot PATH   run --seconds (or --frames) at the fixed step without waiting, draw the
+                      last frame, write the window's picture to PATH as PNG, and exit
+  --seconds S         without --screenshot: quit after S seconds of play
+  also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --offline, --log, --content
+
+With --headless it runs the game without a window at a fixed step and exits.
 
   --scene N           start from build index N of the scene list
   --scene-file PATH   start from this scene file (it stands in for build index 3)
@@ -182,7 +210,8 @@ Runs the game without a window at a fixed step and exits.
   --content DIR       the content folder (default: the one built in)
   --help              print this text
 
-Exit status: 0 when the run finished, 2 on bad arguments, input or content.
+Exit status: 0 when the run finished, 2 on bad arguments, input or content,
+1 when no window can be opened or on an unexpected error.
 )";
 }
 

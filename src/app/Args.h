@@ -5,7 +5,8 @@
 //     if (args.help) std::cout << UsageText();
 //
 // ParseArgs checks each flag and its value, and, for a headless run, that the flags fit together
-// (one scene source, one run length). The flags are documented in README.md and by --help.
+// (one scene source, one run length), and that window and headless flags are not mixed. The flags
+// are documented in README.md and by --help.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,12 @@
 #include <vector>
 
 namespace mobrix {
+
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
 
 struct Args {
     bool help = false;
@@ -33,6 +40,10 @@ struct Args {
     bool dumpPrefs = false;                          // --dump-prefs
     bool dumpScene = false;                          // --dump-scene
     std::filesystem::path contentDir;                // --content DIR; ParseArgs sets the default
+
+    // The window (without --headless).
+    std::optional<WindowSize> window;                 // --window WxH; none: 540x960
+    std::optional<std::filesystem::path> screenshot;  // --screenshot out.png
 };
 
 // Fills `out` from the arguments after the program name; on a problem returns one line naming it

@@ -1,6 +1,7 @@
 #include "app/GameSession.h"
 
-#include "app/GameSetup.h"
+#include "game/GameComponents.h"
+#include "platform/Device.h"
 #include "platform/EngineComponents.h"
 
 namespace mobrix {
@@ -25,7 +26,9 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
 
     world_ = std::make_unique<World>(registry_, prefs_, log_, config.seed);
     InstallEngineSystems(*world_);
+    if (auto* device = world_->GetSystem<Device>()) device->SetOffline(config.offline);
     content_->Attach(*world_);
+    if (config.prepareWorld) config.prepareWorld(*world_);
     if (auto e = world_->LoadSceneNow(config.startScene)) {
         world_.reset();
         return e;

@@ -39,6 +39,8 @@ struct SessionConfig {
     bool offline = false;
     // Tests add component types of their own.
     std::function<void(ComponentRegistry&)> registerExtra;
+    // What a front end plugs into the world before the first scene wakes (the sound device).
+    std::function<void(World&)> prepareWorld;
 };
 
 class GameSession {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Args.h"
+#include "app/Desktop.h"
 #include "app/Headless.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.headless) return mobrix::RunHeadless(args);
-    std::cout << "mobrix: the window front end is not built yet; run with --headless (see --help)\n";
-    return 0;
+    return mobrix::RunDesktop(args);
 }

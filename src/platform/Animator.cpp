@@ -123,6 +123,7 @@ void Animator::Awake() {
     for (const TriggerRow& row : table.triggers) {
         if (!FindParam(row.trigger)) params_.push_back(Param{std::string(row.trigger), false});
     }
+    for (const std::string& name : startBools) SetBool(name, true);
 }
 
 void Animator::Enter(AnimState state, int clip) {
@@ -202,7 +203,8 @@ Json FieldCodec<AnimatorController>::Write(const AnimatorController& v) {
 void Animator::Describe(TypeBuilder<Animator>& t) {
     t.Field("controller", &Animator::controller)
         .Field("clips", &Animator::clips)
-        .Field("defaultClip", &Animator::defaultClip);
+        .Field("defaultClip", &Animator::defaultClip)
+        .Field("startBools", &Animator::startBools);
 }
 
 }  // namespace mobrix

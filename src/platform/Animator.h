@@ -55,6 +55,7 @@ public:
     AnimatorController controller = AnimatorController::Prop;
     std::vector<AnimationClip> clips;
     std::string defaultClip;  // the clip Idle plays, from the first frame
+    std::vector<std::string> startBools;  // bools that are true from the first frame (a scene's idle crowd runs)
 
     Animator() = default;
     // A copy (Instantiate) starts afresh, as a new figure would: fields only, no state or parameters.
@@ -62,7 +63,8 @@ public:
         : Component(other),
           controller(other.controller),
           clips(other.clips),
-          defaultClip(other.defaultClip) {}
+          defaultClip(other.defaultClip),
+          startBools(other.startBools) {}
 
     void SetBool(std::string_view name, bool value);
     bool GetBool(std::string_view name) const;

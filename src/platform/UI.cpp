@@ -172,6 +172,22 @@ Button* HitTest(const UIDrawList& list, Vec2 canvasPoint) {
     return TapReceiver(UIRaycast(list, canvasPoint));
 }
 
+Vec2 RectTransform::ScreenPoint() const {
+    const CanvasRect r = ScreenRect();
+    return r.min + r.size() * pivot;
+}
+
+void RectTransform::SetScreenPoint(Vec2 canvasPoint) {
+    // A pixel of anchoredPosition moves the element by the ancestors' scale; undo it.
+    const Vec2 before = ScreenPoint();
+    anchoredPosition += Vec2(1);
+    const Vec2 perPixel = ScreenPoint() - before;
+    anchoredPosition -= Vec2(1);
+    for (int i = 0; i < 2; ++i) {
+        if (perPixel[i] != 0) anchoredPosition[i] += (canvasPoint[i] - before[i]) / perPixel[i];
+    }
+}
+
 Button* HitTest(World& world, Vec2 canvasPoint) {
     return TapReceiver(UIRaycast(world, canvasPoint));
 }

@@ -74,6 +74,9 @@ public:
 
     // Where the element is on screen now, in canvas pixels (scales of it and its ancestors applied).
     CanvasRect ScreenRect() const;
+    // The pivot's point on screen, in canvas pixels; setting it moves the element there.
+    Vec2 ScreenPoint() const;
+    void SetScreenPoint(Vec2 canvasPoint);
 
     static void Describe(TypeBuilder<RectTransform>& t);
 };

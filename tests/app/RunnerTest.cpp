@@ -267,17 +267,13 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
     }
 }
 
-TEST_F(RunnerTest, HelpAndTheMissingWindowExitZero) {
+TEST_F(RunnerTest, HelpExitsZero) {
     const RunResult help = RunBinary({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("--scene-file PATH"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--dump-scene"), std::string::npos);
     EXPECT_EQ(help.err, "");
-
-    const RunResult none = RunBinary({});
-    EXPECT_EQ(none.code, 0);
-    EXPECT_EQ(Lines(none.out).size(), 1u) << none.out;
-    EXPECT_NE(none.out.find("not built yet"), std::string::npos) << none.out;
+    // Without --headless the game opens its window: tests/app/DesktopTest.cpp runs that.
 }
 
 // ---- content ----------------------------------------------------------------------------------

@@ -187,6 +187,20 @@ TEST_F(AnimatorTest, StateTimeCountsScaledTimeRefiringDoesNotRestartAndCopiesSta
     EXPECT_EQ(copy->controller, AnimatorController::Figure);
 }
 
+TEST_F(AnimatorTest, StartBoolsHoldFromTheFirstFrameAndInEveryCopy) {
+    GameObject* t = world.CreateTemplateObject("Runner");
+    auto* ta = t->AddComponent<Animator>();
+    ta->controller = AnimatorController::Figure;
+    ta->startBools = {"run"};
+    Animator* a = world.Instantiate(*t)->GetComponent<Animator>();
+    EXPECT_TRUE(a->GetBool("run"));
+    Frames(1);
+    EXPECT_EQ(a->currentState(), AnimState::Run);
+    a->SetBool("run", false);  // the game still turns it off
+    Frames(1);
+    EXPECT_EQ(a->currentState(), AnimState::Idle);
+}
+
 TEST_F(AnimatorTest, ADisabledAnimatorFreezesAndKeepsItsTriggerForLater) {
     Animator* a = Make(AnimatorController::Figure);
     a->SetBool("run", true);

@@ -182,6 +182,20 @@ TEST(UILayout, ScreenRectFollowsAnchorsPivotsScalesAndParents) {
     }
 }
 
+TEST(UILayout, SetScreenPointPutsThePivotThereEvenInsideAScaledPanel) {
+    Screen s;
+    GameObject* panel = s.Box("Panel", s.canvas, {100, 200}, {300, 400});
+    panel->localScale = {2, 2, 1};
+    GameObject* coin = s.Box("Coin", panel, {10, 10}, {40, 40});
+    auto* rt = coin->GetComponent<RectTransform>();
+    rt->pivot = {0.5f, 0.5f};
+    for (const Vec2 target : {Vec2{198, 970}, Vec2{0, 0}, Vec2{719, 1279}}) {
+        rt->SetScreenPoint(target);
+        EXPECT_NEAR(rt->ScreenPoint().x, target.x, 1e-3f);
+        EXPECT_NEAR(rt->ScreenPoint().y, target.y, 1e-3f);
+    }
+}
+
 TEST(UILayout, ObjectsWithoutARectLeaveTheNearestRectAsTheParent) {
     Screen s;
     GameObject* panel = s.Box("Panel", s.canvas, {100, 200}, {300, 400});

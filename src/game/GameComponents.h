@@ -1,9 +1,10 @@
-// GameSetup: the game's component types, registered by name so content can use them.
+// GameComponents: the game's component classes, registered by name so content can use them.
 //
 //     ComponentRegistry registry;  // knows the engine's own components
 //     RegisterGame(registry);      // adds the game's
 //
-// Every front end calls this once before loading content.
+// Every front end (and every game test) calls this once before loading content. A new game
+// component adds one line here.
 #pragma once
 
 #include "platform/ComponentRegistry.h"

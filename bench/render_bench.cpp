@@ -1,0 +1,365 @@
+// render_bench: what a frame costs the renderer for squads of 10 to 10,000 running figures on a
+// track with gates and a counter label, drawn offscreen (EGL without a window, into a framebuffer
+// object). Each row gives the frame time (the draw and the GPU finishing it) and the counters the
+// renderer reports; draw calls must stay flat as the squad grows, since figures are instanced.
+//
+//     ./build/release/bench/render_bench                              # the table
+//     ./build/release/bench/render_bench --screenshot=demo.png        # the Demo scene, as a PNG
+//     ./build/release/bench/render_bench --screenshot=a.png --scene=Demo --frames=90 --size=1080x1920
+//     ./build/release/bench/render_bench --screenshot=a.png --scene-file=my.json --pose=dance
+//
+// BM_GatherSquad rows time the CPU half alone (walking the scene into instances and batches).
+// With no GL context to be had (no Mesa, no EGL) the drawing rows are skipped with a note and the
+// program still exits 0, so CI can run it anywhere.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef MOBRIX_HAVE_EGL
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#endif
+#include <GLES3/gl3.h>
+
+#include "platform/Animator.h"
+#include "platform/Camera.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Content.h"
+#include "platform/EngineComponents.h"
+#include "platform/Log.h"
+#include "platform/Look.h"
+#include "platform/Prefs.h"
+#include "platform/UI.h"
+#include "platform/World.h"
+#include "render/Frame.h"
+#include "render/Renderer.h"
+
+namespace mobrix {
+namespace {
+
+// A GLES 3 context with no window: Mesa's surfaceless EGL platform, drawing into an FBO.
+class OffscreenGl {
+public:
+    ~OffscreenGl() {
+        if (fbo_) glDeleteFramebuffers(1, &fbo_);
+        if (rbo_[0]) glDeleteRenderbuffers(2, rbo_);
+#ifdef MOBRIX_HAVE_EGL
+        if (display_ != EGL_NO_DISPLAY) {
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+            eglTerminate(display_);
+        }
+#endif
+    }
+
+    bool Create(int width, int height, std::string& error) {
+#ifdef MOBRIX_HAVE_EGL
+        const auto getDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getDisplay) return Fail("EGL has no eglGetPlatformDisplayEXT", error);
+        display_ = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        EGLint major = 0, minor = 0;
+        if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, &major, &minor)) {
+            display_ = EGL_NO_DISPLAY;
+            return Fail("no surfaceless EGL display", error);
+        }
+        eglBindAPI(EGL_OPENGL_ES_API);
+        const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        eglChooseConfig(display_, configAttribs, &config, 1, &count);
+        const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                         EGL_NONE};
+        context_ = eglCreateContext(display_, count > 0 ? config : nullptr, EGL_NO_CONTEXT, contextAttribs);
+        if (context_ == EGL_NO_CONTEXT) return Fail("no OpenGL ES 3.0 context", error);
+        if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
+            return Fail("cannot make it current", error);
+
+        glGenRenderbuffers(2, rbo_);
+        glBindRenderbuffer(GL_RENDERBUFFER, rbo_[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, rbo_[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo_[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbo_[1]);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return Fail("incomplete FBO", error);
+        return true;
+#else
+        (void)width;
+        (void)height;
+        return Fail("built without EGL", error);
+#endif
+    }
+
+    static const char* Describe() {
+        return reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    }
+
+private:
+    static bool Fail(const char* why, std::string& error) {
+        error = why;
+        return false;
+    }
+#ifdef MOBRIX_HAVE_EGL
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLContext context_ = EGL_NO_CONTEXT;
+#endif
+    GLuint fbo_ = 0;
+    GLuint rbo_[2] = {0, 0};
+};
+
+constexpr int kWidth = 720, kHeight = 1280;
+
+Material* MakeMaterial(World& world, const char* name, Color color, std::string texture = {},
+                       Vec2 scale = {1, 1}) {
+    GameObject* o = world.CreateTemplateObject(name);
+    auto* m = o->AddComponent<Material>();
+    m->color = color;
+    m->mainTexture = std::move(texture);
+    m->mainTextureScale = scale;
+    return m;
+}
+
+// A level-like scene in code: camera, track, gates with numbers, and `figures` members running in
+// the ring formation, with the counter label above them.
+void BuildSquadScene(World& world, int figures) {
+    GameObject* cam = world.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->SetPosition({0, 7, -8});
+    cam->SetEulerAngles({30, 0, 0});
+    cam->AddComponent<Camera>()->fieldOfView = 60;
+
+    Material* track = MakeMaterial(world, "mat_track", {0.62f, 0.7f, 0.8f, 1}, "track", {2, 40});
+    GameObject* road = world.CreateObject("Track");
+    road->localPosition = {0, 0, 50};
+    road->localScale = {0.6f, 1, 12};
+    auto* roadRenderer = road->AddComponent<MeshRenderer>();
+    roadRenderer->mesh = "plane";
+    roadRenderer->material = track;
+
+    for (int g = 0; g < 2; ++g) {
+        GameObject* gate = world.CreateObject("Gate");
+        gate->localPosition = {g == 0 ? -1.5f : 1.5f, 1.2f, 14};
+        gate->localScale = {2.8f, 2.4f, 1};
+        auto* panel = gate->AddComponent<MeshRenderer>();
+        panel->mesh = "gate";
+        panel->color = g == 0 ? Color{0.2f, 0.6f, 1, 0.55f} : Color{1, 0.25f, 0.25f, 0.55f};
+        auto* number = world.CreateObject("Number", gate)->AddComponent<TextMesh>();
+        number->text = g == 0 ? "x2" : "-10";
+        number->characterSize = 0.5f;
+    }
+
+    Material* blue = MakeMaterial(world, "mat_blue", {0.2f, 0.55f, 1, 1});
+    GameObject* squad = world.CreateObject("Squad");
+    squad->localPosition = {0, 0.55f, 0};
+    auto* label = world.CreateObject("Label", squad)->AddComponent<TextMesh>();
+    label->text = std::to_string(figures);
+    label->gameObject()->localPosition = {0, 1.6f, 0};
+    for (int k = 1; k <= figures; ++k) {
+        GameObject* member = world.CreateObject("Member", squad);
+        const float r = 0.25f * std::sqrt(static_cast<float>(k));
+        member->localPosition = {r * std::cos(2.4f * static_cast<float>(k)), -0.55f,
+                                 r * std::sin(2.4f * static_cast<float>(k))};
+        auto* anim = member->AddComponent<Animator>();
+        anim->controller = AnimatorController::Figure;
+        anim->SetBool("run", true);
+        world.CreateObject("Root", member);
+        auto* body = world.CreateObject("Body", member)->AddComponent<SkinnedMeshRenderer>();
+        body->material = blue;
+    }
+}
+
+struct Options {
+    std::optional<std::string> screenshot;
+    std::string scene = "Demo";
+    std::optional<std::string> sceneFile;
+    std::string pose = "run";  // what every figure is told: "run", "idle", or a trigger ("fight", ...)
+    int frames = 60;
+    int width = kWidth, height = kHeight;
+};
+
+// Our own flags come out of argv; the rest goes to Google Benchmark.
+Options TakeOptions(int& argc, char** argv) {
+    Options o;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* prefix) -> std::optional<std::string> {
+            const size_t n = std::strlen(prefix);
+            return a.compare(0, n, prefix) == 0 ? std::optional<std::string>(a.substr(n)) : std::nullopt;
+        };
+        if (auto v = value("--screenshot=")) {
+            o.screenshot = *v;
+        } else if (auto s = value("--scene=")) {
+            o.scene = *s;
+        } else if (auto file = value("--scene-file=")) {
+            o.sceneFile = *file;
+        } else if (auto p = value("--pose=")) {
+            o.pose = *p;
+        } else if (auto f = value("--frames=")) {
+            o.frames = std::stoi(*f);
+        } else if (auto z = value("--size=")) {
+            std::sscanf(z->c_str(), "%dx%d", &o.width, &o.height);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return o;
+}
+
+// Loads a listed scene from the content folder, runs it for a while with the figures running, and
+// writes what the renderer drew.
+int Screenshot(const Options& o) {
+    OffscreenGl gl;
+    std::string error;
+    if (!gl.Create(o.width, o.height, error)) {
+        std::fprintf(stderr, "render_bench: no GL context: %s\n", error.c_str());
+        return 1;
+    }
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    log.Quiet();
+    World world(registry, prefs, log);
+    InstallEngineSystems(world);
+    Content content(MOBRIX_CONTENT_DIR);
+    if (auto err = content.LoadSceneList()) {
+        std::fprintf(stderr, "render_bench: %s\n", err->c_str());
+        return 2;
+    }
+    int index = -1;
+    for (const SceneInfo& s : content.scenes()) {
+        if (s.name == o.scene) index = s.buildIndex;
+    }
+    if (o.sceneFile) {
+        index = 999;
+        content.OverrideScene(index, *o.sceneFile);
+    }
+    content.Attach(world);
+    if (index < 0) {
+        std::fprintf(stderr, "render_bench: no scene named %s\n", o.scene.c_str());
+        return 2;
+    }
+    if (auto err = world.LoadSceneNow(index)) {
+        std::fprintf(stderr, "render_bench: %s\n", err->c_str());
+        return 2;
+    }
+    render::Renderer renderer;
+    if (!renderer.Init(error)) {
+        std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<Animator*> animators;
+    for (const GameObject* r : world.sceneRoots()) {
+        for (Animator* a : r->GetComponentsInChildren<Animator>())
+            animators.push_back(a);
+    }
+    for (int i = 0; i < o.frames; ++i) {
+        // No game components yet to start the run: the figures are told what to do here.
+        for (Animator* a : animators) {
+            if (o.pose == "run" || o.pose == "idle") {
+                a->SetBool("run", o.pose == "run");
+            } else if (i == 0) {
+                a->SetTrigger(o.pose);
+            }
+        }
+        world.Step(1.0f / 60);
+    }
+    renderer.Draw(world, o.width, o.height);
+    const auto pixels = renderer.ReadPixels(o.width, o.height);
+    if (!render::Renderer::WritePng(*o.screenshot, pixels, o.width, o.height)) {
+        std::fprintf(stderr, "render_bench: cannot write %s\n", o.screenshot->c_str());
+        return 1;
+    }
+    const render::RenderStats& s = renderer.stats();
+    std::printf("%s: %dx%d, %d draw calls, %d instances, %d triangles\n", o.screenshot->c_str(), o.width,
+                o.height, s.drawCalls, s.instances, s.triangles);
+    return 0;
+}
+
+void BM_DrawSquad(benchmark::State& state, render::Renderer* renderer) {
+    const int figures = static_cast<int>(state.range(0));
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    log.Quiet();
+    World world(registry, prefs, log);
+    BuildSquadScene(world, figures);
+    world.Step(1.0f / 60);  // the Animators enter Run
+    for (auto _ : state) {
+        renderer->Draw(world, kWidth, kHeight);
+        glFinish();
+    }
+    const render::RenderStats& s = renderer->stats();
+    state.counters["figures"] = figures;
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["instances"] = s.instances;
+    state.counters["triangles"] = s.triangles;
+}
+
+// The CPU half alone: walking the scene into instance lists and batches (no GL involved).
+void BM_GatherSquad(benchmark::State& state) {
+    const int figures = static_cast<int>(state.range(0));
+    render::FontAtlas font;
+    std::string error;
+    if (!font.Load(std::string(MOBRIX_RENDER_ASSETS_DIR) + "/DejaVuSans-Bold.ttf", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    log.Quiet();
+    World world(registry, prefs, log);
+    BuildSquadScene(world, figures);
+    world.Step(1.0f / 60);
+    render::FrameBuilder frame;
+    for (auto _ : state) {
+        frame.Build(world, font.metrics());
+        benchmark::DoNotOptimize(frame.instances().data());
+    }
+    state.counters["figures"] = figures;
+    state.counters["batches"] = static_cast<double>(frame.batches().size());
+}
+BENCHMARK(BM_GatherSquad)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mobrix
+
+int main(int argc, char** argv) {
+    using namespace mobrix;
+    const Options options = TakeOptions(argc, argv);
+    if (options.screenshot) return Screenshot(options);
+
+    // The drawing rows need a GL context; the gathering rows run regardless.
+    OffscreenGl gl;
+    std::string error;
+    render::Renderer renderer;
+    if (!gl.Create(kWidth, kHeight, error)) {
+        std::printf("render_bench: no GL context (%s): drawing rows skipped\n", error.c_str());
+    } else if (!renderer.Init(error)) {
+        std::printf("render_bench: the renderer cannot start (%s): drawing rows skipped\n", error.c_str());
+    } else {
+        std::printf("render_bench: %dx%d offscreen on %s\n", kWidth, kHeight, OffscreenGl::Describe());
+        benchmark::RegisterBenchmark("BM_DrawSquad", BM_DrawSquad, &renderer)
+            ->Arg(10)
+            ->Arg(100)
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,338 @@
+#include "app/Desktop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "app/GameSession.h"
+#include "app/InputScript.h"
+#include "app/SdlAudio.h"
+#include "app/SynthClips.h"
+#include "flow/SavedKeys.h"
+#include "platform/Audio.h"
+#include "platform/Input.h"
+#include "platform/Prefs.h"
+#include "platform/World.h"
+#include "render/Letterbox.h"
+#include "render/Renderer.h"
+
+namespace mobrix {
+
+namespace {
+
+constexpr WindowSize kDefaultWindow{540, 960};
+// A loop pass shorter than this sleeps the rest, in case the driver claims vsync but never waits.
+constexpr double kShortestPass = 0.002;
+
+std::string OneLine(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+double Now() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void Sleep(double seconds) {
+    if (seconds > 0) SDL_Delay(static_cast<Uint32>(seconds * 1000));
+}
+
+}  // namespace
+
+Vec2 PointToCanvas(Vec2 point, int windowWidth, int windowHeight, int drawableWidth, int drawableHeight) {
+    if (windowWidth <= 0 || windowHeight <= 0) return Vec2(0, 0);
+    const Vec2 pixel(point.x * static_cast<float>(drawableWidth) / static_cast<float>(windowWidth),
+                     point.y * static_cast<float>(drawableHeight) / static_cast<float>(windowHeight));
+    return render::WindowToCanvas(render::FitCanvas(drawableWidth, drawableHeight), drawableHeight, pixel);
+}
+
+// The SDL window, its GL context and the renderer drawing into it, torn down in reverse.
+struct DesktopGame::Window {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<render::Renderer> renderer;
+    bool sdlUp = false;
+
+    ~Window() {
+        renderer.reset();  // its GL objects go while the context is still current
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (sdlUp) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    std::optional<std::string> Open(WindowSize size) {
+        {
+            QuietStderr quiet;
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+                return std::string("cannot open a window: ") + SDL_GetError();
+        }
+        sdlUp = true;
+        // Without a display SDL falls back to drawing off screen: a game nobody could see or
+        // close. Only someone who asks for such a driver by name gets one.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
+            return std::string("cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are unset)");
+        if (Create(size)) {
+            // Some X servers (Xvfb among them) offer GLES contexts only through EGL, not GLX.
+            SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+            if (auto again = Create(size)) return again;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> Create(WindowSize size) {
+        if (window) {
+            SDL_DestroyWindow(window);
+            window = nullptr;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        window = SDL_CreateWindow("Mobrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                  size.height,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window) return std::string("cannot open a window: ") + SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        if (!context) return std::string("cannot get an OpenGL ES 3.0 context: ") + SDL_GetError();
+        return std::nullopt;
+    }
+
+    void DrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window, &w, &h); }
+    // Mouse and touch positions come in these units, which differ from the drawable's on high-DPI.
+    void PointSize(int& w, int& h) const { SDL_GetWindowSize(window, &w, &h); }
+};
+
+DesktopGame::DesktopGame() = default;
+
+DesktopGame::~DesktopGame() {
+    // The game (and with it the sound device) goes before the window and SDL.
+    game_.reset();
+    window_.reset();
+}
+
+std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const RunnerHooks& hooks) {
+    dt_ = args.dt;
+    clock_ = StepClock(dt_);
+    const bool capture = args.screenshot.has_value();
+    if (capture || args.seconds || args.frames) frameLimit_ = RunFrameCount(args);
+    if (args.inputFile) {
+        script_ = std::make_unique<InputScript>();
+        if (auto e = script_->Load(*args.inputFile, args.dt,
+                                   frameLimit_ < 0 ? std::numeric_limits<int64_t>::max() : frameLimit_))
+            return Failure{2, *e};
+    }
+
+    window_ = std::make_unique<Window>();
+    if (auto e = window_->Open(args.window.value_or(kDefaultWindow))) return Failure{1, *e};
+    // Without vsync (or a driver that ignores it) the loop paces itself; see RunDesktop.
+    vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+    window_->renderer = std::make_unique<render::Renderer>();
+    std::string error;
+    if (!window_->renderer->Init(error)) return Failure{1, "cannot draw: " + error};
+
+    game_ = std::make_unique<GameSession>();
+    Log& log = game_->log();
+    log.KeepInMemory(false);
+    if (args.logFile && !log.OpenFile(args.logFile->string()))
+        return Failure{2, "cannot write the log file " + args.logFile->string()};
+
+    SessionConfig config;
+    config.contentDir = args.contentDir;
+    if (args.prefsFile) {
+        config.prefsFile = args.prefsFile;
+    } else {
+        // The player's own save. Problems with it never stop the game: it then plays from memory
+        // (the store has logged why).
+        game_->prefs().Open(PrefsStore::DefaultFile(), log);
+    }
+    config.seed = args.seed;
+    config.startScene = args.scene.value_or(args.sceneFile ? SavedKeys::kFirstLevelBuildIndex : 0);
+    config.sceneFile = args.sceneFile;
+    config.offline = args.offline;
+    config.registerExtra = hooks.registerExtra;
+    std::ostream* err = hooks.err;
+    // A screenshot run outpaces real time, so its sounds would only pile up: it stays silent.
+    config.prepareWorld = [this, err, capture](World& world) {
+        AudioSystem* audio = world.GetSystem<AudioSystem>();
+        if (!audio) audio = &AudioSystem::Install(world);
+        std::vector<PcmClip> clips = SynthesizeGameClips();
+        DefineGameClips(*audio, clips);
+        if (capture) return;
+        std::string why;
+        if (auto sdl = SdlAudio::Open(std::move(clips), why)) {
+            audio->SetBackend(std::move(sdl));
+            soundOn_ = true;
+        } else {
+            // The game plays on in silence, through the recording backend.
+            *err << "mobrix: no sound device (" << OneLine(why) << "), playing silently" << std::endl;
+        }
+    };
+    if (auto e = game_->Start(config)) return Failure{2, *e};
+    return std::nullopt;
+}
+
+void DesktopGame::HandleEvents() {
+    PointerTracker& pointer = game_->pointer();
+    int w = 0, h = 0, dw = 0, dh = 0;
+    window_->PointSize(w, h);
+    window_->DrawableSize(dw, dh);
+    const auto at = [&](float x, float y) { return lastAt_ = PointToCanvas(Vec2(x, y), w, h, dw, dh); };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_ESCAPE) quit_ = true;
+                break;
+            // The mouse is the finger: left button only, and only the real mouse (SDL also turns
+            // touches into mouse events, which the finger cases below already handle).
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0)
+                    break;
+                mouseDown_ = true;
+                pointer.Down(at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+                pointer.Move(at(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_)
+                    break;
+                mouseDown_ = false;
+                pointer.Up(at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                break;
+            // Touch: the first finger down is the pointer until it lifts; others are ignored.
+            case SDL_FINGERDOWN:
+                if (finger_ >= 0 || mouseDown_) break;
+                finger_ = e.tfinger.fingerId;
+                pointer.Down(at(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)));
+                break;
+            case SDL_FINGERMOTION:
+                if (e.tfinger.fingerId != finger_) break;
+                pointer.Move(at(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)));
+                break;
+            case SDL_FINGERUP:
+                if (e.tfinger.fingerId != finger_) break;
+                finger_ = -1;
+                pointer.Up(at(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)));
+                break;
+            case SDL_WINDOWEVENT:
+                // A drag that leaves with the focus (alt-tab) lifts the finger where it was.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (mouseDown_ || finger_ >= 0)) {
+                    mouseDown_ = false;
+                    finger_ = -1;
+                    pointer.Up(lastAt_);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool DesktopGame::Step() {
+    ++framesRun_;
+    if (script_) {
+        if (auto e = script_->ApplyDue(framesRun_, *game_)) {
+            failure_ = Failure{2, *e};
+            return false;
+        }
+    }
+    game_->Frame(static_cast<float>(dt_));
+    if (const auto& e = game_->world().loadError()) {
+        failure_ = Failure{2, *e};
+        return false;
+    }
+    return true;
+}
+
+void DesktopGame::Draw() {
+    int w = 0, h = 0;
+    window_->DrawableSize(w, h);
+    window_->renderer->Draw(game_->world(), w, h);
+}
+
+bool DesktopGame::Frame(double realSeconds) {
+    if (quit_ || failure_) return false;
+    HandleEvents();
+    if (quit_) return false;
+    for (int64_t due = clock_.Advance(realSeconds); due > 0; --due) {
+        if (frameLimit_ >= 0 && framesRun_ >= frameLimit_) break;
+        if (!Step()) return false;
+    }
+    Draw();
+    SDL_GL_SwapWindow(window_->window);
+    return !(frameLimit_ >= 0 && framesRun_ >= frameLimit_);
+}
+
+std::optional<DesktopGame::Failure> DesktopGame::RunAndCapture(const std::string& png) {
+    while (framesRun_ < frameLimit_) {
+        // Keep the window answering the system; a scripted run takes no live input.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (!Step()) return failure_;
+    }
+    int w = 0, h = 0;
+    window_->DrawableSize(w, h);
+    Draw();
+    // Read before the swap: what is drawn now is what the window shows after it.
+    const std::vector<uint8_t> rgba = window_->renderer->ReadPixels(w, h);
+    SDL_GL_SwapWindow(window_->window);
+    if (!render::Renderer::WritePng(png, rgba, w, h)) return Failure{2, "cannot write the screenshot " + png};
+    return std::nullopt;
+}
+
+namespace {
+
+int Run(const Args& args, const RunnerHooks& hooks) {
+    std::ostream& err = *hooks.err;
+    const auto fail = [&](const DesktopGame::Failure& f) {
+        err << "mobrix: " << OneLine(f.line) << std::endl;
+        return f.code;
+    };
+    DesktopGame game;
+    if (auto f = game.Open(args, hooks)) return fail(*f);
+    if (args.screenshot) {
+        if (auto f = game.RunAndCapture(args.screenshot->string())) return fail(*f);
+        return 0;
+    }
+    const double step = args.dt;
+    double last = Now();
+    for (;;) {
+        const double start = Now();
+        const bool goOn = game.Frame(start - last);
+        last = start;
+        if (!goOn) break;
+        const double spent = Now() - start;
+        Sleep((game.vsync() ? kShortestPass : step) - spent);
+    }
+    if (game.failure()) return fail(*game.failure());
+    return 0;
+}
+
+}  // namespace
+
+int RunDesktop(const Args& args, const RunnerHooks& hooks) {
+    try {
+        return Run(args, hooks);
+    } catch (const std::exception& e) {
+        *hooks.err << "mobrix: unexpected error: " << OneLine(e.what()) << std::endl;
+        return 1;
+    }
+}
+
+}  // namespace mobrix

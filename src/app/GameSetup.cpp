@@ -1,7 +1,0 @@
-#include "app/GameSetup.h"
-
-namespace mobrix {
-
-void RegisterGame(ComponentRegistry& /*registry*/) {}
-
-}  // namespace mobrix

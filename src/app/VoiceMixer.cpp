@@ -1,0 +1,103 @@
+#include "app/VoiceMixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mobrix {
+
+namespace {
+
+// Volume changes and stops reach their new level within this time: short enough to sound
+// immediate, long enough that a cut-off waveform does not click.
+constexpr double kGlideSeconds = 0.005;
+
+}  // namespace
+
+VoiceMixer::VoiceMixer(int outputRate)
+    : rate_(outputRate), glide_(static_cast<float>(1.0 / (kGlideSeconds * outputRate))) {}
+
+void VoiceMixer::SetClip(ClipId clip, const PcmClip* pcm) {
+    if (clip == 0) return;
+    if (clips_.size() < clip) clips_.resize(clip, nullptr);
+    clips_[clip - 1] = pcm && !pcm->samples.empty() ? pcm : nullptr;
+}
+
+double VoiceMixer::StepFor(const PcmClip& pcm, float pitch) const {
+    // A negative pitch would play backwards; the clip table counts its length by |pitch| too.
+    return std::abs(static_cast<double>(pitch)) * pcm.sampleRate / rate_;
+}
+
+void VoiceMixer::Play(VoiceId voice, ClipId clip, float volume, float pitch, bool loop) {
+    if (voice >= voices_.size()) return;
+    if (voices_[voice].live) Stop(voice);
+    const PcmClip* pcm = clip != 0 && clip <= clips_.size() ? clips_[clip - 1] : nullptr;
+    Channel& c = voices_[voice];
+    c = Channel{};
+    if (!pcm) return;
+    c.pcm = pcm;
+    c.step = StepFor(*pcm, pitch);
+    // A new sound starts at its level at once; the clip's own fade-in keeps it from clicking.
+    c.gain = c.target = volume;
+    c.loop = loop;
+    c.live = true;
+}
+
+void VoiceMixer::SetParams(VoiceId voice, float volume, float pitch) {
+    if (voice >= voices_.size() || !voices_[voice].live) return;
+    Channel& c = voices_[voice];
+    c.target = volume;
+    c.step = StepFor(*c.pcm, pitch);
+}
+
+void VoiceMixer::Stop(VoiceId voice) {
+    if (voice >= voices_.size() || !voices_[voice].live) return;
+    Channel& c = voices_[voice];
+    for (Channel& tail : tails_) {
+        if (tail.live) continue;
+        tail = c;
+        tail.stopping = true;
+        tail.target = 0;
+        break;
+    }
+    // With every tail busy (32 stops within a few ms) the voice is cut hard; rare and brief.
+    c.live = false;
+}
+
+bool VoiceMixer::sounding(VoiceId voice) const {
+    return voice < voices_.size() && voices_[voice].live;
+}
+
+bool VoiceMixer::MixChannel(Channel& c, float* out, int frames) const {
+    const std::vector<float>& s = c.pcm->samples;
+    const double length = static_cast<double>(s.size());
+    for (int i = 0; i < frames; ++i) {
+        c.gain += std::clamp(c.target - c.gain, -glide_, glide_);
+        if (c.stopping && c.gain == 0) return false;
+        const size_t at = static_cast<size_t>(c.position);
+        const double frac = c.position - static_cast<double>(at);
+        const float a = s[at];
+        const float b = at + 1 < s.size() ? s[at + 1] : (c.loop ? s[0] : 0.0f);
+        out[i] += (a + (b - a) * static_cast<float>(frac)) * c.gain;
+        c.position += c.step;
+        if (c.position >= length) {
+            if (!c.loop) return false;
+            c.position = std::fmod(c.position, length);
+        }
+    }
+    return true;
+}
+
+void VoiceMixer::Mix(float* out, int frames) {
+    std::fill(out, out + frames, 0.0f);
+    for (Channel& c : voices_) {
+        if (c.live) c.live = MixChannel(c, out, frames);
+    }
+    for (Channel& c : tails_) {
+        if (c.live) c.live = MixChannel(c, out, frames);
+    }
+    // Loud voices may add up past full scale; the device only takes [-1, 1].
+    for (int i = 0; i < frames; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace mobrix

@@ -1,0 +1,65 @@
+// VoiceMixer: the game's sound as samples. The AudioSystem decides which voice slot plays what;
+// the mixer only sounds the slots, on the CPU, so every front end (SDL2's audio device, the
+// browser's Web Audio) and the tests use the same one.
+//
+//     std::vector<PcmClip> clips = SynthesizeGameClips();     // must outlive the mixer
+//     VoiceMixer mixer(48000);                               // the device's rate
+//     mixer.SetClip(audio.FindClip("coin"), FindClip(clips, "coin"));
+//     mixer.Play(/*voice*/ 0, audio.FindClip("coin"), 0.5f, 1.0f, /*loop*/ false);
+//     mixer.Mix(buffer, 512);                                // from the device's pull
+//
+// Each voice reads its clip at `pitch` times its rate (linear interpolation), scaled by its volume
+// as set (never clamped); the sum of all voices is clamped to [-1, 1] at the end. Volume changes
+// and stops glide over a few milliseconds, so neither clicks. It does no locking: a device that
+// pulls on another thread locks around every call.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "app/SynthClips.h"
+#include "platform/Audio.h"
+
+namespace mobrix {
+
+class VoiceMixer {
+public:
+    explicit VoiceMixer(int outputRate);
+
+    // The sound of a clip id (nullptr: silent); `pcm` must outlive the mixer.
+    void SetClip(ClipId clip, const PcmClip* pcm);
+    // Starts the slot from the clip's beginning, cutting off what the slot played.
+    void Play(VoiceId voice, ClipId clip, float volume, float pitch, bool loop);
+    void SetParams(VoiceId voice, float volume, float pitch);
+    // Fades the slot out over a few milliseconds; the slot is free for a new Play at once.
+    void Stop(VoiceId voice);
+    // Overwrites `out` with `frames` mono samples, the clamped sum of every voice; allocates nothing.
+    void Mix(float* out, int frames);
+
+    bool sounding(VoiceId voice) const;
+    int outputRate() const { return rate_; }
+
+private:
+    struct Channel {
+        const PcmClip* pcm = nullptr;
+        double position = 0;  // in clip samples
+        double step = 1;      // clip samples per output sample: pitch * clip rate / output rate
+        float gain = 0;       // what sounds now; glides to `target`
+        float target = 0;
+        bool loop = false;
+        bool live = false;
+        bool stopping = false;  // fades to silence, then frees itself
+    };
+    // Mixes one channel into out; false once it has nothing more to say.
+    bool MixChannel(Channel& c, float* out, int frames) const;
+    double StepFor(const PcmClip& pcm, float pitch) const;
+
+    int rate_;
+    float glide_;                        // largest gain change per output sample
+    std::vector<const PcmClip*> clips_;  // ClipId - 1
+    std::array<Channel, kMaxVoices> voices_{};
+    // Stopped voices fading out; separate so their slot can take a new voice at once.
+    std::array<Channel, kMaxVoices> tails_{};
+};
+
+}  // namespace mobrix

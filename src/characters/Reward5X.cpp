@@ -1,0 +1,20 @@
+#include "characters/Reward5X.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+void Reward5X::Awake() {
+    if (instance && instance.get() != this) {
+        world().Destroy(this);  // the scene keeps one wheel; its object stays
+        return;
+    }
+    instance = this;
+}
+
+void Reward5X::Describe(TypeBuilder<Reward5X>& t) {
+    t.Field("multi", &Reward5X::multi).Field("PointerStopedAt", &Reward5X::PointerStopedAt);
+}
+
+}  // namespace mobrix

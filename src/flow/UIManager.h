@@ -1,0 +1,75 @@
+// UIManager: the screen controller of a level scene: the start panel that waits for the first
+// tap, the level and coin labels, the win panel and its coin count-up, the lose panel, the skip
+// offer, and the level sequencer that decides what follows a won level.
+//
+//     UIManager::instance->RestartButton->SetActive(true);   // the lose panel
+//     UIManager::instance->NextLevelGap();                   // after the count-up: what comes next
+//
+// The hold-to-play control is a Button with firesOnPress bound to HoldToPlay: the same touch that
+// presses it starts the run in that frame's update, and the finger, kept down, steers.
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/UI.h"
+
+namespace mobrix {
+
+class UIManager : public Component {
+public:
+    static inline Ref<UIManager> instance;
+
+    Ref<GameObject> initialPanel;
+    Ref<GameObject> winPanel;
+    Ref<GameObject> RestartButton;
+    Ref<GameObject> SeletcharButton;
+    Ref<Text> levelNo;
+    Ref<Text> CoinAmt;
+    Ref<Text> levelAmoutText;
+    int levelAmount = 0;
+    Ref<GameObject> coinPrefab;
+    Ref<Transform> startPos;
+    Ref<Transform> endtPos;
+    bool start = false;
+    bool once = true;
+    float lerpDuration = 3;
+    Ref<GameObject> loadingCircle;
+    Ref<GameObject> RateUsPanel;
+    bool RateUsBool = false;
+    Ref<GameObject> noNetPopUp;
+    int lno1 = 0;
+    Ref<GameObject> giftpanel;
+    Ref<GameObject> charmateril;
+    Ref<GameObject> ssubsction;
+    int numberdcount = 0;
+    bool holdToPlayPressed = false;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    void HoldToPlay();
+    void InitialPanel();
+    Routine CoinAnim();
+    void nextLevel();
+    Routine nextlevelIE();
+    void NextLevelafterAd();
+    void skiplevel();
+    Routine SkipLevelIE();
+    Routine MakeNoNetFalse();
+    void Restart();
+    void SlectChar();
+    void switchbuttons1();
+    void switchbuttons2();
+    void backscene();
+
+    // The level sequencer (LevelSequencer.cpp).
+    void NextLevelGap();
+    void NextLevel();
+    void SkipLevelAfterAd();
+
+    static void Describe(TypeBuilder<UIManager>& t);
+};
+
+}  // namespace mobrix

@@ -1,0 +1,81 @@
+#include "game/GameComponents.h"
+
+#include "characters/Reward5X.h"
+#include "flow/UIManager.h"
+#include "gameplay/AudioManager.h"
+#include "gameplay/BiggbossManger.h"
+#include "gameplay/Enemy.h"
+#include "gameplay/GateManager.h"
+#include "gameplay/PlayerManager.h"
+#include "gameplay/addingManager.h"
+#include "gameplay/enemyManager.h"
+#include "gameplay/stickManManager.h"
+#include "obstacles/Hammer.h"
+#include "obstacles/Rockflow.h"
+#include "obstacles/arrow.h"
+#include "obstacles/axe.h"
+#include "obstacles/blade.h"
+#include "obstacles/circle_spike.h"
+#include "obstacles/coneObstacle.h"
+#include "obstacles/downObstacle.h"
+#include "obstacles/groundspin.h"
+#include "obstacles/groundspinsta.h"
+#include "obstacles/obstacleRemote.h"
+#include "obstacles/one_spine_spin_rim.h"
+#include "obstacles/rock_fall.h"
+#include "obstacles/rock_kill.h"
+#include "obstacles/rocktransform.h"
+#include "obstacles/sliderobs.h"
+#include "obstacles/spike_Rotate.h"
+#include "obstacles/spike_gate.h"
+#include "obstacles/spikewing.h"
+#include "obstacles/spikewingRemote.h"
+#include "obstacles/spinrotateground.h"
+#include "obstacles/wall_obstacle.h"
+#include "services/Authentication.h"
+#include "services/GoogleAdMobController.h"
+#include "services/gameanalytics.h"
+
+namespace mobrix {
+
+void RegisterGame(ComponentRegistry& registry) {
+    (void)registry;
+    registry.Add<UIManager>("UIManager");
+    registry.Add<AudioManager>("AudioManager");
+    registry.Add<GoogleAdMobController>("GoogleAdMobController");
+    registry.Add<gameanalytics>("gameanalytics");
+    registry.Add<Authentication>("Authentication");
+    registry.Add<Reward5X>("Reward5X");
+    registry.Add<PlayerManager>("PlayerManager");
+    registry.Add<BiggbossManger>("BiggbossManger");
+    registry.Add<axe>("axe");
+    registry.Add<blade>("blade");
+    registry.Add<Hammer>("Hammer");
+    registry.Add<obstacleRemote>("obstacleRemote");
+    registry.Add<spikewingRemote>("spikewingRemote");
+    registry.Add<spike_gate>("spike_gate");
+    registry.Add<rock_fall>("rock_fall");
+    registry.Add<arrow>("arrow");
+    registry.Add<circle_spike>("circle_spike");
+    registry.Add<coneObstacle>("coneObstacle");
+    registry.Add<downObstacle>("downObstacle");
+    registry.Add<groundspin>("groundspin");
+    registry.Add<groundspinsta>("groundspinsta");
+    registry.Add<one_spine_spin_rim>("one_spine_spin_rim");
+    registry.Add<Rockflow>("Rockflow");
+    registry.Add<rocktransform>("rocktransform");
+    registry.Add<rock_kill>("rock_kill");
+    registry.Add<sliderobs>("sliderobs");
+    registry.Add<spikewing>("spikewing");
+    registry.Add<spike_Rotate>("spike_Rotate");
+    registry.Add<spinrotateground>("spinrotateground");
+    registry.Add<wall_obstacle>("wall_obstacle");
+    registry.Add<stickManManager>("stickManManager");
+    registry.Add<GateManager>("GateManager");
+    registry.Add<addingManager>("addingManager");
+    registry.Add<enemyManager>("enemyManager");
+    registry.Add<Enemy>("Enemy");
+    // game components: one line each
+}
+
+}  // namespace mobrix

@@ -1,0 +1,57 @@
+#include "gameplay/AudioManager.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+void AudioManager::Awake() {
+    if (instance && instance.get() != this) {
+        world().Destroy(gameObject());
+        return;
+    }
+    instance = this;
+    // Make the clips known to the sound system; a front end that already defined them with the
+    // real lengths of its sounds keeps those.
+    if (auto* audio = world().GetSystem<AudioSystem>()) {
+        for (const AudioClip* clip :
+             {&gatesAudio, &enemyClashAudio, &winAudio, &deathAudio, &addingChar, &jump, &coin, &speedup,
+              &fighting, &running, &doorClose, &ditchDown, &Rockfalling, &giftboxopen}) {
+            if (!clip->empty() && !audio->FindClip(clip->name)) audio->DefineClip(clip->name);
+        }
+    }
+}
+
+void AudioManager::Start() {
+    audi = gameObject()->GetComponent<AudioSource>();
+}
+
+void AudioManager::Update() {
+    if (!pop) return;
+    if (audi) {
+        audi->clip = enemyClashAudio;
+        audi->Play();
+    }
+    pop = false;
+}
+
+void AudioManager::Describe(TypeBuilder<AudioManager>& t) {
+    t.Field("gatesAudio", &AudioManager::gatesAudio)
+        .Field("enemyClashAudio", &AudioManager::enemyClashAudio)
+        .Field("winAudio", &AudioManager::winAudio)
+        .Field("deathAudio", &AudioManager::deathAudio)
+        .Field("addingChar", &AudioManager::addingChar)
+        .Field("jump", &AudioManager::jump)
+        .Field("coin", &AudioManager::coin)
+        .Field("speedup", &AudioManager::speedup)
+        .Field("fighting", &AudioManager::fighting)
+        .Field("running", &AudioManager::running)
+        .Field("doorClose", &AudioManager::doorClose)
+        .Field("ditchDown", &AudioManager::ditchDown)
+        .Field("Rockfalling", &AudioManager::Rockfalling)
+        .Field("giftboxopen", &AudioManager::giftboxopen)
+        .Field("audi", &AudioManager::audi)
+        .Field("pop", &AudioManager::pop);
+}
+
+}  // namespace mobrix

@@ -1,0 +1,76 @@
+#include "gameplay/BiggbossManger.h"
+
+#include <string>
+
+#include "gameplay/AudioManager.h"
+#include "gameplay/PlayerManager.h"
+#include "platform/Animator.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Tween.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+namespace {
+
+// The boss figure's controller, on the boss object or inside its model.
+Animator* BossAnimator(const BiggbossManger& boss) {
+    return boss.gameObject()->GetComponentInChildren<Animator>();
+}
+
+}  // namespace
+
+void BiggbossManger::Awake() {
+    if (instance && instance.get() != this) {
+        world().Destroy(gameObject());
+        return;
+    }
+    instance = this;
+}
+
+void BiggbossManger::Start() {
+    if (BossCounterTxt) BossCounterTxt->SetText(std::to_string(BossCount));
+}
+
+void BiggbossManger::SetScale() {
+    PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
+    if (!squad) return;
+    // Counted now: members destroyed this frame are still children (LateCheck waits for them).
+    size = squad->gameObject()->childCount();
+    scaleMainObj = 0.5f * static_cast<float>(size);
+    transform()->localScale = Vec3(5);
+    Tweens(world()).Scale(transform(), scaleMainObj, 0.1f);
+}
+
+void BiggbossManger::StartAttact() {
+    if (Animator* anim = BossAnimator(*this)) anim->SetTrigger("fight");
+}
+
+void BiggbossManger::Death() {
+    Log("Boss");
+    if (Animator* anim = BossAnimator(*this)) anim->SetTrigger("death");
+}
+
+void BiggbossManger::Win() {
+    if (Animator* anim = BossAnimator(*this)) anim->SetTrigger("dance");
+    AudioManager* sounds = AudioManager::instance.get();
+    if (sounds && sounds->audi) {
+        sounds->audi->clip = sounds->winAudio;
+        sounds->audi->Play();
+    }
+}
+
+void BiggbossManger::Describe(TypeBuilder<BiggbossManger>& t) {
+    t.Field("strength", &BiggbossManger::strength)
+        .Field("scaleMainObj", &BiggbossManger::scaleMainObj)
+        .Field("BossCounterTxt", &BiggbossManger::BossCounterTxt)
+        .Field("BossCount", &BiggbossManger::BossCount)
+        .Field("size", &BiggbossManger::size);
+    t.Operation("SetScale", &BiggbossManger::SetScale)
+        .Operation("LateCheck", &BiggbossManger::LateCheck)
+        .Operation("StartAttact", &BiggbossManger::StartAttact)
+        .Operation("Death", &BiggbossManger::Death)
+        .Operation("Win", &BiggbossManger::Win);
+}
+
+}  // namespace mobrix

@@ -1,0 +1,84 @@
+#include "gameplay/GateManager.h"
+
+#include <string>
+
+#include "gameplay/AudioManager.h"
+#include "gameplay/BiggbossManger.h"
+#include "gameplay/PlayerManager.h"
+#include "platform/Collider.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+namespace {
+
+constexpr int kMultiply = 1;
+constexpr int kSubtract = 2;
+constexpr int kAdd = 3;
+
+}  // namespace
+
+void GateManager::Start() {
+    const int r = world().random.Range(minPlayers, maxPlayers);
+    switch (mSign) {
+        case kAdd:
+            // Always even: an odd draw goes one up.
+            randomNumber = r % 2 != 0 ? r + 1 : r;
+            if (GateNo) GateNo->SetText(std::to_string(randomNumber));
+            break;
+        case kMultiply:
+            randomNumber = r;
+            if (GateNo) GateNo->SetText("X" + std::to_string(randomNumber));
+            break;
+        case kSubtract:
+            // Negative bounds: the number is the count of members the gate removes.
+            randomNumber = -r;
+            if (GateNo) GateNo->SetText("-" + std::to_string(randomNumber));
+            break;
+        default:
+            break;
+    }
+}
+
+void GateManager::OnTriggerEnter(Collider& other) {
+    if (mSign != kAdd && mSign != kMultiply) return;
+    PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
+    if (!other.CompareTag("blue") || !squad || squad->firstStickmanGate) return;
+
+    Log("msign  " + std::to_string(mSign));
+    squad->firstStickmanGate = true;
+    // On the squad, like the member's side: the lock is squad state and must come off whatever
+    // happens to this gate's object meanwhile.
+    squad->StartCoroutine(gateOff());
+    if (mSign == kAdd) {
+        GameObject* pair = gameObject()->parent();
+        GameObject* first = pair ? pair->GetChild(0) : nullptr;
+        if (auto* box = first ? first->GetComponent<BoxCollider>() : nullptr) box->enabled = false;
+        squad->MakeStickMan(squad->numberOfStickmans + randomNumber);
+    } else {
+        squad->MakeStickMan(squad->numberOfStickmans * randomNumber);
+    }
+    AudioManager* sounds = AudioManager::instance.get();
+    if (sounds && sounds->audi) {
+        sounds->audi->volume = 0.5f;
+        sounds->audi->pitch = 0.8f;
+        sounds->audi->PlayOneShot(sounds->gatesAudio);
+    }
+    if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->SetScale();
+}
+
+Routine GateManager::gateOff() {
+    co_await WaitForSeconds(1.5f);
+    if (PlayerManager* squad = PlayerManager::PlayerManagerInstance.get()) squad->firstStickmanGate = false;
+}
+
+void GateManager::Describe(TypeBuilder<GateManager>& t) {
+    t.Field("GateNo", &GateManager::GateNo)
+        .Field("randomNumber", &GateManager::randomNumber)
+        .Field("mSign", &GateManager::mSign)
+        .Field("minPlayers", &GateManager::minPlayers)
+        .Field("maxPlayers", &GateManager::maxPlayers);
+}
+
+}  // namespace mobrix

@@ -1,0 +1,38 @@
+// GateManager: a number gate on the track. The first squad member to enter it fires it for the
+// whole squad: an add gate adds its number of members, a multiply gate multiplies the count by it;
+// a subtract gate is fired from the member's side (stickManManager). After any gate fires, no gate
+// reacts for 1.5 s (the squad's `firstStickmanGate`), so a squad that crosses a gate over several
+// frames fires it once.
+//
+//     {"name": "GateLeft", "tag": "gate", "components": [
+//        {"type": "BoxCollider", "isTrigger": true, "size": [2.9, 2, 0.3]},
+//        {"type": "GateManager", "mSign": 3, "minPlayers": 1, "maxPlayers": 10, "GateNo": {"ref": "Label"}}]}
+//
+// mSign: 3 add (the draw made even), 1 multiply ("X" n), 2 subtract ("-" n; its bounds are
+// negative, the number is the negated draw). The number is drawn once per scene load from the
+// world's random source, in [minPlayers, maxPlayers).
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/UI.h"
+
+namespace mobrix {
+
+class GateManager : public Component {
+public:
+    Ref<TextMesh> GateNo;  // the number label
+    int randomNumber = 0;
+    int mSign = 0;
+    int minPlayers = 0;  // included
+    int maxPlayers = 0;  // excluded
+
+    void Start() override;
+    void OnTriggerEnter(Collider& other) override;
+
+    // On the squad controller: 1.5 s later the gate lock is off again.
+    static Routine gateOff();
+
+    static void Describe(TypeBuilder<GateManager>& t);
+};
+
+}  // namespace mobrix

@@ -1,0 +1,106 @@
+#include "gameplay/addingManager.h"
+
+#include <cmath>
+#include <string>
+
+#include "flow/SavedKeys.h"
+#include "gameplay/AudioManager.h"
+#include "gameplay/BiggbossManger.h"
+#include "gameplay/PlayerManager.h"
+#include "gameplay/stickManManager.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Prefs.h"
+#include "platform/Tween.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+namespace {
+
+// The entry of a table by a saved index; nullptr for an index the table does not hold (a broken save).
+template <typename T>
+const Ref<T>* Entry(const std::vector<Ref<T>>& table, int index) {
+    return index >= 0 && index < static_cast<int>(table.size()) ? &table[static_cast<size_t>(index)]
+                                                                : nullptr;
+}
+
+}  // namespace
+
+void addingManager::Start() {
+    PrefsStore& prefs = world().prefs();
+    const int body = prefs.GetInt(SavedKeys::MeshIndex, 0);
+    const int colour = prefs.GetInt(SavedKeys::Index, 0);
+    addcharcter = world().random.Range(minADD, maxADD);
+
+    const Ref<GameObject>* figure = Entry(char1, body);
+    if (figure && *figure) {
+        GameObject* group = gameObject();
+        for (int k = 0; k < addcharcter; ++k) {
+            GameObject* joiner = world().Instantiate(**figure, group->position(), Identity(), group);
+            joiner->name = "adding clone   " + std::to_string(k);
+            // Read after the copy woke: a member body sets the table's owner to itself.
+            const stickManManager* owner = stickManManager::instance.get();
+            const Ref<Material>* material = owner ? Entry(owner->matrealChar, colour) : nullptr;
+            GameObject* mesh = joiner->GetChild(1);
+            auto* renderer = mesh ? mesh->GetComponent<RendererBase>() : nullptr;
+            if (material && *material && renderer) SetMaterial(*renderer, *material);
+        }
+    }
+    if (CounterTxt) CounterTxt->SetText(std::to_string(gameObject()->childCount()));
+    FormatStickMan();
+    Invoke("LateColotChange", 0.05f);
+}
+
+void addingManager::FormatStickMan() {
+    GameObject* group = gameObject();
+    for (int k = 0; k < group->childCount(); ++k) {
+        const float root = std::sqrt(static_cast<float>(k));
+        const float angle = Radius * static_cast<float>(k);
+        group->GetChild(k)->localPosition =
+            Vec3(DistanceFactor * root * std::cos(angle), -0.6f, DistanceFactor * root * std::sin(angle));
+    }
+}
+
+void addingManager::LateColotChange() {
+    if (label && mainPlayerColor) label->color = mainPlayerColor->color;
+}
+
+void addingManager::JoinSquad(PlayerManager& squad, GameObject& joinerObject) {
+    GameObject& squadObject = *squad.gameObject();
+    if (GameObject* group = joinerObject.GetChild(1)) {
+        const int n = group->childCount();
+        for (int i = 0; i < n; ++i)
+            group->GetChild(0)->SetParent(&squadObject, true);
+        // One pass after the moves: every member's slot depends only on its child index, so
+        // re-forming after each move would start the same tweens again.
+        if (n > 0) {
+            auto& tweens = Tweens(squad.world());
+            for (int k = 1; k < squadObject.childCount(); ++k)
+                tweens.LocalMove(squadObject.GetChild(k), squad.RingSlot(k), 1.2f).SetEase(Ease::OutBack);
+        }
+    }
+    AudioManager* sounds = AudioManager::instance.get();
+    if (sounds && sounds->audi) {
+        sounds->audi->volume = 0.5f;
+        sounds->audi->pitch = 0.8f;
+        sounds->audi->PlayOneShot(sounds->gatesAudio);
+    }
+    if (GameObject* groupLabel = joinerObject.GetChild(0)) groupLabel->SetActive(false);
+    if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->LateCheck();
+}
+
+void addingManager::Describe(TypeBuilder<addingManager>& t) {
+    t.Field("mainPlayerColor", &addingManager::mainPlayerColor)
+        .Field("label", &addingManager::label)
+        .Field("DistanceFactor", &addingManager::DistanceFactor)
+        .Field("Radius", &addingManager::Radius)
+        .Field("CounterTxt", &addingManager::CounterTxt)
+        .Field("minADD", &addingManager::minADD)
+        .Field("maxADD", &addingManager::maxADD)
+        .Field("char1", &addingManager::char1)
+        .Field("addcharcter", &addingManager::addcharcter);
+    t.Operation("LateColotChange", &addingManager::LateColotChange)
+        .Operation("FormatStickMan", &addingManager::FormatStickMan);
+}
+
+}  // namespace mobrix

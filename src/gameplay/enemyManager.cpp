@@ -1,0 +1,107 @@
+#include "gameplay/enemyManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "gameplay/PlayerManager.h"
+#include "platform/Animator.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Geometry.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+namespace {
+
+// Figures come to the squad within this distance of the one they run at.
+constexpr float kReach = 1.5f;
+
+}  // namespace
+
+void enemyManager::Start() {
+    x = world().random.Range(minEnemy, maxEnemy);
+    GameObject* group = gameObject();
+    if (stickMan) {
+        // Half a turn: the figures look back along the track, at the squad coming toward them.
+        const Quat facingSquad = FromEulerDegrees(Vec3(0, 180, 0));
+        for (int k = 0; k < x; ++k) {
+            GameObject* figure = world().Instantiate(*stickMan, group->position(), facingSquad, group);
+            figure->name = "enemy clone   " + std::to_string(k);
+        }
+    }
+    // Drawn once: the counter keeps the starting size through the clash.
+    if (CounterTxt) CounterTxt->SetText(std::to_string(group->childCount()));
+    FormatStickMan();
+}
+
+Vec3 enemyManager::SpiralSlot(int k) const {
+    const float root = std::sqrt(static_cast<float>(k));
+    return {DistanceFactor * root * std::cos(Radius * static_cast<float>(k)), -0.6f,
+            DistanceFactor * root * std::sin(Radius * static_cast<float>(k))};
+}
+
+void enemyManager::FormatStickMan() {
+    GameObject* group = gameObject();
+    for (int k = 0; k < group->childCount(); ++k)
+        group->GetChild(k)->localPosition = SpiralSlot(k);
+}
+
+void enemyManager::Update() {
+    GameObject* group = gameObject();
+    GameObject* squad = enemy.get();
+    if (!attack || group->childCount() < 2 || !squad) return;
+
+    const Quat look = LookRotation(squad->position() - group->position());
+    const float turn = std::clamp(3 * dt(), 0.0f, 1.0f);
+    GameObject* lead = squad->childCount() >= 2 ? squad->GetChild(1) : nullptr;
+    const Vec3 leadAt = lead ? lead->position() : Vec3(0);
+    const float close = std::clamp(2 * dt(), 0.0f, 1.0f);
+
+    for (int k = 0; k < group->childCount(); ++k) {
+        GameObject* figure = group->GetChild(k);
+        figure->SetRotation(glm::normalize(glm::slerp(figure->rotation(), look, turn)));
+        if (!lead) continue;
+        const Vec3 at = figure->position();
+        if (glm::distance(at, leadAt) < kReach) figure->SetPosition(at + (leadAt - at) * close);
+    }
+}
+
+void enemyManager::AttackThem(Transform* enemyForce) {
+    enemy = enemyForce;
+    attack = true;
+    SetRunning(true);
+}
+
+void enemyManager::StopAttacking() {
+    attack = false;
+    // The track stops: the squad this group fought, else the live one.
+    PlayerManager* squad = enemy ? enemy->GetComponent<PlayerManager>() : nullptr;
+    if (!squad) squad = PlayerManager::PlayerManagerInstance.get();
+    if (squad) squad->gameState = false;
+    SetRunning(false);
+    Log("evemy  ");
+}
+
+void enemyManager::SetRunning(bool running) {
+    GameObject* group = gameObject();
+    for (int k = 0; k < group->childCount(); ++k) {
+        if (auto* anim = group->GetChild(k)->GetComponent<Animator>()) anim->SetBool("run", running);
+    }
+}
+
+void enemyManager::Describe(TypeBuilder<enemyManager>& t) {
+    t.Field("CounterTxt", &enemyManager::CounterTxt)
+        .Field("stickMan", &enemyManager::stickMan)
+        .Field("DistanceFactor", &enemyManager::DistanceFactor)
+        .Field("Radius", &enemyManager::Radius)
+        .Field("enemy", &enemyManager::enemy)
+        .Field("attack", &enemyManager::attack)
+        .Field("minEnemy", &enemyManager::minEnemy)
+        .Field("maxEnemy", &enemyManager::maxEnemy)
+        .Field("x", &enemyManager::x);
+    t.Operation("FormatStickMan", &enemyManager::FormatStickMan)
+        .Operation("StopAttacking", &enemyManager::StopAttacking);
+}
+
+}  // namespace mobrix

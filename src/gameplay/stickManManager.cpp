@@ -1,0 +1,144 @@
+#include "gameplay/stickManManager.h"
+
+#include <string>
+
+#include "flow/SavedKeys.h"
+#include "gameplay/AudioManager.h"
+#include "gameplay/BiggbossManger.h"
+#include "gameplay/GateManager.h"
+#include "gameplay/PlayerManager.h"
+#include "platform/Collider.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Prefs.h"
+#include "platform/Tween.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+namespace {
+
+void PlayOnSharedSource(const AudioClip AudioManager::*clip, float volume, float pitch) {
+    AudioManager* sounds = AudioManager::instance.get();
+    if (!sounds || !sounds->audi) return;
+    sounds->audi->volume = volume;
+    sounds->audi->pitch = pitch;
+    sounds->audi->PlayOneShot(sounds->*clip);
+}
+
+}  // namespace
+
+void stickManManager::Awake() {
+    instance = this;
+}
+
+void stickManManager::Start() {
+    const int colour = world().prefs().GetInt(SavedKeys::Index, 0);
+    GameObject* body = gameObject()->GetChild(1);
+    auto* renderer = body ? body->GetComponent<RendererBase>() : nullptr;
+    // A colour the table does not hold is a broken save: the member keeps the look it came with.
+    if (!renderer || colour < 0 || colour >= static_cast<int>(matrealChar.size())) return;
+    if (matrealChar[static_cast<size_t>(colour)])
+        SetMaterial(*renderer, matrealChar[static_cast<size_t>(colour)]);
+}
+
+void stickManManager::OnTriggerEnter(Collider& other) {
+    PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
+    GameObject& otherObject = *other.gameObject();
+    const GameObject* otherParent = otherObject.parent();
+    const bool enemyMember = other.CompareTag("red") && otherParent && otherParent->childCount() > 0;
+
+    if (enemyMember && gameObject()->CompareTag("blue")) DieWithEnemy(otherObject);
+    if (other.CompareTag("speedup") && squad) SpeedUp(*squad);
+    if (other.CompareTag("gate") && squad && !squad->firstStickmanGate) {
+        const GateManager* gate = otherObject.GetComponent<GateManager>();
+        if (!gate) return;  // a gate without its component is a broken level
+        if (gate->mSign == 2 && squad->mynessGate) SubtractStep(*squad, *gate);
+        if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->SetScale();
+    } else if (enemyMember) {
+        // A member without the "blue" tag goes without blood or sound; a blue one is already going.
+        world().Destroy(&otherObject);
+        world().Destroy(gameObject());
+    } else if (other.CompareTag("jump")) {
+        Hop(squad);
+    }
+}
+
+void stickManManager::DieWithEnemy(GameObject& enemyMember) {
+    world().Destroy(&enemyMember);
+    Log(" name  " + gameObject()->name + "  ename  " + enemyMember.name);
+    world().Destroy(gameObject());
+    if (blood) world().Instantiate(*blood, transform()->position(), Identity());
+    PlayOnSharedSource(&AudioManager::enemyClashAudio, 0.1f, 2);
+}
+
+void stickManManager::SpeedUp(PlayerManager& squad) {
+    // Every crossing member schedules its own return to 2: the first return ends the speed-up.
+    squad.roadSpeed = 3.5f;
+    squad.StartCoroutine(speedDown());
+    squad.speedups = true;
+}
+
+void stickManManager::SubtractStep(PlayerManager& squad, const GateManager& gate) {
+    squad.firstStickmanGate = true;
+    squad.StartCoroutine(gateOff());
+    squad.mynessGate = false;
+    Log("collied");
+
+    const int n = gate.randomNumber;
+    GameObject& squadObject = *squad.gameObject();
+    if (n >= squad.numberOfStickmans) {
+        squad.gameState = false;
+        for (int k = squadObject.childCount() - 1; k >= 1; --k)
+            world().Destroy(squadObject.GetChild(k));
+        if (GameObject* label = squadObject.GetChild(0)) label->SetActive(false);
+        squad.RestartButtnFunc();
+    } else {
+        // The front of the ring goes, the lead member with it; the survivors keep their slots.
+        for (int k = n; k >= 1; --k) {
+            GameObject* member = squadObject.GetChild(k);
+            if (!member || !member->CompareTag("blue")) continue;
+            Log(gameObject()->name + "ENTER");
+            world().Destroy(member);
+        }
+    }
+
+    PlayOnSharedSource(&AudioManager::gatesAudio, 0.5f, 0.8f);
+    // Resized once the removed members have left the squad.
+    if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->LateCheck();
+    squad.StartCoroutine(ResetValueGates());
+}
+
+void stickManManager::Hop(PlayerManager* squad) {
+    Ref<GameObject> self = gameObject();
+    // Up and back down on the spot; each landing re-forms the whole ring.
+    Tweens(world()).Jump(self, self->position(), 1, 1, 1).SetEase(Ease::Flash).OnComplete([] {
+        if (PlayerManager* s = PlayerManager::PlayerManagerInstance.get()) s->FormatStickMan();
+    });
+    if (squad) squad->jump = true;
+}
+
+// These three run on the squad controller and read it again when they wake: they touch nothing of
+// the member that started them.
+Routine stickManManager::speedDown() {
+    co_await WaitForSeconds(2);
+    if (PlayerManager* squad = PlayerManager::PlayerManagerInstance.get()) squad->roadSpeed = 2;
+}
+
+Routine stickManManager::gateOff() {
+    co_await WaitForSeconds(1.5f);
+    if (PlayerManager* squad = PlayerManager::PlayerManagerInstance.get()) squad->firstStickmanGate = false;
+}
+
+Routine stickManManager::ResetValueGates() {
+    co_await WaitForSeconds(1.5f);
+    if (PlayerManager* squad = PlayerManager::PlayerManagerInstance.get()) {
+        squad->mynessGate = true;
+        squad->Log("col  in");
+    }
+}
+
+void stickManManager::Describe(TypeBuilder<stickManManager>& t) {
+    t.Field("matrealChar", &stickManManager::matrealChar).Field("blood", &stickManManager::blood);
+}
+
+}  // namespace mobrix

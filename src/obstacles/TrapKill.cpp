@@ -1,0 +1,33 @@
+#include "obstacles/TrapKill.h"
+
+#include "gameplay/AudioManager.h"
+#include "gameplay/BiggbossManger.h"
+#include "platform/Look.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+void TrapKill(Component& trap, Collider& other, KillLine line) {
+    if (!other.CompareTag("blue")) return;
+    if (line == KillLine::Blue) trap.Log("blue");
+    trap.world().Destroy(other.gameObject());
+    AfterTrapKill();
+}
+
+void AfterTrapKill() {
+    // A level without a boss has nothing to resize.
+    if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->SetScale();
+    AudioManager* sounds = AudioManager::instance.get();
+    if (sounds && sounds->audi) {
+        sounds->audi->clip = sounds->enemyClashAudio;
+        sounds->audi->Play();
+    }
+}
+
+void PressSwitch(Component& remoteSwitch) {
+    GameObject& self = *remoteSwitch.gameObject();
+    if (auto* renderer = self.GetComponent<MeshRenderer>()) renderer->color = kPressedColour;
+    if (GameObject* marker = self.GetChild(0)) marker->SetActive(false);
+}
+
+}  // namespace mobrix

@@ -1,0 +1,11 @@
+#include "obstacles/coneObstacle.h"
+
+#include "obstacles/TrapKill.h"
+
+namespace mobrix {
+
+void coneObstacle::OnTriggerEnter(Collider& other) {
+    TrapKill(*this, other);
+}
+
+}  // namespace mobrix

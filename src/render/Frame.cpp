@@ -1,0 +1,289 @@
+#include "render/Frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Look.h"
+#include "platform/UI.h"
+#include "platform/World.h"
+
+namespace mobrix::render {
+
+namespace {
+
+constexpr float kGravity = 9.81f;
+constexpr float kLabelOutline = 0.2f;  // of the distance field: a dark rim that reads on any ground
+constexpr float kShadowRadius = 0.3f;  // of a figure one unit tall
+
+// A small integer hash (PCG's output step): the same object gets the same phase and the same
+// particle directions every frame, with no random state to keep.
+uint32_t Hash(uint32_t x) {
+    x = x * 747796405u + 2891336453u;
+    const uint32_t word = ((x >> ((x >> 28u) + 4u)) ^ x) * 277803737u;
+    return (word >> 22u) ^ word;
+}
+float Unit(uint32_t h) {
+    return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000);
+}
+
+Vec4 ToVec4(const Color& c) {
+    return {c.r, c.g, c.b, c.a};
+}
+
+// Exact type tests: the look components are engine classes with no subclasses, and this runs for
+// every component of every object each frame.
+template <typename T>
+const T* As(const Component* c) {
+    return typeid(*c) == typeid(T) ? static_cast<const T*>(c) : nullptr;
+}
+
+// The Animator that poses a figure: on its object or the nearest ancestor (a member carries the
+// Animator, its body child the renderer).
+const Animator* AnimatorFor(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->parent()) {
+        for (const auto& c : o->components()) {
+            if (const auto* a = As<Animator>(c.get()); a && a->enabled) return a;
+        }
+    }
+    return nullptr;
+}
+
+// The UI scale of an element: its own and its ancestors' y scales, up to its canvas.
+float UiScale(const GameObject& object) {
+    float s = 1;
+    for (const GameObject* o = &object; o; o = o->parent()) {
+        s *= std::abs(o->localScale.y);
+        if (o->GetComponent<Canvas>()) break;
+    }
+    return s;
+}
+
+UiMode ModeOfSprite(std::string_view sprite) {
+    if (sprite == "circle" || sprite == "ellipse" || sprite == "knob") return UiMode::Ellipse;
+    if (sprite == "rect" || sprite == "square") return UiMode::Rect;
+    return UiMode::RoundedRect;
+}
+
+float Luminance(const Color& c) {
+    return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
+
+}  // namespace
+
+PoseId PoseOf(AnimState state) {
+    switch (state) {
+        case AnimState::Run:
+            return PoseId::Run;
+        case AnimState::Fight:
+            return PoseId::Fight;
+        case AnimState::Dance:
+            return PoseId::Dance;
+        case AnimState::Death:
+            return PoseId::Death;
+        case AnimState::Less5:
+            return PoseId::Less5;
+        case AnimState::Idle:
+        case AnimState::Open:
+        case AnimState::Clip:
+            break;
+    }
+    return PoseId::Idle;
+}
+
+void FrameBuilder::Build(const World& world, const FontMetrics& font) {
+    for (Bucket& b : buckets_)
+        b.items.clear();
+    transparent_.clear();
+    batches_.clear();
+    instances_.clear();
+    shadows_.clear();
+    labels_.clear();
+    ui_.clear();
+    time_ = static_cast<float>(world.time.time);
+
+    // Camera::main only reads the scene; its memo lives in the camera brain, not in the objects.
+    camera_ = FrameCamera{};
+    if (const Camera* cam = Camera::main(const_cast<World&>(world))) {
+        camera_.valid = true;
+        camera_.view = cam->ViewMatrix();
+        camera_.projection = cam->ProjectionMatrix();
+        const GameObject& t = *cam->gameObject();
+        camera_.position = t.position();
+        camera_.right = t.right();
+        camera_.up = t.up();
+        camera_.forward = t.forward();
+    }
+    if (camera_.valid) {
+        for (const auto* roots : {&world.sceneRoots(), &world.survivingRoots()}) {
+            for (const GameObject* r : *roots)
+                Visit(*r, font);
+        }
+    }
+    Flatten();
+    BuildUi(world, font);
+}
+
+void FrameBuilder::Add(Pass pass, uint8_t shape, TextureId texture, const Instance& instance) {
+    if (pass == Pass::Transparent) {
+        const Vec3 p(instance.model[3]);
+        transparent_.push_back({glm::dot(p - camera_.position, camera_.forward),
+                                static_cast<uint32_t>(transparent_.size()), shape, texture, instance});
+        return;
+    }
+    for (Bucket& b : buckets_) {
+        if (b.pass == pass && b.shape == shape && b.texture == texture) {
+            b.items.push_back(instance);
+            return;
+        }
+    }
+    buckets_.push_back({pass, shape, texture, {instance}});
+}
+
+void FrameBuilder::Visit(const GameObject& object, const FontMetrics& font) {
+    if (!object.activeInHierarchy()) return;
+    for (const auto& holder : object.components()) {
+        const Component* c = holder.get();
+        if (!c->enabled) continue;
+        if (const auto* mr = As<MeshRenderer>(c)) {
+            const Material* mat = mr->material.get();
+            const Color color = mr->EffectiveColor();
+            Instance inst{object.localToWorld(), ToVec4(color), {1, 1, 0, 0}};
+            TextureId tex = TextureId::White;
+            if (mat) {
+                tex = TextureIdFromName(mat->mainTexture);
+                inst.extra = {mat->mainTextureScale.x, mat->mainTextureScale.y, mat->mainTextureOffset.x,
+                              mat->mainTextureOffset.y};
+            }
+            const auto mesh = static_cast<uint8_t>(MeshIdFromName(mr->mesh));
+            Add(color.a < 0.999f ? Pass::Transparent : Pass::Opaque, mesh, tex, inst);
+        } else if (const auto* sr = As<SkinnedMeshRenderer>(c)) {
+            const Animator* anim = AnimatorFor(object);
+            const PoseId pose = anim ? PoseOf(anim->currentState()) : PoseId::Idle;
+            const float poseTime = anim ? anim->stateTime() : time_;
+            const float phase = Unit(Hash(object.handle().index));
+            const Mat4 model = object.localToWorld();
+            Add(Pass::Figure, static_cast<uint8_t>(FigureKindFromName(sr->figure)), TextureId::White,
+                {model, ToVec4(sr->EffectiveColor()), {static_cast<float>(pose), poseTime, phase, 0}});
+            if (sr->castShadow) {
+                const Vec3 feet(model[3]);
+                const float r = kShadowRadius * glm::length(Vec3(model[0]));
+                Mat4 m = glm::translate(Mat4(1), feet + Vec3(0, 0.01f, 0));
+                m = glm::scale(m, Vec3(2 * r, 1, 2 * r));
+                shadows_.push_back({m, {0, 0, 0, 1}, {0, 0, 0, 0}});
+            }
+        } else if (const auto* sp = As<SpriteRenderer>(c)) {
+            const auto quad = static_cast<uint8_t>(MeshId::Quad);
+            Add(sp->color.a < 0.999f ? Pass::Transparent : Pass::Opaque, quad, TextureIdFromName(sp->sprite),
+                {object.localToWorld(), ToVec4(sp->color), {1, 1, 0, 0}});
+        } else if (const auto* tm = As<TextMesh>(c)) {
+            AddLabel(object, *tm, font);
+        } else if (const auto* ps = As<ParticleSystem>(c)) {
+            AddBurst(object, *ps);
+        }
+    }
+    for (const GameObject* child : object.children())
+        Visit(*child, font);
+}
+
+void FrameBuilder::AddLabel(const GameObject& object, const TextMesh& text, const FontMetrics& font) {
+    if (text.text.empty()) return;
+    const float lineHeight = text.characterSize * std::abs(object.lossyScale().y);
+    glyphs_.clear();
+    LayoutText(font, text.text, lineHeight, text.alignment, CanvasRect{}, glyphs_);
+    const Vec3 anchor = object.position();
+    for (const PlacedGlyph& g : glyphs_) {
+        // Layout runs y down; the camera plane runs y up.
+        labels_.push_back(
+            {{anchor, kLabelOutline}, {g.min.x, -g.max.y, g.max.x, -g.min.y}, g.uv, ToVec4(text.color)});
+    }
+}
+
+void FrameBuilder::AddBurst(const GameObject& object, const ParticleSystem& burst) {
+    const float age = std::min(burst.Age(), burst.lifetime);
+    if (age < 0 || burst.Progress() >= 1) return;
+    const float shrink = 1 - 0.7f * burst.Progress();
+    const Vec3 origin = object.position();
+    const int count = std::clamp(burst.count, 0, kMaxParticlesPerBurst);
+    const uint32_t seed = Hash(object.handle().index);
+    for (int i = 0; i < count; ++i) {
+        const uint32_t h = Hash(seed + static_cast<uint32_t>(i) * 3u);
+        // Thrown up and out over a cone, then falling; they come to rest on the ground they left.
+        const float theta = 6.2831853f * Unit(h);
+        const float up = 0.35f + 0.65f * Unit(Hash(h + 1));
+        const float out = std::sqrt(1 - up * up);
+        const float speed = burst.speed * (0.5f + 0.5f * Unit(Hash(h + 2)));
+        const Vec3 v = Vec3(out * std::cos(theta), up, out * std::sin(theta)) * speed;
+        Vec3 p = origin + v * age + Vec3(0, -0.5f * kGravity * age * age, 0);
+        p.y = std::max(p.y, origin.y);
+        const float size = burst.size * shrink * (0.6f + 0.8f * Unit(Hash(h + 3)));
+        Mat4 m = glm::translate(Mat4(1), p);
+        m = glm::rotate(m, age * 8 + theta, glm::normalize(Vec3(1, Unit(h >> 8), 0.5f)));
+        m = glm::scale(m, Vec3(size));
+        Add(Pass::Opaque, static_cast<uint8_t>(MeshId::Cube), TextureId::White,
+            {m, ToVec4(burst.color), {1, 1, 0, 0}});
+    }
+}
+
+void FrameBuilder::Flatten() {
+    // Opaque meshes first, then figures, in first-seen order of their buckets; empty ones drop out.
+    for (Pass pass : {Pass::Opaque, Pass::Figure}) {
+        for (const Bucket& b : buckets_) {
+            if (b.pass != pass || b.items.empty()) continue;
+            batches_.push_back({b.pass, b.shape, b.texture, static_cast<int>(instances_.size()),
+                                static_cast<int>(b.items.size())});
+            instances_.insert(instances_.end(), b.items.begin(), b.items.end());
+        }
+    }
+    // Far to near, so blending sees what lies behind; neighbours of one kind share a draw.
+    std::sort(transparent_.begin(), transparent_.end(), [](const Sorted& a, const Sorted& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+    });
+    for (const Sorted& s : transparent_) {
+        if (batches_.empty() || batches_.back().pass != Pass::Transparent ||
+            batches_.back().shape != s.shape || batches_.back().texture != s.texture) {
+            batches_.push_back(
+                {Pass::Transparent, s.shape, s.texture, static_cast<int>(instances_.size()), 0});
+        }
+        instances_.push_back(s.instance);
+        ++batches_.back().count;
+    }
+}
+
+void FrameBuilder::BuildUi(const World& world, const FontMetrics& font) {
+    uiList_.Build(world);
+    for (GameObject* object : uiList_.objects()) {
+        const auto* rt = object->GetComponent<RectTransform>();
+        if (!rt) continue;
+        const CanvasRect r = rt->ScreenRect();
+        if (const auto* image = object->GetComponent<Image>(); image && image->enabled) {
+            const Vec2 size = r.size();
+            const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
+            // A backdrop over the whole screen keeps square corners; panels and buttons are rounded.
+            const bool fullScreen = size.x >= kCanvasWidth * 0.95f && size.y >= kCanvasHeight * 0.95f;
+            const float radius = fullScreen ? 0 : std::min(18.0f, 0.3f * std::min(size.x, size.y));
+            if (fill > 0 && size.x > 0 && size.y > 0) {
+                ui_.push_back({{r.min.x, r.min.y, r.min.x + size.x * fill, r.max.y},
+                               {0, 0, 0, 0},
+                               ToVec4(image->color),
+                               {static_cast<float>(ModeOfSprite(image->sprite)), radius, 0, 0}});
+            }
+        }
+        if (const auto* text = object->GetComponent<Text>(); text && text->enabled && !text->text.empty()) {
+            glyphs_.clear();
+            LayoutText(font, text->text, text->fontSize * UiScale(*object), text->alignment, r, glyphs_);
+            const float outline = Luminance(text->color) > 0.6f ? 0.12f : 0;
+            for (const PlacedGlyph& g : glyphs_) {
+                ui_.push_back({{g.min.x, g.min.y, g.max.x, g.max.y},
+                               g.uv,
+                               ToVec4(text->color),
+                               {static_cast<float>(UiMode::Glyph), 0, outline, 0}});
+            }
+        }
+    }
+}
+
+}  // namespace mobrix::render

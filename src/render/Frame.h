@@ -1,0 +1,128 @@
+// Frame: what one frame draws, gathered from the World on the CPU into instance lists and batches,
+// so the GL side only uploads and draws. No GL here: tests build frames without a GPU.
+//
+//     FrameBuilder frame;                       // keep it: its lists keep their storage
+//     frame.Build(world, font.metrics());
+//     for (const Batch& b : frame.batches()) draw(b.shape, b.texture, frame.instances(), b.first, b.count);
+//     frame.shadows(); frame.labels(); frame.ui();   // one instanced draw each
+//
+// Batching: opaque meshes by (mesh, texture), figures by kind, transparent meshes back to front
+// (runs of the same mesh and texture share a draw). Every figure of a kind is one instance of one
+// batch whatever its pose, since the pose travels in the instance (Instance::extra) and the vertex
+// shader turns it into limb angles. Blob shadows, 3D label glyphs and screen UI are one list each.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Animator.h"
+#include "platform/Math.h"
+#include "render/Font.h"
+#include "render/Mesh.h"
+#include "render/Textures.h"
+
+namespace mobrix {
+class World;
+class GameObject;
+class Camera;
+class TextMesh;
+class ParticleSystem;
+}  // namespace mobrix
+
+namespace mobrix::render {
+
+// One instance of a mesh or figure, exactly as the GPU reads it.
+struct Instance {
+    Mat4 model;
+    Vec4 color;
+    // Meshes: uv scale (xy) and offset (zw). Figures: pose id, seconds in the pose, cycle phase 0..1.
+    Vec4 extra;
+};
+static_assert(sizeof(Instance) == 24 * sizeof(float), "instances are uploaded as they are");
+
+// A camera-independent quad: label glyphs and UI elements (see Shaders.cpp for the fields' meaning).
+struct QuadInstance {
+    Vec4 a, b, c, d;
+};
+static_assert(sizeof(QuadInstance) == 16 * sizeof(float), "instances are uploaded as they are");
+
+enum class Pass : uint8_t { Opaque, Figure, Transparent };
+
+struct Batch {
+    Pass pass = Pass::Opaque;
+    uint8_t shape = 0;  // MeshId, or FigureKind for Pass::Figure
+    TextureId texture = TextureId::White;
+    int first = 0;  // into FrameBuilder::instances()
+    int count = 0;
+};
+
+enum class PoseId : uint8_t { Idle, Run, Fight, Dance, Death, Less5 };
+PoseId PoseOf(AnimState state);
+
+// How screen UI quads are filled (QuadInstance::d.x).
+enum class UiMode : uint8_t { RoundedRect, Glyph, Ellipse, Rect };
+
+struct FrameCamera {
+    bool valid = false;  // false: no camera, nothing 3D is drawn
+    Mat4 view{1};
+    Mat4 projection{1};
+    Vec3 position{0, 0, 0};
+    Vec3 right{1, 0, 0};
+    Vec3 up{0, 1, 0};
+    Vec3 forward{0, 0, 1};
+};
+
+class FrameBuilder {
+public:
+    static constexpr int kMaxParticlesPerBurst = 256;
+
+    void Build(const World& world, const FontMetrics& font);
+
+    const FrameCamera& camera() const { return camera_; }
+    const std::vector<Batch>& batches() const { return batches_; }
+    const std::vector<Instance>& instances() const { return instances_; }
+    // Blob shadows: a ground quad each (model maps the unit XZ square onto the ground).
+    const std::vector<Instance>& shadows() const { return shadows_; }
+    // 3D text glyphs, facing the camera: a = anchor (xyz) and outline width; b = glyph rect in the
+    // camera plane around the anchor (world units, y up); c = atlas uv; d = colour.
+    const std::vector<QuadInstance>& labels() const { return labels_; }
+    // Screen UI in draw order: a = rect (canvas pixels, y down); b = atlas uv; c = colour;
+    // d = (UiMode, corner radius, outline width, 0).
+    const std::vector<QuadInstance>& ui() const { return ui_; }
+
+private:
+    struct Bucket {
+        Pass pass;
+        uint8_t shape;
+        TextureId texture;
+        std::vector<Instance> items;
+    };
+    struct Sorted {
+        float depth;
+        uint32_t order;  // scene order breaks ties, so equal depths never flicker
+        uint8_t shape;
+        TextureId texture;
+        Instance instance;
+    };
+
+    void Visit(const GameObject& object, const FontMetrics& font);
+    void Add(Pass pass, uint8_t shape, TextureId texture, const Instance& instance);
+    void AddLabel(const GameObject& object, const TextMesh& text, const FontMetrics& font);
+    void AddBurst(const GameObject& object, const ParticleSystem& burst);
+    void BuildUi(const World& world, const FontMetrics& font);
+    void Flatten();
+
+    FrameCamera camera_;
+    std::vector<Bucket> buckets_;  // kept across frames with their storage
+    std::vector<Sorted> transparent_;
+    std::vector<Batch> batches_;
+    std::vector<Instance> instances_;
+    std::vector<Instance> shadows_;
+    std::vector<QuadInstance> labels_;
+    std::vector<QuadInstance> ui_;
+    std::vector<PlacedGlyph> glyphs_;  // scratch for layout
+    UIDrawList uiList_;
+    float time_ = 0;
+};
+
+}  // namespace mobrix::render

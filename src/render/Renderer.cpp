@@ -1,0 +1,565 @@
+#include "render/Renderer.h"
+
+#include <GLES3/gl3.h>
+#include <stb/stb_image_write.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/Input.h"
+#include "platform/World.h"
+#include "render/Font.h"
+#include "render/Frame.h"
+#include "render/Letterbox.h"
+#include "render/Mesh.h"
+#include "render/Shaders.h"
+#include "render/Textures.h"
+
+#ifndef MOBRIX_RENDER_ASSETS_DIR
+#define MOBRIX_RENDER_ASSETS_DIR "assets"
+#endif
+
+namespace mobrix::render {
+
+namespace {
+
+constexpr const char* kFontFile = "DejaVuSans-Bold.ttf";
+
+// The look: a bright sky, a pale horizon the track fades into, dark bars outside the canvas.
+constexpr float kBars[3] = {0.06f, 0.07f, 0.09f};
+constexpr float kHorizon[3] = {0.80f, 0.92f, 1.0f};
+constexpr float kZenith[3] = {0.30f, 0.62f, 0.95f};
+constexpr float kFogNear = 35, kFogFar = 110;
+
+// Toward the sun: high, a little left and behind the camera, so the faces the camera sees are lit.
+const Vec3 kLightDir = glm::normalize(Vec3(-0.35f, 0.85f, -0.45f));
+
+GLuint Compile(GLenum type, const char* source, std::string& error) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint Link(const char* vertex, const char* fragment, const char* name, std::string& error) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+    const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        error = std::string(name) + ": " + error;
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string(name) + ": link: " + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// Byte offsets into the instance buffers, as GL wants them.
+const void* Offset(size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);
+}
+
+// Points attributes 4..9 at Instance records starting at instance `first` of the bound buffer.
+void PointInstances(size_t first) {
+    constexpr GLsizei stride = sizeof(Instance);
+    const size_t base = first * sizeof(Instance);
+    for (GLuint i = 0; i < 4; ++i) {
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + i * 4 * sizeof(float)));
+    }
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + offsetof(Instance, color)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + offsetof(Instance, extra)));
+}
+
+void EnableInstanceAttributes(GLuint firstLocation, GLuint count) {
+    for (GLuint i = firstLocation; i < firstLocation + count; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1);
+    }
+}
+
+// Points attributes 1..4 at QuadInstance records of the bound buffer.
+void PointQuadInstances() {
+    constexpr GLsizei stride = sizeof(QuadInstance);
+    for (GLuint i = 0; i < 4; ++i) {
+        glVertexAttribPointer(1 + i, 4, GL_FLOAT, GL_FALSE, stride, Offset(i * 4 * sizeof(float)));
+    }
+}
+
+// Grows a stream buffer when needed and writes `bytes` at its start.
+void UploadStream(GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (bytes > capacity) {
+        capacity = bytes + bytes / 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+};
+
+struct StreamBuffer {
+    GLuint id = 0;
+    size_t capacity = 0;
+};
+
+// Uniform locations, looked up once per program; a program lacking one gets -1, which GL ignores.
+struct Uniforms {
+    GLint viewProj = -1, lightDir = -1, cameraPos = -1, fogColor = -1, fogRange = -1, texture = -1,
+          joints = -1;
+    GLint cameraRight = -1, cameraUp = -1, atlas = -1, canvasSize = -1;
+    GLint inverseViewProj = -1, hasCamera = -1, horizon = -1, zenith = -1;
+
+    explicit Uniforms(GLuint p = 0) {
+        if (!p) return;
+        const auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+        viewProj = at("uViewProj");
+        lightDir = at("uLightDir");
+        cameraPos = at("uCameraPos");
+        fogColor = at("uFogColor");
+        fogRange = at("uFogRange");
+        texture = at("uTexture");
+        joints = at("uJoints");
+        cameraRight = at("uCameraRight");
+        cameraUp = at("uCameraUp");
+        atlas = at("uAtlas");
+        canvasSize = at("uCanvasSize");
+        inverseViewProj = at("uInverseViewProj");
+        hasCamera = at("uHasCamera");
+        horizon = at("uHorizon");
+        zenith = at("uZenith");
+    }
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    std::string assetsDir = MOBRIX_RENDER_ASSETS_DIR;
+    bool ready = false;
+
+    GLuint meshProgram = 0, figureProgram = 0, shadowProgram = 0, labelProgram = 0, uiProgram = 0,
+           skyProgram = 0;
+    Uniforms meshU, figureU, shadowU, labelU, uiU, skyU;
+    std::array<GpuMesh, static_cast<size_t>(MeshId::Count)> meshes{};
+    std::array<GpuMesh, static_cast<size_t>(FigureKind::Count)> figures{};
+    std::array<FigureJoints, static_cast<size_t>(FigureKind::Count)> joints{};
+    std::array<GLuint, static_cast<size_t>(TextureId::Count)> textures{};
+    GLuint atlas = 0;
+    GLuint quadVbo = 0;
+    GLuint shadowVao = 0, labelVao = 0, uiVao = 0, skyVao = 0;
+    StreamBuffer meshInstances, shadowInstances, labelInstances, uiInstances;
+
+    FontAtlas font;
+    FrameBuilder frame;
+
+    ~Impl() { Release(); }
+    bool Init(std::string& error);
+    void Release();
+    GpuMesh Upload(const MeshData& data, GLuint instanceBuffer);
+    GLuint QuadVao(GLuint instanceBuffer, bool meshInstances);
+    void Draw(const World& world, int width, int height, RenderStats& stats);
+    void DrawScene(RenderStats& stats);
+    void DrawUi(RenderStats& stats);
+    void UseLit(GLuint program, const Uniforms& u, const Mat4& viewProj);
+};
+
+GpuMesh Renderer::Impl::Upload(const MeshData& data, GLuint instanceBuffer) {
+    GpuMesh m;
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    constexpr GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, Offset(offsetof(Vertex, bone)));
+    glGenBuffers(1, &m.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    EnableInstanceAttributes(4, 6);
+    PointInstances(0);
+    glBindVertexArray(0);
+    return m;
+}
+
+GLuint Renderer::Impl::QuadVao(GLuint instanceBuffer, bool withMeshInstances) {
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    if (withMeshInstances) {
+        EnableInstanceAttributes(4, 6);
+        PointInstances(0);
+    } else {
+        EnableInstanceAttributes(1, 4);
+        PointQuadInstances();
+    }
+    glBindVertexArray(0);
+    return vao;
+}
+
+bool Renderer::Impl::Init(std::string& error) {
+    Release();
+    if (!font.Load(assetsDir + "/" + kFontFile, error)) return false;
+    struct ProgramSource {
+        GLuint* program;
+        const char* vertex;
+        const char* fragment;
+        const char* name;
+    };
+    const ProgramSource programs[] = {{&meshProgram, kMeshVertex, kLitFragment, "mesh shader"},
+                                      {&figureProgram, kFigureVertex, kLitFragment, "figure shader"},
+                                      {&shadowProgram, kShadowVertex, kShadowFragment, "shadow shader"},
+                                      {&labelProgram, kLabelVertex, kLabelFragment, "label shader"},
+                                      {&uiProgram, kUiVertex, kUiFragment, "UI shader"},
+                                      {&skyProgram, kSkyVertex, kSkyFragment, "sky shader"}};
+    for (const ProgramSource& p : programs) {
+        *p.program = Link(p.vertex, p.fragment, p.name, error);
+        if (!*p.program) {
+            Release();
+            return false;
+        }
+    }
+    meshU = Uniforms(meshProgram);
+    figureU = Uniforms(figureProgram);
+    shadowU = Uniforms(shadowProgram);
+    labelU = Uniforms(labelProgram);
+    uiU = Uniforms(uiProgram);
+    skyU = Uniforms(skyProgram);
+
+    for (StreamBuffer* b : {&meshInstances, &shadowInstances, &labelInstances, &uiInstances}) {
+        glGenBuffers(1, &b->id);
+        glBindBuffer(GL_ARRAY_BUFFER, b->id);
+        b->capacity = 64 * sizeof(Instance);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b->capacity), nullptr, GL_STREAM_DRAW);
+    }
+    for (size_t i = 0; i < meshes.size(); ++i)
+        meshes[i] = Upload(BuildMesh(static_cast<MeshId>(i)), meshInstances.id);
+    for (size_t i = 0; i < figures.size(); ++i) {
+        figures[i] = Upload(BuildFigure(static_cast<FigureKind>(i)), meshInstances.id);
+        joints[i] = FigureJointsOf(static_cast<FigureKind>(i));
+    }
+
+    const float corners[8] = {0, 0, 1, 0, 0, 1, 1, 1};  // a triangle strip
+    glGenBuffers(1, &quadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    shadowVao = QuadVao(shadowInstances.id, true);
+    labelVao = QuadVao(labelInstances.id, false);
+    uiVao = QuadVao(uiInstances.id, false);
+    glGenVertexArrays(1, &skyVao);
+
+    for (size_t i = 0; i < textures.size(); ++i) {
+        const TextureData t = BuildTexture(static_cast<TextureId>(i));
+        glGenTextures(1, &textures[i]);
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t.rgba.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    glGenTextures(1, &atlas);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.width(), font.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.pixels().data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindVertexArray(0);
+
+    if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+        error = "GL error " + std::to_string(e) + " while setting up the renderer";
+        Release();
+        return false;
+    }
+    ready = true;
+    return true;
+}
+
+void Renderer::Impl::Release() {
+    ready = false;
+    for (GLuint* p : {&meshProgram, &figureProgram, &shadowProgram, &labelProgram, &uiProgram, &skyProgram}) {
+        if (*p) glDeleteProgram(*p);
+        *p = 0;
+    }
+    auto freeMesh = [](GpuMesh& m) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.ibo) glDeleteBuffers(1, &m.ibo);
+        m = GpuMesh{};
+    };
+    for (GpuMesh& m : meshes)
+        freeMesh(m);
+    for (GpuMesh& m : figures)
+        freeMesh(m);
+    for (GLuint& t : textures) {
+        if (t) glDeleteTextures(1, &t);
+        t = 0;
+    }
+    if (atlas) glDeleteTextures(1, &atlas);
+    atlas = 0;
+    for (GLuint* vao : {&shadowVao, &labelVao, &uiVao, &skyVao}) {
+        if (*vao) glDeleteVertexArrays(1, vao);
+        *vao = 0;
+    }
+    for (StreamBuffer* b : {&meshInstances, &shadowInstances, &labelInstances, &uiInstances}) {
+        if (b->id) glDeleteBuffers(1, &b->id);
+        *b = StreamBuffer{};
+    }
+    if (quadVbo) glDeleteBuffers(1, &quadVbo);
+    quadVbo = 0;
+}
+
+void Renderer::Impl::UseLit(GLuint program, const Uniforms& u, const Mat4& viewProj) {
+    const FrameCamera& cam = frame.camera();
+    glUseProgram(program);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(u.lightDir, 1, &kLightDir[0]);
+    glUniform3fv(u.cameraPos, 1, &cam.position[0]);
+    glUniform3fv(u.fogColor, 1, kHorizon);
+    glUniform2f(u.fogRange, kFogNear, kFogFar);
+    glUniform1i(u.texture, 0);
+}
+
+void Renderer::Impl::Draw(const World& world, int width, int height, RenderStats& stats) {
+    stats = RenderStats{};
+    if (!ready || width <= 0 || height <= 0) return;
+    frame.Build(world, font.metrics());
+
+    // Bars: the whole framebuffer; then the canvas, clipped to its rectangle.
+    const Viewport v = FitCanvas(width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    glClearColor(kBars[0], kBars[1], kBars[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(v.x, v.y, v.width, v.height);
+    glScissor(v.x, v.y, v.width, v.height);
+    glEnable(GL_SCISSOR_TEST);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    const FrameCamera& cam = frame.camera();
+    const Mat4 inverseViewProj = glm::inverse(cam.projection * cam.view);
+    glUseProgram(skyProgram);
+    glUniformMatrix4fv(skyU.inverseViewProj, 1, GL_FALSE, &inverseViewProj[0][0]);
+    glUniform3fv(skyU.cameraPos, 1, &cam.position[0]);
+    glUniform1f(skyU.hasCamera, cam.valid ? 1.0f : 0.0f);
+    glUniform3fv(skyU.horizon, 1, kHorizon);
+    glUniform3fv(skyU.zenith, 1, kZenith);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    ++stats.triangles;
+
+    if (frame.camera().valid) DrawScene(stats);
+    DrawUi(stats);
+
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::DrawScene(RenderStats& stats) {
+    const FrameCamera& cam = frame.camera();
+    const Mat4 viewProj = cam.projection * cam.view;
+    const auto& instances = frame.instances();
+    UploadStream(meshInstances.id, meshInstances.capacity, instances.data(),
+                 instances.size() * sizeof(Instance));
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // our meshes wind outward in a left-handed world (Mesh.h)
+    glActiveTexture(GL_TEXTURE0);
+
+    auto drawBatches = [&](Pass pass) {
+        GLuint current = 0;
+        for (const Batch& b : frame.batches()) {
+            if (b.pass != pass) continue;
+            const bool figure = pass == Pass::Figure;
+            const GLuint program = figure ? figureProgram : meshProgram;
+            const Uniforms& u = figure ? figureU : meshU;
+            if (program != current) {
+                UseLit(program, u, viewProj);
+                current = program;
+            }
+            const GpuMesh& mesh = figure ? figures[b.shape] : meshes[b.shape];
+            if (figure) {
+                const FigureJoints& j = joints[b.shape];
+                const Vec3 list[5] = {j.pelvis, j.shoulder, j.elbow, j.hip, j.knee};
+                glUniform3fv(u.joints, 5, &list[0][0]);
+            }
+            glBindTexture(GL_TEXTURE_2D, textures[static_cast<size_t>(b.texture)]);
+            glBindVertexArray(mesh.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, meshInstances.id);
+            PointInstances(static_cast<size_t>(b.first));
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, b.count);
+            ++stats.drawCalls;
+            stats.instances += b.count;
+            stats.triangles += mesh.indexCount / 3 * b.count;
+        }
+    };
+    drawBatches(Pass::Opaque);
+    drawBatches(Pass::Figure);
+
+    // Blob shadows on the ground under the figures, then see-through things far to near.
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    const auto& shadows = frame.shadows();
+    if (!shadows.empty()) {
+        UploadStream(shadowInstances.id, shadowInstances.capacity, shadows.data(),
+                     shadows.size() * sizeof(Instance));
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -2);
+        glUseProgram(shadowProgram);
+        glUniformMatrix4fv(shadowU.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glBindVertexArray(shadowVao);
+        const auto n = static_cast<GLsizei>(shadows.size());
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, n);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        ++stats.drawCalls;
+        stats.instances += n;
+        stats.triangles += 2 * n;
+    }
+    drawBatches(Pass::Transparent);
+
+    const auto& labels = frame.labels();
+    if (!labels.empty()) {
+        UploadStream(labelInstances.id, labelInstances.capacity, labels.data(),
+                     labels.size() * sizeof(QuadInstance));
+        glUseProgram(labelProgram);
+        glUniformMatrix4fv(labelU.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3fv(labelU.cameraRight, 1, &cam.right[0]);
+        glUniform3fv(labelU.cameraUp, 1, &cam.up[0]);
+        glUniform1i(labelU.atlas, 0);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        glBindVertexArray(labelVao);
+        const auto n = static_cast<GLsizei>(labels.size());
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, n);
+        ++stats.drawCalls;
+        stats.instances += n;
+        stats.triangles += 2 * n;
+    }
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::DrawUi(RenderStats& stats) {
+    const auto& ui = frame.ui();
+    if (ui.empty()) return;
+    UploadStream(uiInstances.id, uiInstances.capacity, ui.data(), ui.size() * sizeof(QuadInstance));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glUseProgram(uiProgram);
+    glUniform2f(uiU.canvasSize, kCanvasWidth, kCanvasHeight);
+    glUniform1i(uiU.atlas, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glBindVertexArray(uiVao);
+    const auto n = static_cast<GLsizei>(ui.size());
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, n);
+    ++stats.drawCalls;
+    stats.instances += n;
+    stats.triangles += 2 * n;
+}
+
+// ---- the public face ------------------------------------------------------------------------
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+void Renderer::SetAssetsDir(std::string dir) {
+    impl_->assetsDir = std::move(dir);
+}
+
+bool Renderer::Init(std::string& error) {
+    return impl_->Init(error);
+}
+
+void Renderer::Draw(const World& world, int width, int height) {
+    impl_->Draw(world, width, height, stats_);
+}
+
+const RenderStats& Renderer::stats() const {
+    return stats_;
+}
+
+std::vector<uint8_t> Renderer::ReadPixels(int width, int height) const {
+    if (width <= 0 || height <= 0) return {};
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> pixels(row * static_cast<size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL reads bottom row first.
+    std::vector<uint8_t> swap(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = pixels.data() + static_cast<size_t>(y) * row;
+        uint8_t* b = pixels.data() + static_cast<size_t>(height - 1 - y) * row;
+        std::memcpy(swap.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, swap.data(), row);
+    }
+    return pixels;
+}
+
+bool Renderer::WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        return false;
+    }
+    return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+}  // namespace mobrix::render

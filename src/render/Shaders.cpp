@@ -1,0 +1,405 @@
+#include "render/Shaders.h"
+
+namespace mobrix::render {
+
+// ---- meshes -----------------------------------------------------------------------------------
+
+const char* const kMeshVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iExtra;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+
+// Rotation and scale only, no shear: the inverse transpose is the matrix with each column
+// divided by its squared length.
+vec3 NormalToWorld(mat4 m, vec3 n) {
+    mat3 r = mat3(m);
+    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
+    return r * (n / max(s2, vec3(1e-8)));
+}
+
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = NormalToWorld(model, aNormal);
+    vUv = aUv * iExtra.xy + iExtra.zw;
+    vColor = iColor;
+    gl_Position = uViewProj * world;
+}
+)";
+
+// ---- figures: the rig, posed per instance ---------------------------------------------------
+//
+// iExtra = (pose id, seconds in the pose, phase 0..1). Bones as FigureBone: 0 torso and head,
+// 1/2 left upper arm and forearm, 3/4 right, 5/6 left thigh and shin, 7/8 right. uJoints holds the
+// left-side joints of the mesh (pelvis, shoulder, elbow, hip, knee); the right side mirrors x.
+// Angles: a limb's X angle swings it forward (its lower end toward +Z); the arms' spread raises
+// them sideways; lean tips the torso forward; pitch tips the whole figure back about its feet.
+
+const char* const kFigureVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in float aBone;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iExtra;
+uniform mat4 uViewProj;
+uniform vec3 uJoints[5];
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+
+const float TAU = 6.2831853;
+
+// Swings -Y toward +Z by a.
+mat3 RotX(float a) {
+    float c = cos(a), s = sin(a);
+    return mat3(1.0, 0.0, 0.0, 0.0, c, -s, 0.0, s, c);
+}
+// Swings -Y toward -X by a (outward for the left side).
+mat3 RotZ(float a) {
+    float c = cos(a), s = sin(a);
+    return mat3(c, -s, 0.0, s, c, 0.0, 0.0, 0.0, 1.0);
+}
+
+struct Pose {
+    float armL, armR, foreL, foreR, spread;
+    float legL, legR, kneeL, kneeR;
+    float lean, roll, pitch, lift;
+};
+
+Pose Posed(int id, float t, float phase) {
+    Pose p = Pose(0.0, 0.0, 0.15, 0.15, 0.12, 0.0, 0.0, 0.0, 0.0, 0.02, 0.0, 0.0, 0.0);
+    if (id == 1) {  // run
+        float a = TAU * 2.3 * t + phase * 0.8;
+        float s = sin(a);
+        p.legL = 0.8 * s;
+        p.legR = -0.8 * s;
+        p.kneeL = -0.25 - 1.0 * max(0.0, -cos(a));
+        p.kneeR = -0.25 - 1.0 * max(0.0, cos(a));
+        p.armL = -0.75 * s;
+        p.armR = 0.75 * s;
+        p.foreL = p.foreR = 1.25;
+        p.spread = 0.12;
+        p.lean = 0.2;
+        p.lift = 0.035 * abs(cos(a));
+    } else if (id == 2) {  // fight: alternate punches from a boxer's stance
+        float a = TAU * 2.5 * t + phase;
+        float l = max(0.0, sin(a));
+        float r = max(0.0, -sin(a));
+        p.armL = 0.55 + 1.0 * l;
+        p.armR = 0.55 + 1.0 * r;
+        p.foreL = 1.7 * (1.0 - l);
+        p.foreR = 1.7 * (1.0 - r);
+        p.spread = 0.18;
+        p.legL = 0.35;
+        p.kneeL = -0.35;
+        p.legR = -0.25;
+        p.kneeR = -0.2;
+        p.lean = 0.22;
+        p.lift = -0.02 + 0.01 * sin(2.0 * a);
+    } else if (id == 3) {  // dance: arms up and waving, a bounce, a sway
+        float a = TAU * 1.6 * t + phase;
+        float s = sin(a);
+        p.spread = 2.55 + 0.25 * s;
+        p.foreL = 0.4 + 0.35 * s;
+        p.foreR = 0.4 - 0.35 * s;
+        p.legL = 0.3 * max(0.0, s);
+        p.kneeL = -0.6 * max(0.0, s);
+        p.legR = 0.3 * max(0.0, -s);
+        p.kneeR = -0.6 * max(0.0, -s);
+        p.roll = 0.12 * s;
+        p.lean = 0.0;
+        p.lift = 0.05 * abs(s);
+    } else if (id == 4) {  // death: falls backwards over half a second, then lies
+        float f = clamp(t / 0.5, 0.0, 1.0);
+        f = f * f;
+        p.pitch = 1.5708 * f;
+        p.lift = 0.06 * f;
+        p.spread = 0.2 + 0.9 * f;
+        p.armL = p.armR = -0.2 * f;
+        p.foreL = p.foreR = 0.2;
+        p.legL = 0.15 * f;
+        p.legR = -0.1 * f;
+        p.lean = -0.15 * f;
+    } else if (id == 5) {  // less5: drops to its knees and slumps
+        float f = smoothstep(0.0, 0.4, t);
+        p.kneeL = p.kneeR = -1.5708 * f;
+        p.legL = p.legR = 0.1 * f;
+        p.lift = -(uJoints[4].y - 0.05) * f;
+        p.lean = 0.5 * f;
+        p.armL = p.armR = 0.3 * f;
+        p.foreL = p.foreR = 0.3;
+        p.spread = 0.1;
+    } else {  // idle: breathing
+        float b = sin(2.0 * t + phase * TAU);
+        p.spread = 0.12 + 0.03 * b;
+        p.lift = 0.004 * b;
+    }
+    return p;
+}
+
+void Turn(inout vec3 pos, inout vec3 n, vec3 pivot, mat3 r) {
+    pos = pivot + r * (pos - pivot);
+    n = r * n;
+}
+
+void main() {
+    int bone = int(aBone + 0.5);
+    Pose p = Posed(int(iExtra.x + 0.5), iExtra.y, iExtra.z);
+    vec3 pos = aPos;
+    vec3 n = aNormal;
+    vec3 mirror = vec3(-1.0, 1.0, 1.0);
+    bool left = bone == 1 || bone == 2 || bone == 5 || bone == 6;
+    vec3 side = left ? vec3(1.0) : mirror;
+    float sideSign = left ? 1.0 : -1.0;
+    if (bone >= 1 && bone <= 4) {
+        bool fore = bone == 2 || bone == 4;
+        if (fore) Turn(pos, n, uJoints[2] * side, RotX(left ? p.foreL : p.foreR));
+        Turn(pos, n, uJoints[1] * side, RotZ(sideSign * p.spread) * RotX(left ? p.armL : p.armR));
+    } else if (bone >= 5) {
+        bool shin = bone == 6 || bone == 8;
+        if (shin) Turn(pos, n, uJoints[4] * side, RotX(left ? p.kneeL : p.kneeR));
+        Turn(pos, n, uJoints[3] * side, RotX(left ? p.legL : p.legR));
+    }
+    if (bone <= 4) Turn(pos, n, uJoints[0], RotZ(p.roll) * RotX(-p.lean));
+    Turn(pos, n, vec3(0.0), RotX(p.pitch));
+    pos.y += p.lift;
+
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(pos, 1.0);
+    mat3 r = mat3(model);
+    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
+    vWorld = world.xyz;
+    vNormal = r * (n / max(s2, vec3(1e-8)));
+    vUv = vec2(0.5);
+    vColor = iColor;
+    gl_Position = uViewProj * world;
+}
+)";
+
+// One sun and a sky-and-ground ambient, a soft rim so figures stand out from the track, and fog
+// toward the horizon colour far down the track.
+const char* const kLitFragment = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform vec3 uLightDir;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+out vec4 fragColor;
+
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec4 base = texture(uTexture, vUv) * vColor;
+    float sun = max(dot(n, uLightDir), 0.0);
+    vec3 ambient = mix(vec3(0.50, 0.47, 0.45), vec3(0.66, 0.72, 0.82), 0.5 + 0.5 * n.y);
+    vec3 color = base.rgb * (ambient + vec3(1.0, 0.96, 0.88) * 0.55 * sun);
+    vec3 toEye = normalize(uCameraPos - vWorld);
+    color += vec3(0.16) * pow(1.0 - max(dot(n, toEye), 0.0), 3.0);
+    float fog = clamp((length(vWorld - uCameraPos) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+    color = mix(color, uFogColor, fog * fog);
+    fragColor = vec4(color, base.a);
+}
+)";
+
+// ---- blob shadows ---------------------------------------------------------------------------
+
+const char* const kShadowVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec2 aCorner;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec2 vOffset;
+out float vAlpha;
+
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vOffset = aCorner * 2.0 - 1.0;
+    vAlpha = iColor.a;
+    gl_Position = uViewProj * model * vec4(aCorner.x - 0.5, 0.0, aCorner.y - 0.5, 1.0);
+}
+)";
+
+const char* const kShadowFragment = R"(#version 300 es
+precision highp float;
+in vec2 vOffset;
+in float vAlpha;
+out vec4 fragColor;
+
+void main() {
+    float r = length(vOffset);
+    float a = (1.0 - smoothstep(0.25, 1.0, r)) * 0.34 * vAlpha;
+    fragColor = vec4(0.04, 0.06, 0.12, a);
+}
+)";
+
+// ---- distance-field glyphs, shared by labels and the UI --------------------------------------
+
+#define MOBRIX_GLYPH_FUNCTION                                                        \
+    "vec4 Glyph(sampler2D atlas, vec2 uv, vec4 color, float outline) {\n"            \
+    "    float d = texture(atlas, uv).r;\n"                                          \
+    "    float w = max(fwidth(d) * 0.75, 1e-4);\n"                                   \
+    "    float fill = smoothstep(0.5 - w, 0.5 + w, d);\n"                            \
+    "    if (outline <= 0.0) return vec4(color.rgb, color.a * fill);\n"              \
+    "    float edge = 0.5 - outline;\n"                                              \
+    "    float rim = smoothstep(edge - w, edge + w, d);\n"                           \
+    "    vec3 dark = vec3(0.06, 0.08, 0.16);\n"                                      \
+    "    return vec4(mix(dark, color.rgb, fill), color.a * max(fill, rim * 0.9));\n" \
+    "}\n"
+
+const char* const kLabelVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iAnchor;
+layout(location = 2) in vec4 iRect;
+layout(location = 3) in vec4 iUv;
+layout(location = 4) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+out vec2 vUv;
+out vec4 vColor;
+out float vOutline;
+
+void main() {
+    vec2 offset = mix(iRect.xy, iRect.zw, aCorner);
+    vec3 world = iAnchor.xyz + uCameraRight * offset.x + uCameraUp * offset.y;
+    vUv = vec2(mix(iUv.x, iUv.z, aCorner.x), mix(iUv.w, iUv.y, aCorner.y));
+    vColor = iColor;
+    vOutline = iAnchor.w;
+    gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+const char* const kLabelFragment =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "in vec2 vUv;\n"
+    "in vec4 vColor;\n"
+    "in float vOutline;\n"
+    "uniform sampler2D uAtlas;\n"
+    "out vec4 fragColor;\n" MOBRIX_GLYPH_FUNCTION
+    "void main() {\n"
+    "    fragColor = Glyph(uAtlas, vUv, vColor, vOutline);\n"
+    "    if (fragColor.a < 0.01) discard;\n"
+    "}\n";
+
+// ---- screen UI: canvas pixels, y down, into the letterboxed viewport -------------------------
+
+const char* const kUiVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iRect;
+layout(location = 2) in vec4 iUv;
+layout(location = 3) in vec4 iColor;
+layout(location = 4) in vec4 iParams;
+uniform vec2 uCanvasSize;
+out vec2 vLocal;
+out vec2 vSize;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vParams;
+
+void main() {
+    vec2 p = mix(iRect.xy, iRect.zw, aCorner);
+    vSize = iRect.zw - iRect.xy;
+    vLocal = aCorner * vSize;
+    vUv = mix(iUv.xy, iUv.zw, aCorner);
+    vColor = iColor;
+    vParams = iParams;
+    gl_Position = vec4(p.x / uCanvasSize.x * 2.0 - 1.0, 1.0 - p.y / uCanvasSize.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "in vec2 vLocal;\n"
+    "in vec2 vSize;\n"
+    "in vec2 vUv;\n"
+    "in vec4 vColor;\n"
+    "in vec4 vParams;\n"
+    "uniform sampler2D uAtlas;\n"
+    "out vec4 fragColor;\n" MOBRIX_GLYPH_FUNCTION R"(
+// Signed distance in pixels to a box with rounded corners (negative inside).
+float RoundedBox(vec2 p, vec2 size, float r) {
+    vec2 q = abs(p - size * 0.5) - (size * 0.5 - vec2(r));
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+void main() {
+    int mode = int(vParams.x + 0.5);
+    if (mode == 1) {
+        fragColor = Glyph(uAtlas, vUv, vColor, vParams.z);
+    } else {
+        float d = -1.0;
+        if (mode == 0) d = RoundedBox(vLocal, vSize, min(vParams.y, 0.5 * min(vSize.x, vSize.y)));
+        if (mode == 2) d = (length(vLocal / vSize * 2.0 - 1.0) - 1.0) * 0.5 * min(vSize.x, vSize.y);
+        float aa = max(fwidth(d), 1e-3);
+        float coverage = mode == 3 ? 1.0 : clamp(0.5 - d / aa, 0.0, 1.0);
+        // A touch lighter at the top: panels and buttons read as raised.
+        float shade = 1.06 - 0.12 * clamp(vLocal.y / max(vSize.y, 1.0), 0.0, 1.0);
+        fragColor = vec4(min(vColor.rgb * shade, vec3(1.0)), vColor.a * coverage);
+    }
+    if (fragColor.a < 0.003) discard;
+}
+)";
+
+// ---- sky: by the height of the view direction, so its horizon meets the fogged ground ---------
+
+const char* const kSkyVertex = R"(#version 300 es
+precision highp float;
+out vec2 vClip;
+void main() {
+    vClip = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(vClip, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec2 vClip;
+uniform mat4 uInverseViewProj;
+uniform vec3 uCameraPos;
+uniform float uHasCamera;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+out vec4 fragColor;
+void main() {
+    float height = vClip.y * 0.5 + 0.5;  // without a camera: up the screen
+    if (uHasCamera > 0.5) {
+        vec4 far = uInverseViewProj * vec4(vClip, 1.0, 1.0);
+        height = normalize(far.xyz / far.w - uCameraPos).y / 0.6;
+    }
+    fragColor = vec4(mix(uHorizon, uZenith, smoothstep(0.0, 1.0, height)), 1.0);
+}
+)";
+
+}  // namespace mobrix::render

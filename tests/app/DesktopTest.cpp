@@ -1,0 +1,498 @@
+// The window front end: the real program in a real window under Xvfb, its screenshot checked by
+// regions (not against a golden image), its sound through SDL's disk audio driver; and the
+// pointer mapping, step clock and command line it relies on.
+//
+// The window tests need xvfb-run (scripts/packages.txt installs it); without it they fail.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "app/Args.h"
+#include "app/Desktop.h"
+#include "app/SynthClips.h"
+
+namespace mobrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        out.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// ---- pointer mapping, step clock, command line ------------------------------------------------
+
+TEST(PointToCanvasTest, UndoesTheLetterboxTheRendererDraws) {
+    struct Case {
+        const char* what;
+        int ww, wh, dw, dh;  // window points, drawable pixels
+        Vec2 point;
+        Vec2 canvas;
+    };
+    const Case cases[] = {
+        {"the canvas's own size", 720, 1280, 720, 1280, {360, 900}, {360, 900}},
+        {"the default window, scaled 3/4", 540, 960, 540, 960, {270, 480}, {360, 640}},
+        {"top left corner", 540, 960, 540, 960, {0, 0}, {0, 0}},
+        {"wide window: bars left and right", 1280, 1280, 1280, 1280, {280, 0}, {0, 0}},
+        {"wide window, centre", 1280, 1280, 1280, 1280, {640, 640}, {360, 640}},
+        {"on the left bar: off the canvas", 1280, 1280, 1280, 1280, {100, 640}, {-180, 640}},
+        {"tall window: bars above and below", 720, 1600, 720, 1600, {720, 160}, {720, 0}},
+        {"high-DPI: points are half the pixels", 540, 960, 1080, 1920, {270, 480}, {360, 640}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec2 p = PointToCanvas(c.point, c.ww, c.wh, c.dw, c.dh);
+        EXPECT_NEAR(p.x, c.canvas.x, 1e-3);
+        EXPECT_NEAR(p.y, c.canvas.y, 1e-3);
+    }
+}
+
+TEST(StepClockTest, OwesWholeStepsAndCapsHitches) {
+    struct Case {
+        const char* what;
+        std::vector<double> passes;  // wall seconds of each loop pass
+        std::vector<int64_t> steps;  // steps each pass runs
+    };
+    const double dt = 1.0 / 60;
+    const std::vector<Case> cases = {
+        {"one step per display frame", {dt, dt, dt}, {1, 1, 1}},
+        {"a fast display runs a step every other pass", {dt / 2, dt / 2, dt / 2, dt / 2}, {0, 1, 0, 1}},
+        {"a slow pass catches up", {3 * dt}, {3}},
+        {"a hitch counts as a quarter second", {10.0, dt}, {15, 1}},
+        {"a clock going back owes nothing", {-1.0, dt}, {0, 1}},
+        {"the first pass, before any time", {0.0}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StepClock clock(dt);
+        std::vector<int64_t> got;
+        for (double s : c.passes)
+            got.push_back(clock.Advance(s));
+        EXPECT_EQ(got, c.steps);
+    }
+    // A minute of 144 Hz passes runs the minute's 3600 steps, not one more or less.
+    StepClock clock(dt);
+    int64_t total = 0;
+    for (int i = 0; i < 144 * 60; ++i)
+        total += clock.Advance(1.0 / 144);
+    EXPECT_EQ(total, 3600);
+}
+
+TEST(DesktopArgsTest, WindowFlagsAndWhatTheyExclude) {
+    Args a;
+    ASSERT_FALSE(ParseArgs({}, a));
+    EXPECT_FALSE(a.headless || a.scene || a.window || a.screenshot || a.prefsFile);
+    ASSERT_FALSE(
+        ParseArgs({"--scene", "50", "--seconds", "2", "--window", "720x1280", "--screenshot", "a.png"}, a));
+    EXPECT_EQ(a.window, (WindowSize{720, 1280}));
+    EXPECT_EQ(a.screenshot, fs::path("a.png"));
+    EXPECT_EQ(a.seconds, 2.0);
+
+    struct Case {
+        std::vector<std::string> argv;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {{"--window", "540"}, "--window: '540' is not WIDTHxHEIGHT"},
+        {{"--window", "540x"}, "is not WIDTHxHEIGHT"},
+        {{"--window", "0x960"}, "is not WIDTHxHEIGHT"},
+        {{"--window", "x960"}, "is not WIDTHxHEIGHT"},
+        {{"--window"}, "--window needs a value"},
+        {{"--screenshot"}, "--screenshot needs a value"},
+        {{"--headless", "--scene", "0", "--window", "540x960"}, "--window opens a window: drop --headless"},
+        {{"--headless", "--scene", "0", "--screenshot", "a.png"}, "--screenshot needs the window"},
+        {{"--dump-scene"}, "--dump-scene needs --headless"},
+        {{"--scene", "0", "--dump-prefs"}, "--dump-prefs needs --headless"},
+        {{"--screenshot", "a.png", "--screenshot", "b.png"}, "--screenshot is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        Args b;
+        const auto err = ParseArgs(c.argv, b);
+        ASSERT_TRUE(err);
+        EXPECT_NE(err->find(c.problem), std::string::npos) << *err;
+    }
+}
+
+// ---- the program in a window --------------------------------------------------------------------
+
+struct RunResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+double Luma(Rgb c) {
+    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+}
+
+// What a box of the picture holds: its mean colour, how dark its darkest and how bright its
+// brightest few pixels are, and the share of pixels of one colour family.
+struct Region {
+    Rgb mean;
+    double dark = 0;    // 5th percentile of luma
+    double bright = 0;  // 95th percentile of luma
+    double squadBlue = 0;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    Rgb At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+    // A box given in fractions of the picture, so the checks hold at any window size.
+    Region Box(double x0, double y0, double x1, double y1) const {
+        Region out;
+        std::vector<double> luma;
+        long r = 0, g = 0, b = 0, blue = 0;
+        for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y) {
+            for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
+                const Rgb c = At(x, y);
+                r += c.r, g += c.g, b += c.b;
+                luma.push_back(Luma(c));
+                // The figures' saturated blue, unlike the pale blue-white of the track.
+                blue += c.b > 150 && c.r < 110 && c.b - c.r > 80;
+            }
+        }
+        const auto n = static_cast<long>(luma.size());
+        if (n == 0) return out;
+        std::sort(luma.begin(), luma.end());
+        out.mean = {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+        out.dark = luma[static_cast<size_t>(n * 5 / 100)];
+        out.bright = luma[static_cast<size_t>(n * 95 / 100)];
+        out.squadBlue = static_cast<double>(blue) / static_cast<double>(n);
+        return out;
+    }
+};
+
+Image LoadPng(const fs::path& file) {
+    Image img;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &img.width, &img.height, &channels, 4);
+    if (!data) return img;
+    img.rgba.assign(data, data + static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+    stbi_image_free(data);
+    return img;
+}
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "mobrix-desktop-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        // A content folder of the test's own, for checks that need no particular scene.
+        content_ = dir_ / "content";
+        WriteFile(content_ / "scenes.json",
+                  R"({"scenes": [{"index": 0, "name": "Empty", "file": "scenes/empty.json"}]})");
+        WriteFile(content_ / "scenes/empty.json", R"({"objects": [{"name": "Canvas"}]})");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The shell command that runs `inner` with a virtual X display of its own. The server number
+    // search starts at a spot of this process's own, so tests running side by side do not race
+    // for the same display. The X authority file is the test's: xvfb-run's own temporary folder
+    // sometimes cannot be removed at exit, which turns a run's exit status into 5.
+    std::string UnderX(const std::string& inner) const {
+        const int base = 100 + static_cast<int>(::getpid() % 800) * 4;
+        const fs::path auth = dir_ / "Xauthority";
+        if (!fs::exists(auth)) WriteFile(auth, "");
+        return "xvfb-run -a -n " + std::to_string(base) + " -f " + Quote(auth.string()) +
+               " -s '-screen 0 1280x1280x24' sh -c " + Quote(inner);
+    }
+
+    static bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+    // Runs `command` in the shell with the player's save folder pointed into the test's folder.
+    // In a sanitizer build the window's system libraries (D-Bus, Mesa) leave allocations of their
+    // own at exit; the game's code is leak-checked by the in-process tests instead.
+    RunResult Shell(const std::string& command) const {
+        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+        const std::string full =
+            "ASAN_OPTIONS=detect_leaks=0 XDG_DATA_HOME=" + Quote((dir_ / "data").string()) + " " + command +
+            " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
+        const int status = std::system(full.c_str());
+        RunResult r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(out);
+        r.err = ReadFile(err);
+        return r;
+    }
+
+    // The program with its arguments; `env` is handed to env(1) first ("-u DISPLAY", "A=b").
+    static std::string Mobrix(const std::vector<std::string>& argv, const std::string& env = "") {
+        std::string cmd = env.empty() ? "" : "env " + env + " ";
+        cmd += Quote(MOBRIX_BINARY);
+        for (const std::string& a : argv)
+            cmd += " " + Quote(a);
+        return cmd;
+    }
+
+    RunResult RunInWindow(const std::vector<std::string>& argv, const std::string& env = "") const {
+        return Shell(UnderX("exec " + Mobrix(argv, env)));
+    }
+
+    fs::path dir_;
+    fs::path content_;
+};
+
+#define REQUIRE_XVFB() \
+    if (!HaveXvfb()) FAIL() << "xvfb-run is missing: install the packages in scripts/packages.txt"
+
+TEST_F(DesktopTest, NoArgumentsOpensTheFirstSceneWithThePlayersSaveAndQuitsWhenAsked) {
+    REQUIRE_XVFB();
+    // The player's save appears once the game has started; then the system asks it to quit.
+    const fs::path save = dir_ / "data" / "mobrix" / "prefs.json";
+    const std::string script =
+        Mobrix({}) + " & pid=$!; i=0; while [ ! -f " + Quote(save.string()) +
+        " ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -TERM $pid; wait $pid";
+    const RunResult r = Shell(UnderX(script));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(save)) << "the game keeps the player's save without --prefs";
+
+    // Without --scene it is build index 0 that opens: here that scene is broken, and says so.
+    const fs::path broken = dir_ / "broken";
+    WriteFile(broken / "scenes.json", R"({"scenes": [{"index": 0, "name": "Zero", "file": "scenes/zero.json"},
+        {"index": 1, "name": "One", "file": "scenes/one.json"}]})");
+    WriteFile(broken / "scenes/zero.json", R"({"objects": [)");
+    WriteFile(broken / "scenes/one.json", R"({"objects": []})");
+    const RunResult zero = RunInWindow({"--content", broken.string(), "--seconds", "0.1"});
+    EXPECT_EQ(zero.code, 2);
+    EXPECT_NE(zero.err.find("scenes/zero.json"), std::string::npos) << zero.err;
+    EXPECT_EQ(RunInWindow({"--content", broken.string(), "--scene", "1", "--seconds", "0.1"}).code, 0);
+}
+
+TEST_F(DesktopTest, ScreenshotShowsTheTrackTheSquadAndAReadableCounter) {
+    REQUIRE_XVFB();
+    const fs::path shot = dir_ / "demo.png";
+    const RunResult r = RunInWindow({"--scene", "50", "--seconds", "2", "--prefs", (dir_ / "p.json").string(),
+                                     "--screenshot", shot.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Image img = LoadPng(shot);
+    ASSERT_EQ(img.width, 540) << "the default window";
+    ASSERT_EQ(img.height, 960);
+
+    // The lower middle is track: pale blue-white tiles, not grass, bars or black.
+    const Region track = img.Box(0.35, 0.85, 0.65, 0.95);
+    EXPECT_GT(Luma(track.mean), 170);
+    EXPECT_GT(track.mean.b, track.mean.r + 20);
+    EXPECT_LT(track.squadBlue, 0.02);
+    // Where the squad stands, most pixels are the figures' blue (an upside-down picture puts sky
+    // and far track here instead).
+    EXPECT_GT(img.Box(0.35, 0.58, 0.65, 0.70).squadBlue, 0.5);
+    // The counter above them: bright text with a dark edge, where the plain track beside it at the
+    // same height has neither.
+    const Region label = img.Box(0.40, 0.48, 0.60, 0.55);
+    const Region beside = img.Box(0.62, 0.48, 0.80, 0.55);
+    EXPECT_GT(label.bright, 235);
+    EXPECT_LT(label.dark, 100);
+    EXPECT_GT(label.bright - label.dark, 140) << "text and its edge must stand apart";
+    EXPECT_GT(beside.dark, 150) << "the track beside the label is plain";
+
+    // A wider window: the picture keeps its shape, centred, with plain bars left and right.
+    const fs::path wide = dir_ / "wide.png";
+    ASSERT_EQ(RunInWindow({"--scene", "50", "--frames", "1", "--window", "720x960", "--prefs",
+                           (dir_ / "p.json").string(), "--screenshot", wide.string()})
+                  .code,
+              0);
+    const Image w = LoadPng(wide);
+    ASSERT_EQ(w.width, 720);
+    for (const Region& bar : {w.Box(0, 0, 0.12, 1), w.Box(0.88, 0, 1, 1)}) {
+        EXPECT_EQ(bar.dark, bar.bright) << "a bar is one flat colour";
+        EXPECT_NE(bar.mean.g, track.mean.g);
+    }
+    EXPECT_GT(w.Box(0.40, 0.58, 0.60, 0.70).squadBlue, 0.5) << "the squad stays in the middle";
+}
+
+TEST_F(DesktopTest, FailuresEndWithOneLine) {
+    // A bad input script is found before any window opens, so this needs no display.
+    const fs::path input = dir_ / "input.json";
+    WriteFile(input, R"([{"t": 0, "type": "tap", "x": 1, "y": 2}])");
+    const RunResult bad =
+        Shell(Mobrix({"--content", content_.string(), "--input", input.string(), "--screenshot", "x.png"}));
+    EXPECT_EQ(bad.code, 2);
+    ASSERT_EQ(Lines(bad.err).size(), 1u) << bad.err;
+    EXPECT_NE(bad.err.find("event 0: unknown type 'tap'"), std::string::npos) << bad.err;
+
+    // No display at all: exit 1, one line saying so.
+    const RunResult none =
+        Shell(Mobrix({"--content", content_.string()}, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"));
+    EXPECT_EQ(none.code, 1);
+    ASSERT_EQ(Lines(none.err).size(), 1u) << none.err;
+    EXPECT_TRUE(none.err.starts_with("mobrix: cannot open a window")) << none.err;
+
+    REQUIRE_XVFB();
+    // The script runs in screenshot mode too: a press on a missing object stops the run.
+    WriteFile(input, R"([{"t": 0.5, "press": "Canvas/Nothing"}])");
+    const RunResult press =
+        RunInWindow({"--content", content_.string(), "--seconds", "1", "--input", input.string(), "--prefs",
+                     (dir_ / "p.json").string(), "--screenshot", (dir_ / "x.png").string()});
+    EXPECT_EQ(press.code, 2) << press.err;
+    EXPECT_NE(press.err.find("no object 'Canvas/Nothing' before frame 30"), std::string::npos) << press.err;
+    EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+// The left channel of what SDL's disk driver wrote (float stereo).
+std::vector<float> LeftChannel(const fs::path& raw) {
+    const std::string bytes = ReadFile(raw);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    std::vector<float> left;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2)
+        left.push_back(samples[i]);
+    return left;
+}
+
+// Where each separate sound begins: the first sample that is not zero after at least `gap`
+// samples of silence.
+std::vector<size_t> Onsets(const std::vector<float>& s, size_t gap) {
+    std::vector<size_t> out;
+    size_t quiet = gap;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == 0) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= gap) out.push_back(i);
+        quiet = 0;
+    }
+    return out;
+}
+
+// How many samples from `at` on are `clip` at `volume`, exactly; the clip fades in from zero, so
+// `at` is its first sample that is not zero.
+size_t Matching(const std::vector<float>& heard, size_t at, const PcmClip& clip, float volume) {
+    const auto lead = static_cast<size_t>(
+        std::find_if(clip.samples.begin(), clip.samples.end(), [](float v) { return v != 0; }) -
+        clip.samples.begin());
+    if (at < lead) return 0;
+    const size_t start = at - lead;
+    size_t same = 0;
+    while (same < clip.samples.size() && start + same < heard.size() &&
+           heard[start + same] == volume * clip.samples[same])
+        ++same;
+    return same;
+}
+
+TEST_F(DesktopTest, GameSoundReachesTheDevice) {
+    REQUIRE_XVFB();
+    // A scene whose only object plays the coin as it wakes.
+    const fs::path scene = dir_ / "ding.json";
+    WriteFile(scene, R"({"objects": [{"name": "Sfx", "components": [
+        {"type": "AudioSource", "clip": "coin", "volume": 0.5, "playOnAwake": true}]}]})");
+    const fs::path raw = dir_ / "sound.raw";
+    const RunResult r = RunInWindow(
+        {"--scene-file", scene.string(), "--seconds", "1.2", "--prefs", (dir_ / "p.json").string()},
+        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(raw.string()));
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    // The disk driver wrote float stereo at 44.1 kHz: the coin at half volume, sample for sample.
+    const std::vector<float> left = LeftChannel(raw);
+    ASSERT_GT(left.size(), 22050u) << "at least half a second was recorded";
+    const std::vector<PcmClip> clips = SynthesizeGameClips();
+    const PcmClip& coin = *FindClip(clips, "coin");
+    const std::vector<size_t> onsets = Onsets(left, 2205);
+    ASSERT_EQ(onsets.size(), 1u) << "one coin";
+    EXPECT_EQ(Matching(left, onsets[0], coin, 0.5f), coin.samples.size());
+}
+
+// A real pointer in a real window: xdotool clicks at window pixels, and a button is hit where the
+// letterboxed canvas shows it. The window is 720x960, so the 540x960 picture of the canvas sits
+// between bars 90 pixels wide, at 3/4 scale. In the lower half, a button over the canvas's right
+// quarter (canvas x 540 to 720, window x 495 to 630) plays the coin, and one over its left
+// quarter (canvas x 0 to 180, window x 90 to 225) plays the jump.
+TEST_F(DesktopTest, MouseClicksLandWhereTheCanvasIsDrawn) {
+    REQUIRE_XVFB();
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0)
+        << "xdotool is missing: install the packages in scripts/packages.txt";
+    const auto button = [](const char* name, const char* anchorMin, const char* anchorMax, const char* clip) {
+        return std::string(R"({"name": ")") + name + R"(", "components": [
+            {"type": "RectTransform", "anchorMin": )" +
+               anchorMin + R"(, "anchorMax": )" + anchorMax +
+               R"(, "sizeDelta": [0, 0]},
+            {"type": "Image", "color": "#FF8800"},
+            {"type": "AudioSource", "clip": ")" +
+               clip + R"("},
+            {"type": "Button", "target": {"ref": "."}, "component": "AudioSource", "operation": "Play"}]})";
+    };
+    WriteFile(content_ / "scenes/empty.json",
+              R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+                  button("Right", "[0.75, 0.5]", "[1, 1]", "coin") + ", " +
+                  button("Left", "[0, 0.5]", "[0.25, 1]", "jump") + "]}]}");
+    const fs::path raw = dir_ / "clicks.raw";
+    const std::string game = Mobrix({"--content", content_.string(), "--window", "720x960", "--seconds", "4",
+                                     "--prefs", (dir_ / "p.json").string()},
+                                    "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(raw.string()));
+    // Each click holds the button a tenth of a second, so down and up come in different frames.
+    const auto click = [](int x, int y) {
+        return "xdotool mousemove --window $w " + std::to_string(x) + " " + std::to_string(y) +
+               " mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.4; ";
+    };
+    // A mapping that stretched the canvas over the whole window would take the first click for
+    // the jump and miss the coin; one that forgot the bars' offset would hit the coin twice.
+    const std::string script =
+        game + " & pid=$!; w=$(xdotool search --sync --name '^Mobrix$' | head -1); sleep 0.5; " +
+        click(20, 825) +   // on the left bar: off the canvas
+        click(480, 825) +  // canvas x 520: just left of the coin's button
+        click(515, 825) +  // canvas x 567: on it
+        "wait $pid";
+    const RunResult r = Shell(UnderX(script));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<float> left = LeftChannel(raw);
+    const std::vector<PcmClip> clips = SynthesizeGameClips();
+    const PcmClip& coin = *FindClip(clips, "coin");
+    const std::vector<size_t> onsets = Onsets(left, 2205);
+    ASSERT_EQ(onsets.size(), 1u) << "one click of the three hit a button";
+    EXPECT_EQ(Matching(left, onsets[0], coin, 1), coin.samples.size()) << "and it was the coin's";
+}
+
+}  // namespace
+}  // namespace mobrix

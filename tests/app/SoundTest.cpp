@@ -1,0 +1,455 @@
+// The game's synthesized clips, the voice mixer's maths on the CPU, and real output through SDL's
+// disk audio driver (which writes what the device would play to a file).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/SdlAudio.h"
+#include "app/SynthClips.h"
+#include "platform/Audio.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/EngineComponents.h"
+#include "platform/Prefs.h"
+#include "platform/World.h"
+
+namespace mobrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+double Peak(const std::vector<float>& s) {
+    double p = 0;
+    for (float v : s)
+        p = std::max(p, std::abs(static_cast<double>(v)));
+    return p;
+}
+
+double Rms(const std::vector<float>& s, size_t from = 0, size_t to = SIZE_MAX) {
+    to = std::min(to, s.size());
+    if (to <= from) return 0;
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double>(s[i]) * s[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// Zero crossings per second over [from, to) of the clip: a rough pitch for tonal sounds.
+double CrossingRate(const PcmClip& c, double from, double to) {
+    const auto a = static_cast<size_t>(from * c.sampleRate), b = static_cast<size_t>(to * c.sampleRate);
+    int crossings = 0;
+    for (size_t i = a + 1; i < b && i < c.samples.size(); ++i)
+        crossings += (c.samples[i - 1] < 0) != (c.samples[i] < 0);
+    return crossings / (to - from);
+}
+
+// ---- the clips --------------------------------------------------------------------------------
+
+class SynthClipsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { clips_ = new std::vector<PcmClip>(SynthesizeGameClips()); }
+    static void TearDownTestSuite() {
+        delete clips_;
+        clips_ = nullptr;
+    }
+    static const std::vector<PcmClip>& clips() { return *clips_; }
+    static inline std::vector<PcmClip>* clips_ = nullptr;
+};
+
+TEST_F(SynthClipsTest, EveryClipTheGamePlaysIsThereAndUsable) {
+    const std::vector<std::string> names = {
+        "gatesAudio",  "enemyClashAudio", "winAudio", "deathAudio", "addingChar", "jump",
+        "coin",        "speedup",         "fighting", "running",    "doorClose",  "ditchDown",
+        "Rockfalling", "giftboxopen"};
+    EXPECT_EQ(clips().size(), names.size());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const PcmClip* c = FindClip(clips(), name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->sampleRate == 44100 || c->sampleRate == 48000) << c->sampleRate;
+        EXPECT_GE(c->seconds(), 0.1);
+        EXPECT_LE(c->seconds(), 1.5);
+        ASSERT_FALSE(c->samples.empty());
+        EXPECT_TRUE(
+            std::all_of(c->samples.begin(), c->samples.end(), [](float v) { return std::isfinite(v); }));
+        EXPECT_LE(Peak(c->samples), 1.0);
+        EXPECT_GE(Peak(c->samples), 0.3) << "too quiet to hear over the game";
+        EXPECT_GE(Rms(c->samples), 0.02) << "a click, not a sound";
+        // Starting or stopping away from zero clicks, and so does a loop that wraps onto a jump.
+        EXPECT_LT(std::abs(c->samples.front()), 1e-3);
+        EXPECT_LT(std::abs(c->samples.back()), 1e-3);
+        // Nothing sits at full scale for long: a clipped waveform buzzes.
+        EXPECT_LT(
+            std::count_if(c->samples.begin(), c->samples.end(), [](float v) { return std::abs(v) > 0.99f; }),
+            3);
+    }
+    EXPECT_EQ(GameClipNames().size(), names.size());
+}
+
+TEST_F(SynthClipsTest, ClipsAreDistinctAndTheSameOnEveryCall) {
+    // Two clips sound alike when their waveforms line up; a low correlation means different sounds.
+    for (size_t i = 0; i < clips().size(); ++i) {
+        for (size_t j = i + 1; j < clips().size(); ++j) {
+            const auto& a = clips()[i].samples;
+            const auto& b = clips()[j].samples;
+            const size_t n = std::min(a.size(), b.size());
+            double ab = 0, aa = 0, bb = 0;
+            for (size_t k = 0; k < n; ++k) {
+                ab += static_cast<double>(a[k]) * b[k];
+                aa += static_cast<double>(a[k]) * a[k];
+                bb += static_cast<double>(b[k]) * b[k];
+            }
+            EXPECT_LT(std::abs(ab) / std::sqrt(aa * bb), 0.5) << clips()[i].name << " vs " << clips()[j].name;
+        }
+    }
+    const std::vector<PcmClip> again = SynthesizeGameClips();
+    for (size_t i = 0; i < clips().size(); ++i)
+        EXPECT_EQ(again[i].samples, clips()[i].samples) << clips()[i].name;
+}
+
+TEST_F(SynthClipsTest, SweepsGoTheWayTheirNamesSay) {
+    struct Case {
+        const char* name;
+        double early0, early1, late0, late1;  // seconds
+        bool rises;
+    };
+    const Case cases[] = {
+        {"jump", 0.01, 0.1, 0.25, 0.33, true},
+        {"coin", 0.005, 0.075, 0.1, 0.3, true},  // two notes, the second higher
+        {"deathAudio", 0.02, 0.3, 0.7, 0.95, false},
+        {"ditchDown", 0.02, 0.2, 0.5, 0.68, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PcmClip& clip = *FindClip(clips(), c.name);
+        const double early = CrossingRate(clip, c.early0, c.early1),
+                     late = CrossingRate(clip, c.late0, c.late1);
+        if (c.rises) {
+            EXPECT_GT(late, early * 1.2);
+        } else {
+            EXPECT_LT(late, early / 1.2);
+        }
+    }
+}
+
+TEST_F(SynthClipsTest, ClipTableLearnsTheRealLengths) {
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    log.Quiet();
+    World world(registry, prefs, log);
+    AudioSystem& audio = AudioSystem::Install(world);
+    audio.DefineClip("coin");  // a scene may name it first, with the default length
+    DefineGameClips(audio, clips());
+    EXPECT_EQ(audio.clipCount(), clips().size());
+    for (const PcmClip& c : clips()) {
+        const ClipInfo* info = audio.clipInfo(audio.FindClip(c.name));
+        ASSERT_NE(info, nullptr) << c.name;
+        EXPECT_NEAR(info->seconds, c.seconds(), 1e-4) << c.name;
+    }
+}
+
+// ---- the mixer --------------------------------------------------------------------------------
+
+// Clips at the mixer's own rate, so one clip sample is one output sample at pitch 1.
+constexpr int kRate = 1000;
+
+PcmClip Constant(float level, size_t n) {
+    PcmClip c;
+    c.name = "constant";
+    c.sampleRate = kRate;
+    c.samples.assign(n, level);
+    return c;
+}
+
+PcmClip Ramp(size_t n) {
+    PcmClip c;
+    c.name = "ramp";
+    c.sampleRate = kRate;
+    for (size_t i = 0; i < n; ++i)
+        c.samples.push_back(static_cast<float>(i) / static_cast<float>(n));
+    return c;
+}
+
+std::vector<float> Mix(VoiceMixer& m, int frames) {
+    std::vector<float> out(static_cast<size_t>(frames), 7.0f);  // Mix must overwrite, not add
+    m.Mix(out.data(), frames);
+    return out;
+}
+
+size_t Sounding(const std::vector<float>& s) {
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](float v) { return v != 0; }));
+}
+
+TEST(VoiceMixerTest, PitchScalesTheLengthAndInterpolatesBetweenSamples) {
+    const PcmClip level = Constant(0.5f, 1000);
+    struct Case {
+        float pitch;
+        size_t frames;  // that sound
+    };
+    const Case cases[] = {{1, 1000}, {2, 500}, {0.5f, 2000}, {4, 250}, {-2, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pitch);
+        VoiceMixer m(kRate);
+        m.SetClip(1, &level);
+        m.Play(0, 1, 1, c.pitch, false);
+        const std::vector<float> out = Mix(m, 3000);
+        EXPECT_EQ(Sounding(out), c.frames);
+        EXPECT_FALSE(m.sounding(0));
+    }
+    // Half speed lands between samples: the value halfway along the line joining them.
+    const PcmClip ramp = Ramp(100);
+    VoiceMixer m(kRate);
+    m.SetClip(1, &ramp);
+    m.Play(0, 1, 1, 0.5f, false);
+    const std::vector<float> out = Mix(m, 20);
+    for (size_t k = 0; k < out.size(); ++k)
+        EXPECT_NEAR(out[k], 0.005f * static_cast<float>(k), 1e-6) << k;
+    // A clip at another rate plays at its own speed: 500 samples at 500 Hz last a second.
+    PcmClip slow = Constant(0.5f, 500);
+    slow.sampleRate = 500;
+    VoiceMixer m2(kRate);
+    m2.SetClip(1, &slow);
+    m2.Play(0, 1, 1, 1, false);
+    EXPECT_EQ(Sounding(Mix(m2, 3000)), 1000u);
+}
+
+TEST(VoiceMixerTest, VolumeScalesAsSetAndOnlyTheSumIsClamped) {
+    const PcmClip a = Constant(0.25f, 100), b = Constant(0.5f, 100), loud = Constant(0.8f, 100);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const PcmClip*, float>> voices;  // clip, volume
+        float expect;
+    };
+    const std::vector<Case> cases = {
+        {"volume 1", {{&b, 1}}, 0.5f},
+        {"volume 0.5", {{&b, 0.5f}}, 0.25f},
+        {"volume above 1 is not clamped", {{&b, 1.2f}}, 0.6f},
+        {"voices add", {{&a, 1}, {&b, 1}}, 0.75f},
+        {"the sum is clamped", {{&loud, 2}}, 1.0f},
+        {"clamped below too", {{&loud, -2}}, -1.0f},
+        {"silence at volume 0", {{&b, 0}}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceMixer m(kRate);
+        for (size_t i = 0; i < c.voices.size(); ++i) {
+            m.SetClip(static_cast<ClipId>(i + 1), c.voices[i].first);
+            m.Play(static_cast<VoiceId>(i), static_cast<ClipId>(i + 1), c.voices[i].second, 1, false);
+        }
+        const std::vector<float> out = Mix(m, 50);
+        for (float v : out)
+            ASSERT_FLOAT_EQ(v, c.expect);
+    }
+}
+
+TEST(VoiceMixerTest, LoopsWrapStopsAndVolumeChangesGlideWithoutClicks) {
+    const PcmClip ramp = Ramp(100);
+    VoiceMixer m(kRate);  // the glide takes 5 ms: 5 samples here
+    m.SetClip(1, &ramp);
+    m.Play(3, 1, 1, 1, true);
+    std::vector<float> out = Mix(m, 250);
+    EXPECT_TRUE(m.sounding(3));
+    EXPECT_FLOAT_EQ(out[99], 0.99f);
+    EXPECT_FLOAT_EQ(out[100], 0.0f) << "the loop starts over";
+    EXPECT_FLOAT_EQ(out[201], 0.01f);
+
+    // A volume change reaches its new level over the glide (0.2 of gain a sample here), in even
+    // steps rather than at once.
+    const PcmClip level = Constant(0.5f, 1000);
+    VoiceMixer v(kRate);
+    v.SetClip(1, &level);
+    v.Play(0, 1, 1, 1, false);
+    v.SetParams(0, 0.2f, 1);
+    out = Mix(v, 10);
+    const std::vector<float> glide = {0.4f, 0.3f, 0.2f, 0.1f, 0.1f};
+    for (size_t k = 0; k < glide.size(); ++k)
+        EXPECT_FLOAT_EQ(out[k], glide[k]) << k;
+    v.SetParams(0, 1, 1);
+    Mix(v, 10);
+
+    // A stop fades out as quickly, and the slot takes a new voice at once, over the old one's tail.
+    v.Stop(0);
+    EXPECT_FALSE(v.sounding(0));
+    v.Play(0, 1, 1, 1, false);
+    out = Mix(v, 10);
+    const std::vector<float> overlap = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.5f};
+    for (size_t k = 0; k < overlap.size(); ++k)
+        EXPECT_FLOAT_EQ(out[k], overlap[k]) << k;
+    v.Stop(0);
+    out = Mix(v, 10);
+    const std::vector<float> fade = {0.4f, 0.3f, 0.2f, 0.1f, 0.0f, 0.0f};
+    for (size_t k = 0; k < fade.size(); ++k)
+        EXPECT_NEAR(out[k], fade[k], 1e-6) << k;
+}
+
+// ---- through the AudioSystem ------------------------------------------------------------------
+
+// The mixer behind the AudioBackend interface without a device, as SdlAudio drives it.
+class MixerBackend : public AudioBackend {
+public:
+    MixerBackend(const std::vector<PcmClip>& clips, int rate) : clips_(clips), mixer(rate) {}
+    void DefineClip(ClipId clip, const ClipInfo& info) override {
+        mixer.SetClip(clip, FindClip(clips_, info.name));
+    }
+    void Play(const VoicePlay& p, double) override { mixer.Play(p.voice, p.clip, p.volume, p.pitch, p.loop); }
+    void SetParams(VoiceId voice, float volume, float pitch, double) override {
+        mixer.SetParams(voice, volume, pitch);
+    }
+    void Stop(VoiceId voice, double) override { mixer.Stop(voice); }
+
+    const std::vector<PcmClip>& clips_;
+    VoiceMixer mixer;
+};
+
+TEST(VoiceMixerTest, SourcePlaysItsClipCutsItOffAndMixesOneShotsOver) {
+    std::vector<PcmClip> clips = {Constant(0.1f, 5000), Constant(0.2f, 5000), Constant(0.4f, 100)};
+    clips[0].name = "first";
+    clips[1].name = "second";
+    clips[2].name = "ding";
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    log.Quiet();
+    World world(registry, prefs, log);
+    InstallEngineSystems(world);
+    AudioSystem& audio = *world.GetSystem<AudioSystem>();
+    MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
+    for (const PcmClip& c : clips)
+        audio.DefineClip(c.name, static_cast<float>(c.seconds()));
+    AudioSource* source = world.CreateObject("Sfx")->AddComponent<AudioSource>();
+    world.Step(1.0f / 60);
+
+    source->clip = AudioClip("first");
+    source->Play();
+    EXPECT_FLOAT_EQ(Mix(backend.mixer, 10)[9], 0.1f);
+    source->PlayOneShot("ding");
+    EXPECT_FLOAT_EQ(Mix(backend.mixer, 10)[9], 0.5f) << "the one-shot sounds over the clip";
+    source->clip = AudioClip("second");
+    source->Play();
+    EXPECT_FLOAT_EQ(Mix(backend.mixer, 10)[9], 0.6f)
+        << "the new clip cut the first off, the one-shot went on";
+    // Volume is the source's: a new one-shot plays at it times its scale, and the frame passes it
+    // on to the voices already sounding.
+    source->volume = 0.5f;
+    source->PlayOneShot("ding", 0.5f);
+    world.Step(1.0f / 60);
+    EXPECT_FLOAT_EQ(Mix(backend.mixer, 10)[9], 0.2f * 0.5f + 0.4f * 0.5f + 0.4f * 0.25f);
+    source->Stop();
+    const std::vector<float> after = Mix(backend.mixer, 20);
+    EXPECT_FLOAT_EQ(after[19], 0.0f) << "Stop ends the clip and its one-shots";
+}
+
+// ---- a real device ----------------------------------------------------------------------------
+
+std::vector<float> ReadFloats(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    return out;
+}
+
+void Wait(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+TEST(SdlAudioTest, DiskDriverRecordsTheClipsWhereTheyPlayAndSilenceBefore) {
+    const fs::path file = fs::path(::testing::TempDir()) / "mobrix-sound-test.raw";
+    fs::remove(file);
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+
+    const std::vector<PcmClip> clips = SynthesizeGameClips();
+    const PcmClip& gates = *FindClip(clips, "gatesAudio");
+    const PcmClip& coin = *FindClip(clips, "coin");
+    int channels = 0;
+    {
+        ComponentRegistry registry;
+        PrefsStore prefs;
+        Log log;
+        log.Quiet();
+        World world(registry, prefs, log);
+        InstallEngineSystems(world);
+        AudioSystem& audio = *world.GetSystem<AudioSystem>();
+        std::string why;
+        auto sdl = SdlAudio::Open(clips, why);
+        ASSERT_NE(sdl, nullptr) << why;
+        ASSERT_EQ(sdl->sampleRate(), gates.sampleRate) << "the disk driver takes the rate it is asked for";
+        channels = sdl->channels();
+        audio.SetBackend(std::move(sdl));
+        DefineGameClips(audio, clips);
+        AudioSource* source = world.CreateObject("Gate")->AddComponent<AudioSource>();
+        world.Step(1.0f / 60);
+
+        Wait(0.3);
+        source->PlayOneShot("gatesAudio");
+        Wait(0.3);
+        source->PlayOneShot("coin", 0.5f);
+        Wait(0.8);
+    }  // the world goes, its AudioSystem with it, and the device closes
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+
+    const std::vector<float> raw = ReadFloats(file);
+    ASSERT_GT(channels, 0);
+    std::vector<float> left;
+    for (size_t i = 0; i + static_cast<size_t>(channels) <= raw.size(); i += static_cast<size_t>(channels)) {
+        for (int ch = 1; ch < channels; ++ch)
+            ASSERT_EQ(raw[i + static_cast<size_t>(ch)], raw[i]) << "channels match";
+        left.push_back(raw[i]);
+    }
+    ASSERT_GT(left.size(), static_cast<size_t>(gates.sampleRate)) << "about 1.4 s were recorded";
+    const auto onset = static_cast<size_t>(
+        std::find_if(left.begin(), left.end(), [](float v) { return v != 0; }) - left.begin());
+    ASSERT_LT(onset, left.size()) << "nothing was heard";
+    EXPECT_GE(onset, 512u) << "silence before the chime";
+
+    // From the onset on, the output is the chime sample for sample until the coin comes in; after
+    // that it is the chime plus the coin at half volume. The onset is the chime's first sample
+    // that is not zero (it fades in from zero).
+    const auto lead = static_cast<size_t>(
+        std::find_if(gates.samples.begin(), gates.samples.end(), [](float v) { return v != 0; }) -
+        gates.samples.begin());
+    ASSERT_GE(onset, lead);
+    std::vector<float> rest(left.begin() + static_cast<std::ptrdiff_t>(onset - lead), left.end());
+    size_t coinAt = 0;
+    for (size_t k = 0; k < rest.size(); ++k) {
+        const float chime = k < gates.samples.size() ? gates.samples[k] : 0.0f;
+        if (rest[k] != chime) {
+            coinAt = k;
+            break;
+        }
+    }
+    ASSERT_GT(coinAt, 0u) << "the coin never sounded";
+    EXPECT_GT(coinAt, static_cast<size_t>(0.1 * gates.sampleRate)) << "the coin came 0.3 s after the chime";
+    // The coin too starts from zero, so it shows a few samples after its start.
+    size_t matched = 0;
+    for (size_t offset = coinAt > 64 ? coinAt - 64 : 0; offset <= coinAt; ++offset) {
+        matched = 0;
+        for (size_t k = 0; k < coin.samples.size() && offset + k < rest.size(); ++k) {
+            const float chime = offset + k < gates.samples.size() ? gates.samples[offset + k] : 0.0f;
+            if (std::abs(rest[offset + k] - (chime + 0.5f * coin.samples[k])) > 1e-6f) break;
+            ++matched;
+        }
+        if (matched == coin.samples.size()) break;
+    }
+    EXPECT_EQ(matched, coin.samples.size()) << "the coin at half volume over the chime";
+    // And after both: silence again.
+    EXPECT_EQ(Rms(rest, std::max(gates.samples.size(), coinAt + coin.samples.size())), 0.0);
+}
+
+}  // namespace
+}  // namespace mobrix

@@ -1,0 +1,175 @@
+// The traps' content: every trap template and material loads, each trap template carries its
+// class on an object with a trigger collider, and every trap's test scene (level 1 with one trap
+// on the course, not in the scene list) loads and plays: run into, the trap does its work.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/UIManager.h"
+#include "game/GameComponents.h"
+#include "gameplay/PlayerManager.h"
+#include "obstacles/TrapKill.h"
+#include "platform/Collider.h"
+#include "platform/Content.h"
+#include "platform/EngineComponents.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Look.h"
+#include "platform/Prefs.h"
+#include "platform/UI.h"
+#include "platform/World.h"
+
+namespace mobrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kContent = MOBRIX_CONTENT_DIR;
+constexpr float kDt = 1.0f / 60;
+
+const char* const kClasses[] = {
+    "axe",
+    "blade",
+    "Hammer",
+    "obstacleRemote",
+    "spikewingRemote",
+    "spike_gate",
+    "rock_fall",
+    "arrow",
+    "circle_spike",
+    "coneObstacle",
+    "downObstacle",
+    "groundspin",
+    "groundspinsta",
+    "one_spine_spin_rim",
+    "Rockflow",
+    "rocktransform",
+    "rock_kill",
+    "sliderobs",
+    "spikewing",
+    "spike_Rotate",
+    "spinrotateground",
+    "wall_obstacle",
+};
+
+bool IsSwitch(const std::string& cls) {
+    return cls == "obstacleRemote" || cls == "spikewingRemote" || cls == "spike_gate";
+}
+
+// The game's registry and content in a world of its own, as a front end has them.
+struct Game {
+    Game() {
+        log.Quiet();
+        RegisterGame(registry);
+        world = std::make_unique<World>(registry, prefs, log);
+        InstallEngineSystems(*world);
+    }
+    ~Game() { world.reset(); }
+
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    std::unique_ptr<World> world;
+    Content content{kContent};
+    PointerTracker pointer;
+};
+
+void ForEachObject(const GameObject& root, const std::function<void(const GameObject&)>& visit) {
+    visit(root);
+    for (const GameObject* child : root.children())
+        ForEachObject(*child, visit);
+}
+
+TEST(TrapContentTest, EveryTrapTemplateAndMaterialLoads) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kContent / "templates")) {
+        const std::string stem = entry.path().stem().string();
+        if (stem.rfind("trap_", 0) == 0 || stem.rfind("mat_trap_", 0) == 0 || stem == "fx_blood")
+            names.push_back(stem);
+    }
+    for (const char* cls : kClasses) {
+        EXPECT_TRUE(fs::exists(kContent / "templates" / ("trap_" + std::string(cls) + ".json"))) << cls;
+    }
+    for (const std::string& name : names) {
+        Game game;
+        std::string error;
+        GameObject* root = game.content.Template(*game.world, name, error);
+        ASSERT_NE(root, nullptr) << error;
+        if (name.rfind("trap_", 0) != 0) continue;
+        // A trap object: the class and a trigger collider on the same object.
+        const std::string cls = name.substr(5);
+        int traps = 0;
+        ForEachObject(*root, [&](const GameObject& o) {
+            bool hasClass = false;
+            bool hasTrigger = false;
+            for (const auto& c : o.components()) {
+                if (c->typeName() == cls) hasClass = true;
+                if (auto* collider = dynamic_cast<const Collider*>(c.get()))
+                    hasTrigger |= collider->isTrigger;
+            }
+            if (hasClass) {
+                ++traps;
+                EXPECT_TRUE(hasTrigger) << name << ": " << o.Path() << " has no trigger collider";
+            }
+        });
+        EXPECT_EQ(traps, 1) << name;
+    }
+}
+
+// One trap's test scene, played: the squad runs straight into the trap.
+class TrapSceneTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(TrapSceneTest, LoadsAndTheTrapDoesItsWork) {
+    const std::string cls = GetParam();
+    const fs::path file = kContent / "tests" / ("trap_" + cls + ".json");
+    Game game;
+    ASSERT_EQ(game.content.LoadSceneList(), std::nullopt);
+    game.content.OverrideScene(3, file);
+    game.content.Attach(*game.world);
+    const auto error = game.world->LoadSceneNow(3);
+    ASSERT_EQ(error, std::nullopt) << *error;
+    World& w = *game.world;
+    ASSERT_NE(w.Find("Road/Course/Trap"), nullptr);
+    GameObject& squad = *PlayerManager::PlayerManagerInstance->gameObject();
+    const int members = squad.childCount() - 1;
+
+    // Hold-to-play, then a tap: the run begins.
+    UIManager::instance->HoldToPlay();
+    game.pointer.Down({kCanvasWidth / 2, kCanvasHeight / 2});
+    game.pointer.Up({kCanvasWidth / 2, kCanvasHeight / 2});
+
+    Ref<GameObject> rock = w.Find("Road/Course/Trap/Rock");
+    int putBack = 0;
+    float lastY = rock ? rock->position().y : 0;
+    for (int frame = 0; frame < 5 * 60; ++frame) {
+        w.input = game.pointer.Take();
+        w.Step(kDt);
+        ASSERT_EQ(w.loadError(), std::nullopt);
+        if (rock) {
+            if (rock->position().y > lastY) ++putBack;
+            lastY = rock->position().y;
+        }
+    }
+    if (cls == "rock_fall") {
+        EXPECT_GE(putBack, 2) << "the rock fell and was put back";
+    } else {
+        EXPECT_LT(squad.childCount() - 1, members) << "the squad ran into it and lost members";
+    }
+    if (IsSwitch(cls)) {
+        auto* plate = w.Find("Road/Course/Trap/Switch")->GetComponent<MeshRenderer>();
+        ASSERT_TRUE(plate->color.has_value());
+        EXPECT_EQ(*plate->color, kPressedColour);
+        EXPECT_FALSE(w.Find("Road/Course/Trap/Switch")->GetChild(0)->activeSelf());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTrap, TrapSceneTest, testing::ValuesIn(kClasses),
+                         [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+}  // namespace
+}  // namespace mobrix

@@ -1,0 +1,295 @@
+// Gathering a frame from a World: batches that do not grow with the squad, poses carried per
+// instance, what is left out, the order of see-through things, labels and screen UI.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Animator.h"
+#include "platform/Camera.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Log.h"
+#include "platform/Look.h"
+#include "platform/Prefs.h"
+#include "platform/UI.h"
+#include "platform/World.h"
+#include "render/Frame.h"
+
+namespace mobrix::render {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+GameObject* AddCamera(World& world) {
+    GameObject* cam = world.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->SetPosition({0, 7, -8});
+    cam->SetEulerAngles({30, 0, 0});
+    cam->AddComponent<Camera>();
+    return cam;
+}
+
+MeshRenderer* AddMesh(World& world, const char* mesh, Vec3 position, Color color = {}) {
+    GameObject* o = world.CreateObject(mesh);
+    o->SetPosition(position);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->mesh = mesh;
+    r->color = color;
+    return r;
+}
+
+// A member as content builds one: the Animator on the member, the renderer on its body child.
+Animator* AddFigure(World& world, GameObject* parent, Vec3 position) {
+    GameObject* member = world.CreateObject("Member", parent);
+    member->localPosition = position;
+    auto* anim = member->AddComponent<Animator>();
+    anim->controller = AnimatorController::Figure;
+    world.CreateObject("Root", member);
+    world.CreateObject("Body", member)->AddComponent<SkinnedMeshRenderer>()->color = Color{0.2f, 0.5f, 1, 1};
+    return anim;
+}
+
+// A small level: track, a see-through gate, a post, and a running squad of n with its counter.
+void BuildLevel(World& world, int n) {
+    AddCamera(world);
+    AddMesh(world, "plane", {0, 0, 40});
+    AddMesh(world, "gate", {-1.5f, 1, 12}, {0.2f, 0.6f, 1, 0.5f});
+    AddMesh(world, "cylinder", {-3, 1, 12});
+    GameObject* squad = world.CreateObject("Squad");
+    squad->SetPosition({0, 0.55f, 0});
+    world.CreateObject("Label", squad)->AddComponent<TextMesh>()->text = std::to_string(n);
+    for (int k = 1; k <= n; ++k) {
+        const float r = 0.25f * std::sqrt(static_cast<float>(k));
+        const float a = 2.4f * static_cast<float>(k);
+        AddFigure(world, squad, {r * std::cos(a), -0.55f, r * std::sin(a)})->SetBool("run", true);
+    }
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        font_ = std::make_unique<FontAtlas>();
+        std::string error;
+        ASSERT_TRUE(font_->Load(std::string(MOBRIX_RENDER_ASSETS_DIR) + "/DejaVuSans-Bold.ttf", error))
+            << error;
+    }
+    static void TearDownTestSuite() { font_.reset(); }
+
+    FrameTest() : world(registry, prefs, log) { log.Quiet(); }
+
+    void Build(const World& w) { frame.Build(w, font_->metrics()); }
+    void Build() { Build(world); }
+    std::vector<const Batch*> Batches(Pass pass) const {
+        std::vector<const Batch*> out;
+        for (const Batch& b : frame.batches()) {
+            if (b.pass == pass) out.push_back(&b);
+        }
+        return out;
+    }
+
+    static std::unique_ptr<FontAtlas> font_;
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    World world;
+    FrameBuilder frame;  // reused, as the renderer does
+};
+
+std::unique_ptr<FontAtlas> FrameTest::font_;
+
+TEST_F(FrameTest, BatchesStayTheSameFromOneFigureToThousands) {
+    size_t batchesForOne = 0;
+    for (int n : {1, 10, 100, 1000}) {
+        SCOPED_TRACE(n);
+        World level(registry, prefs, log);
+        BuildLevel(level, n);
+        level.Step(kDt);
+        Build(level);
+        if (n == 1) batchesForOne = frame.batches().size();
+        EXPECT_EQ(frame.batches().size(), batchesForOne);
+        const auto figures = Batches(Pass::Figure);
+        ASSERT_EQ(figures.size(), 1u);
+        EXPECT_EQ(figures[0]->count, n);
+        EXPECT_EQ(frame.shadows().size(), static_cast<size_t>(n));
+        EXPECT_EQ(frame.instances().size(), static_cast<size_t>(n + 3));  // + track, gate, post
+    }
+}
+
+TEST_F(FrameTest, EachFigureCarriesItsPoseAndTimeWithinOneBatch) {
+    struct Case {
+        const char* what;
+        const char* trigger;  // nullptr: only the bool "run"
+        bool run;
+        PoseId pose;
+    };
+    const Case cases[] = {
+        {"standing", nullptr, false, PoseId::Idle}, {"running", nullptr, true, PoseId::Run},
+        {"fighting", "fight", true, PoseId::Fight}, {"dancing", "dance", false, PoseId::Dance},
+        {"dead", "death", true, PoseId::Death},     {"kneeling", "less5", true, PoseId::Less5},
+    };
+    AddCamera(world);
+    std::vector<Animator*> figures;
+    for (const Case& c : cases) {
+        Animator* a = AddFigure(world, nullptr, {0, 0, 5});
+        a->SetBool("run", c.run);
+        if (c.trigger) a->SetTrigger(c.trigger);
+        figures.push_back(a);
+    }
+    for (int i = 0; i < 10; ++i)
+        world.Step(kDt);
+    Build();
+    const auto batches = Batches(Pass::Figure);
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(batches[0]->count, static_cast<int>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Instance& inst = frame.instances()[static_cast<size_t>(batches[0]->first) + i];
+        EXPECT_EQ(inst.extra.x, static_cast<float>(cases[i].pose));
+        EXPECT_FLOAT_EQ(inst.extra.y, figures[i]->stateTime());
+        EXPECT_GE(inst.extra.z, 0);
+        EXPECT_LT(inst.extra.z, 1);
+    }
+}
+
+TEST_F(FrameTest, HiddenThingsAndAWorldWithoutCameraDrawNothing3D) {
+    AddCamera(world);
+    AddMesh(world, "cube", {0, 0, 5});
+    AddMesh(world, "cube", {1, 0, 5})->gameObject()->SetActive(false);
+    AddMesh(world, "cube", {2, 0, 5})->enabled = false;
+    GameObject* hiddenParent = world.CreateObject("Hidden");
+    AddFigure(world, hiddenParent, {0, 0, 0});
+    hiddenParent->SetActive(false);
+    world.Step(kDt);
+    Build();
+    ASSERT_EQ(frame.batches().size(), 1u);
+    EXPECT_EQ(frame.batches()[0].count, 1);
+    EXPECT_TRUE(frame.shadows().empty());
+
+    World empty(registry, prefs, log);
+    AddMesh(empty, "cube", {0, 0, 5});
+    Build(empty);
+    EXPECT_FALSE(frame.camera().valid);
+    EXPECT_TRUE(frame.batches().empty());
+    EXPECT_TRUE(frame.instances().empty());  // nothing left from the frame before
+}
+
+TEST_F(FrameTest, SeeThroughMeshesComeFarToNearAfterOpaqueOnesSplitByTexture) {
+    AddCamera(world);
+    const MeshRenderer* nearGate = AddMesh(world, "gate", {0, 1, 10}, {1, 0, 0, 0.5f});
+    const MeshRenderer* farGate = AddMesh(world, "gate", {0, 1, 30}, {0, 0, 1, 0.5f});
+    const MeshRenderer* midGate = AddMesh(world, "gate", {0, 1, 20}, {0, 1, 0, 0.5f});
+    GameObject* matObject = world.CreateTemplateObject("mat_track");
+    auto* track = matObject->AddComponent<Material>();
+    track->mainTexture = "track";
+    track->mainTextureScale = {2, 40};
+    track->mainTextureOffset = {0, 0.25f};
+    AddMesh(world, "plane", {0, 0, 40})->material = track;
+    AddMesh(world, "plane", {0, -1, 40});
+    Build();
+
+    const auto& batches = frame.batches();
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[0].pass, Pass::Opaque);
+    EXPECT_EQ(batches[1].pass, Pass::Opaque);
+    EXPECT_NE(batches[0].texture, batches[1].texture);
+    const Batch& plain = batches[0].texture == TextureId::White ? batches[0] : batches[1];
+    const Batch& tiled = batches[0].texture == TextureId::Track ? batches[0] : batches[1];
+    EXPECT_EQ(plain.count, 1);
+    EXPECT_EQ(frame.instances()[static_cast<size_t>(tiled.first)].extra, Vec4(2, 40, 0, 0.25f));
+
+    ASSERT_EQ(batches[2].pass, Pass::Transparent);
+    ASSERT_EQ(batches[2].count, 3);  // neighbours of one kind share a draw
+    const Color order[] = {farGate->EffectiveColor(), midGate->EffectiveColor(), nearGate->EffectiveColor()};
+    for (int i = 0; i < 3; ++i) {
+        const Vec4 c = frame.instances()[static_cast<size_t>(batches[2].first + i)].color;
+        EXPECT_EQ(c, Vec4(order[i].r, order[i].g, order[i].b, order[i].a)) << i;
+    }
+}
+
+TEST_F(FrameTest, LabelsAreOneGlyphPerVisibleCharacterCentredOnTheirObject) {
+    AddCamera(world);
+    GameObject* label = world.CreateObject("Label");
+    label->SetPosition({1, 2, 3});
+    label->localScale = {2, 2, 2};
+    auto* text = label->AddComponent<TextMesh>();
+    text->text = "+1 0";
+    text->characterSize = 0.5f;
+    text->color = {1, 1, 0, 1};
+    Build();
+    const auto& glyphs = frame.labels();
+    ASSERT_EQ(glyphs.size(), 3u);
+    float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+    for (const QuadInstance& g : glyphs) {
+        EXPECT_EQ(Vec3(g.a), Vec3(1, 2, 3));
+        EXPECT_GT(g.a.w, 0);  // outlined
+        EXPECT_EQ(g.d, Vec4(1, 1, 0, 1));
+        left = std::min(left, g.b.x);
+        right = std::max(right, g.b.z);
+        bottom = std::min(bottom, g.b.y);
+        top = std::max(top, g.b.w);
+    }
+    EXPECT_NEAR(left + right, 0, 0.1f);   // centred across
+    EXPECT_NEAR(top + bottom, 0, 0.15f);  // and up and down
+    EXPECT_GT(top - bottom, 0.5f);        // a line of 0.5 at scale 2: capitals near 0.7 tall
+    EXPECT_LT(top - bottom, 1.0f);
+}
+
+TEST_F(FrameTest, ScreenUiComesInDrawOrderWithFillAndText) {
+    GameObject* canvas = world.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* bar = world.CreateObject("Bar", canvas);
+    auto* barRect = bar->AddComponent<RectTransform>();
+    barRect->sizeDelta = {400, 40};
+    auto* barImage = bar->AddComponent<Image>();
+    barImage->fillAmount = 0.25f;
+    GameObject* title = world.CreateObject("Title", canvas);
+    title->AddComponent<RectTransform>()->sizeDelta = {400, 80};
+    title->AddComponent<Image>()->fillAmount = 0;  // shows nothing
+    auto* text = title->AddComponent<Text>();
+    text->text = "GO";
+    text->fontSize = 60;
+    Build();
+
+    const auto& ui = frame.ui();
+    ASSERT_EQ(ui.size(), 3u);
+    const CanvasRect r = barRect->ScreenRect();
+    EXPECT_EQ(ui[0].a, Vec4(r.min.x, r.min.y, r.min.x + 100, r.max.y));
+    EXPECT_EQ(ui[0].d.x, static_cast<float>(UiMode::RoundedRect));
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(ui[i].d.x, static_cast<float>(UiMode::Glyph));
+        // Capitals sit around the title's middle line, y = 640.
+        EXPECT_LT(ui[i].a.y, 640);
+        EXPECT_GT(ui[i].a.w, 640);
+    }
+    EXPECT_LT(ui[1].a.x, ui[2].a.x);  // G before O
+}
+
+TEST_F(FrameTest, ParticleBurstsThrowTheirCountAndStayAboveTheirGround) {
+    AddCamera(world);
+    GameObject* blood = world.CreateObject("Blood");
+    blood->SetPosition({0, 0.5f, 4});
+    auto* burst = blood->AddComponent<ParticleSystem>();
+    burst->count = 20;
+    burst->lifetime = 1;
+    burst->color = {1, 0, 0, 1};
+    for (int i = 0; i < 30; ++i)
+        world.Step(kDt);  // half way
+    Build();
+    ASSERT_EQ(frame.batches().size(), 1u);
+    EXPECT_EQ(frame.batches()[0].count, 20);
+    int spread = 0;
+    for (const Instance& p : frame.instances()) {
+        EXPECT_GE(p.model[3].y, 0.5f - 1e-4f);
+        if (glm::length(Vec3(p.model[3]) - Vec3(0, 0.5f, 4)) > 0.2f) ++spread;
+        EXPECT_EQ(p.color, Vec4(1, 0, 0, 1));
+    }
+    EXPECT_GT(spread, 15);  // they flew
+    burst->count = 100000;
+    Build();
+    EXPECT_EQ(frame.batches()[0].count, FrameBuilder::kMaxParticlesPerBurst);
+}
+
+}  // namespace
+}  // namespace mobrix::render

@@ -1,0 +1,150 @@
+// The renderer's built-in shapes and figure meshes: closed, wound outward, with sound normals, and
+// the sizes content authors rely on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "render/Mesh.h"
+
+namespace mobrix::render {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// The enclosed volume by the divergence theorem: exact for a closed surface wound outward, wrong
+// (too small, or negative) for one with a hole or a face turned inward.
+float SignedVolume(const MeshData& m) {
+    double v = 0;
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const Vec3 a = m.vertices[m.indices[i]].position;
+        const Vec3 b = m.vertices[m.indices[i + 1]].position;
+        const Vec3 c = m.vertices[m.indices[i + 2]].position;
+        v += glm::dot(a, glm::cross(b, c)) / 6.0;
+    }
+    return static_cast<float>(v);
+}
+
+// Every index in range, every normal unit length, every face turned the way its vertices' normals
+// point. Returns a description of the first fault.
+std::string Faults(const MeshData& m) {
+    if (m.indices.empty() || m.indices.size() % 3 != 0) return "no whole triangles";
+    for (uint16_t i : m.indices) {
+        if (i >= m.vertices.size()) return "index out of range";
+    }
+    for (const Vertex& v : m.vertices) {
+        if (std::abs(glm::length(v.normal) - 1) > 1e-4f) return "a normal is not unit length";
+    }
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const Vertex& a = m.vertices[m.indices[i]];
+        const Vertex& b = m.vertices[m.indices[i + 1]];
+        const Vertex& c = m.vertices[m.indices[i + 2]];
+        const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::length(face) < 1e-7f) continue;  // a sliver at a pole
+        if (glm::dot(face, a.normal + b.normal + c.normal) <= 0)
+            return "triangle " + std::to_string(i / 3) + " faces in";
+    }
+    return "";
+}
+
+TEST(MeshTest, ClosedShapesEncloseTheirVolumeWoundOutward) {
+    struct Case {
+        MeshId id;
+        float volume;
+        float tolerance;  // relative: facets cut a little off round shapes
+    };
+    const Case cases[] = {
+        {MeshId::Cube, 1, 1e-5f},
+        {MeshId::Gate, 1 * 1 * 0.04f, 1e-4f},
+        {MeshId::Sphere, 4.0f / 3 * kPi * 0.125f, 0.03f},
+        {MeshId::Cylinder, kPi * 0.25f * 2, 0.02f},
+        {MeshId::Capsule, kPi * 0.25f * 1 + 4.0f / 3 * kPi * 0.125f, 0.03f},
+        {MeshId::Cone, kPi * 0.25f / 3, 0.02f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(MeshName(c.id)));
+        const MeshData m = BuildMesh(c.id);
+        EXPECT_EQ(Faults(m), "");
+        EXPECT_NEAR(SignedVolume(m), c.volume, c.volume * c.tolerance);
+    }
+}
+
+TEST(MeshTest, FlatShapesFaceTheirWayAndSpanTheirSize) {
+    struct Case {
+        MeshId id;
+        Vec3 facing;
+        Vec3 extent;
+    };
+    const Case cases[] = {
+        {MeshId::Plane, {0, 1, 0}, {10, 0, 10}},
+        {MeshId::Quad, {0, 0, -1}, {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(MeshName(c.id)));
+        const MeshData m = BuildMesh(c.id);
+        EXPECT_EQ(Faults(m), "");
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const Vertex& v : m.vertices) {
+            EXPECT_EQ(v.normal, c.facing);
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+        }
+        EXPECT_EQ(hi - lo, c.extent);
+        EXPECT_EQ(hi + lo, Vec3(0));
+    }
+}
+
+TEST(MeshTest, NamesRoundTripAndUnknownNamesDrawACube) {
+    for (int i = 0; i < static_cast<int>(MeshId::Count); ++i) {
+        const auto id = static_cast<MeshId>(i);
+        EXPECT_EQ(MeshIdFromName(MeshName(id)), id);
+    }
+    EXPECT_EQ(MeshIdFromName("teapot"), MeshId::Cube);
+    EXPECT_EQ(MeshIdFromName(""), MeshId::Cube);
+    EXPECT_EQ(FigureKindFromName("boss"), FigureKind::Boss);
+    EXPECT_EQ(FigureKindFromName("stickman"), FigureKind::Stickman);
+}
+
+// Figures stand on the origin, about one unit tall, facing +Z; each limb hangs from its own bone on
+// its own side, so the shader's mirroring and pivots find it.
+TEST(MeshTest, FiguresStandOnTheGroundWithLimbsOnTheirBones) {
+    for (FigureKind kind : {FigureKind::Stickman, FigureKind::Boss}) {
+        SCOPED_TRACE(kind == FigureKind::Boss ? "boss" : "stickman");
+        const MeshData m = BuildFigure(kind);
+        EXPECT_EQ(Faults(m), "");
+        EXPECT_GT(SignedVolume(m), 0);
+        Vec3 lo(1e9f), hi(-1e9f);
+        float footLo = 1e9f, footHi = -1e9f;
+        for (const Vertex& v : m.vertices) {
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+            const auto bone = static_cast<FigureBone>(static_cast<int>(v.bone));
+            ASSERT_LE(v.bone, static_cast<float>(FigureBone::ShinR));
+            const bool left = bone == FigureBone::UpperArmL || bone == FigureBone::ForearmL ||
+                              bone == FigureBone::ThighL || bone == FigureBone::ShinL;
+            const bool right = bone == FigureBone::UpperArmR || bone == FigureBone::ForearmR ||
+                               bone == FigureBone::ThighR || bone == FigureBone::ShinR;
+            if (left) {
+                EXPECT_LT(v.position.x, 0.02f);
+            }
+            if (right) {
+                EXPECT_GT(v.position.x, -0.02f);
+            }
+            if (bone == FigureBone::ShinL) {
+                footLo = std::min(footLo, v.position.z);
+                footHi = std::max(footHi, v.position.z);
+            }
+        }
+        EXPECT_NEAR(lo.y, 0, 0.01f);
+        EXPECT_NEAR(hi.y, 1, 0.03f);
+        EXPECT_GT(footHi + footLo, 0.03f);  // the feet point forward
+        const FigureJoints j = FigureJointsOf(kind);
+        EXPECT_GT(j.shoulder.y, j.elbow.y);
+        EXPECT_GT(j.hip.y, j.knee.y);
+        EXPECT_LT(j.shoulder.x, 0);  // left side
+    }
+}
+
+}  // namespace
+}  // namespace mobrix::render
