@@ -1,7 +1,9 @@
 #include "app/Args.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <set>
@@ -39,10 +41,19 @@ Result ParseSeed(const std::string& text, uint64_t& out) {
 
 Result ParseSeconds(const std::string& flag, const std::string& text, double& out) {
     const char* end = text.data() + text.size();
+#if defined(__cpp_lib_to_chars)
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    const bool whole = ec == std::errc() && ptr == end;
+#else
+    // The web toolchain's library has no floating-point from_chars. strtod reads the same text
+    // once a leading space or plus sign, which from_chars refuses, is ruled out.
+    char* stop = nullptr;
+    const bool plain = !text.empty() && !std::isspace(static_cast<unsigned char>(text[0])) && text[0] != '+';
+    out = plain ? std::strtod(text.c_str(), &stop) : 0;
+    const bool whole = plain && stop == end;
+#endif
     // from_chars also reads "inf" and "nan", which no run length can be.
-    if (ec != std::errc() || ptr != end || !std::isfinite(out))
-        return flag + ": '" + text + "' is not a number";
+    if (!whole || !std::isfinite(out)) return flag + ": '" + text + "' is not a number";
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include "app/GameSession.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
+#include "platform/UI.h"
 #include "platform/World.h"
 
 namespace mobrix {
@@ -112,6 +113,7 @@ std::optional<std::string> InputScript::Load(const fs::path& file, double dt, in
 
 std::optional<std::string> InputScript::ApplyDue(int64_t frame, GameSession& game) {
     PointerTracker& tracker = game.pointer();
+    if (liftAt_) tracker.Up(*std::exchange(liftAt_, std::nullopt));
     for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
         const ScriptEvent& ev = events_[next_];
         switch (ev.kind) {
@@ -131,8 +133,15 @@ std::optional<std::string> InputScript::ApplyDue(int64_t frame, GameSession& gam
                     return where + "no object '" + ev.path + "' before frame " + std::to_string(frame);
                 auto* button = object->GetComponent<Button>();
                 if (!button) return where + "object '" + ev.path + "' has no Button";
-                // A finger on a disabled or hidden button does nothing, as on the phone.
-                button->Press();
+                // A finger on a hidden button does nothing, as on the phone.
+                if (!object->activeInHierarchy()) break;
+                if (auto* rect = object->GetComponent<RectTransform>()) {
+                    const Vec2 at = rect->ScreenRect().center();
+                    tracker.Down(at);
+                    liftAt_ = at;
+                } else if (auto* ui = game.world().GetSystem<UISystem>()) {
+                    ui->Tap(*button);
+                }
                 break;
             }
         }

@@ -46,7 +46,10 @@ public:
     // Reads and checks the whole file; on a problem returns one line naming the file and event.
     std::optional<std::string> Load(const std::filesystem::path& file, double dt, int64_t frames);
     // Applies the events due by frame k to the session's pointer and buttons. A press whose
-    // object is missing or has no Button returns the line that ends the run.
+    // object is missing or has no Button returns the line that ends the run. A press on a button
+    // shown on the canvas is a finger's tap at its centre: down in this frame, up in the next
+    // (so a hold control acts at once and a plain button on the release); one on a hidden button
+    // does nothing; one on a button that is not on a canvas taps it through the UI system.
     std::optional<std::string> ApplyDue(int64_t frame, GameSession& game);
 
     // In the order they are applied.
@@ -56,6 +59,8 @@ private:
     std::string name_;
     std::vector<ScriptEvent> events_;
     size_t next_ = 0;
+    // A press puts the finger down on the button for one frame; it lifts at the next frame.
+    std::optional<Vec2> liftAt_;
 };
 
 }  // namespace mobrix

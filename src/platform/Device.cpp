@@ -5,7 +5,9 @@
 
 #include "platform/Log.h"
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -136,6 +138,22 @@ bool AnyInterfaceWithAddress() {
 }
 #endif
 
+#ifdef __EMSCRIPTEN__
+// The browser's own idea of the network: false only when it knows it is offline.
+EM_JS(int, mobrix_navigator_online, (), { return navigator.onLine ? 1 : 0; });
+
+// A new tab that cannot reach back into the game's page. With "noopener" window.open returns
+// null even when it opened, so the answer is only whether the call went through.
+EM_JS(int, mobrix_window_open, (const char* address), {
+    try {
+        window.open(UTF8ToString(address), "_blank", "noopener");
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+#endif
+
 }  // namespace
 
 Device::Device(Log& log) : log_(log) {}
@@ -172,7 +190,7 @@ bool Device::NetworkReachable() const {
     if (offline_) return false;
     if (forced_) return *forced_;
 #ifdef __EMSCRIPTEN__
-    return true;  // the web front end answers from navigator.onLine
+    return mobrix_navigator_online() != 0;
 #else
     const auto v4 = ReadProcFile("/proc/net/route");
     if (!v4) return AnyInterfaceWithAddress();
@@ -221,8 +239,10 @@ bool Device::OpenURL(std::string_view address) {
 
 bool Device::LaunchOpener(const std::string& address) {
 #ifdef __EMSCRIPTEN__
-    (void)address;
-    return false;  // the web front end opens with window.open
+    // CheckURL has passed it: no quote or control character can break out of the address.
+    if (mobrix_window_open(address.c_str())) return true;
+    log_.Line("Device: the browser refused to open a window");
+    return false;
 #else
     ReapOpeners();
     posix_spawnattr_t attr;

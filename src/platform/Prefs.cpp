@@ -14,7 +14,9 @@
 
 #include "platform/Log.h"
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -146,6 +148,71 @@ void RemoveStaleTemps(const fs::path& file) {
 }
 #endif
 
+#ifdef __EMSCRIPTEN__
+// In the browser the store is one item of the page's local storage, named by the file's name, so
+// it lasts across reloads. Storage can be turned off or full; every call says so instead of throwing.
+
+// The item's length in UTF-8 bytes; -1: no such item; -2: local storage cannot be used.
+EM_JS(int, mobrix_storage_length, (const char* key), {
+    try {
+        const text = localStorage.getItem(UTF8ToString(key));
+        return text === null ? -1 : lengthBytesUTF8(text);
+    } catch (e) {
+        return -2;
+    }
+});
+
+EM_JS(void, mobrix_storage_copy, (const char* key, char* out, int size), {
+    let text = "";
+    try {
+        text = localStorage.getItem(UTF8ToString(key)) || "";
+    } catch (e) {
+    }
+    stringToUTF8(text, out, size);
+});
+
+EM_JS(int, mobrix_storage_set, (const char* key, const char* text), {
+    try {
+        localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(void, mobrix_storage_remove, (const char* key), {
+    try {
+        localStorage.removeItem(UTF8ToString(key));
+    } catch (e) {
+    }
+});
+
+enum class Stored { Present, Absent, Unavailable };
+
+Stored StorageRead(const std::string& key, std::string& text) {
+    const int length = mobrix_storage_length(key.c_str());
+    if (length == -1) return Stored::Absent;
+    if (length < 0) return Stored::Unavailable;
+    text.assign(static_cast<size_t>(length) + 1, '\0');
+    mobrix_storage_copy(key.c_str(), text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    return Stored::Present;
+}
+
+// Copies a corrupt item to the first free "<key>.corrupt[.N]", then removes it.
+bool StorageMoveAside(const std::string& key, const std::string& text, std::string& backup) {
+    for (int n = 0; n < 1000; ++n) {
+        const std::string candidate = key + (n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n));
+        if (mobrix_storage_length(candidate.c_str()) != -1) continue;
+        if (!mobrix_storage_set(candidate.c_str(), text.c_str())) return false;
+        mobrix_storage_remove(key.c_str());
+        backup = candidate;
+        return true;
+    }
+    return false;
+}
+#endif
+
 // Moves a corrupt file to the first free "<file>.corrupt[.N]"; never replaces an older backup.
 bool MoveAside(const fs::path& file, fs::path& backup, std::string& error) {
     for (int n = 0; n < 1000; ++n) {
@@ -193,6 +260,38 @@ bool PrefsStore::Open(const fs::path& file, Log& log) {
         Report("Prefs: \"" + name + "\" is not a file name" + memoryOnly);
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    {
+        std::string stored;
+        switch (StorageRead(name, stored)) {
+            case Stored::Unavailable:
+                Report("Prefs: the browser's local storage cannot be used" + memoryOnly);
+                return false;
+            case Stored::Absent:
+                file_ = file;
+                Persist();
+                return true;
+            case Stored::Present:
+                break;
+        }
+        std::map<std::string, int32_t, std::less<>> loaded;
+        std::string problem;
+        if (Parse(stored, loaded, problem)) {
+            values_ = std::move(loaded);
+            file_ = file;
+            return true;
+        }
+        std::string backup;
+        if (!StorageMoveAside(name, stored, backup)) {
+            Report("Prefs: " + name + " is corrupt (" + problem + ") and could not be moved aside" + memoryOnly);
+            return false;
+        }
+        Report("Prefs: " + name + " is corrupt (" + problem + "); moved it to " + backup +
+               " and starting from defaults");
+        file_ = file;
+        return true;
+    }
+#endif
     const fs::path dir = FolderOf(file);
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -322,7 +421,15 @@ bool PrefsStore::Persist() {
     writeFailing_ = false;
     return true;
 #else
-    // The web build saves to the browser's local storage here.
+    if (!mobrix_storage_set(file_.string().c_str(), Serialize(values_, -1).c_str())) {
+        if (!writeFailing_) {
+            Report("Prefs: cannot save " + file_.string() +
+                   " in the browser's local storage (full or turned off); keeping values in memory");
+        }
+        writeFailing_ = true;
+        return false;
+    }
+    writeFailing_ = false;
     return true;
 #endif
 }

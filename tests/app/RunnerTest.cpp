@@ -609,3 +609,52 @@ TEST_F(RunnerTest, ProgramRejectsAMalformedSceneFile) {
 
 }  // namespace
 }  // namespace mobrix
+
+namespace mobrix {
+namespace {
+
+// A scripted press is a finger's tap on the button where the level shows it: on the hold-to-play
+// control that alone starts the run, and a press on a hidden button does nothing.
+TEST(RunnerPressTest, APressTapsTheRealLevelsButtonsAsAFingerWould) {
+    struct Case {
+        const char* what;
+        std::string events;
+        bool running;
+    };
+    const Case cases[] = {
+        {"hold to play", R"([{"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"}])", true},
+        {"the hidden restart button", R"([{"t": 0.5, "press": "Canvas/RestartButton/Card/Retry"}])", false},
+        {"no press at all", "[]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = (fs::path(::testing::TempDir()) / "mobrix-press-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+        const fs::path input = fs::path(dir) / "input.json";
+        WriteFile(input, c.events);
+        Args args;
+        ASSERT_FALSE(ParseArgs({"--headless", "--scene", "3", "--seconds", "1", "--input", input.string(),
+                                "--log", (fs::path(dir) / "run.log").string(), "--dump-scene"},
+                               args));
+        std::ostringstream out, err;
+        RunnerHooks hooks;
+        hooks.out = &out;
+        hooks.err = &err;
+        ASSERT_EQ(RunHeadless(args, hooks), 0) << err.str();
+        const auto scene = nlohmann::json::parse(out.str());
+        bool found = false;
+        for (const auto& root : scene["objects"]) {
+            if (root["name"] != "Player") continue;
+            for (const auto& comp : root["components"]) {
+                if (comp["type"] != "PlayerManager") continue;
+                found = true;
+                EXPECT_EQ(comp["fields"]["gameState"], c.running);
+            }
+        }
+        EXPECT_TRUE(found);
+        fs::remove_all(dir);
+    }
+}
+
+}  // namespace
+}  // namespace mobrix
