@@ -1,5 +1,6 @@
 #include "game/LevelFixture.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -233,6 +234,19 @@ GameObject* LevelFixture::Touch(const std::string& tag) {
 Vec2 LevelFixture::ScreenPointOver(Vec3 ground) const {
     const Vec3 p = camera->WorldToScreenPoint(ground);
     return {p.x, p.y};
+}
+
+std::vector<AudioEvent> LevelFixture::Heard(AudioEventKind kind, const std::string& clip) const {
+    std::vector<AudioEvent> out;
+    for (const AudioEvent& e : audio->events()) {
+        if (e.kind == kind && e.clip == clip) out.push_back(e);
+    }
+    return out;
+}
+
+int LevelFixture::CountLines(const std::string& line) const {
+    const auto& lines = log.Lines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 }  // namespace mobrix

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
@@ -75,6 +76,10 @@ public:
     GameObject* Touch(const std::string& tag);
     // The canvas point the main camera shows over a point of the ground.
     Vec2 ScreenPointOver(Vec3 ground) const;
+    // What the recorder heard of one clip, one kind of event, in order.
+    std::vector<AudioEvent> Heard(AudioEventKind kind, const std::string& clip) const;
+    // How many times the developer log holds exactly this line.
+    int CountLines(const std::string& line) const;
 
     GameObject& squadObject() const { return *squad->gameObject(); }
     GameObject* Member(int childIndex) const { return squadObject().GetChild(childIndex); }

@@ -16,19 +16,6 @@
 namespace mobrix {
 namespace {
 
-std::vector<AudioEvent> Heard(const LevelFixture& level, AudioEventKind kind, const std::string& clip) {
-    std::vector<AudioEvent> out;
-    for (const AudioEvent& e : level.audio->events()) {
-        if (e.kind == kind && e.clip == clip) out.push_back(e);
-    }
-    return out;
-}
-
-int CountLines(const LevelFixture& level, const std::string& line) {
-    const auto& lines = level.log.Lines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
 std::vector<std::string> LinesStartingWith(const LevelFixture& level, const std::string& prefix) {
     std::vector<std::string> out;
     for (const std::string& l : level.log.Lines()) {
@@ -62,7 +49,7 @@ BossRun RunToVerdict(LevelFixture& level, float seconds = 12) {
     BossRun run;
     run.finishAt = CrossFinish(level);
     int bossCount = level.boss->BossCount;
-    auto verdictGiven = [&] { return CountLines(level, "LOOSE") + CountLines(level, "PlayerWin") > 0; };
+    auto verdictGiven = [&] { return level.CountLines("LOOSE") + level.CountLines("PlayerWin") > 0; };
     for (;;) {
         if (run.mergedAt < 0 && level.squad->itsTimeToFight) run.mergedAt = level.now();
         if (run.arrivedAt < 0 && level.squad->fg == 1) run.arrivedAt = level.now();
@@ -119,13 +106,13 @@ TEST(BiggbossMangerTest, FinishMergeTakesAFrameStepPerMemberAndGrowsTheLeadAndLa
         }
         EXPECT_TRUE(level.Member(1)->activeSelf());
 
-        const auto merges = Heard(level, AudioEventKind::OneShot, "addingChar");
+        const auto merges = level.Heard(AudioEventKind::OneShot, "addingChar");
         ASSERT_EQ(static_cast<int>(merges.size()), c.members - 1);
         for (const AudioEvent& e : merges) {
             EXPECT_FLOAT_EQ(e.volume, 0.3f);
             EXPECT_FLOAT_EQ(e.pitch, 0.92f);
         }
-        const auto walkSound = Heard(level, AudioEventKind::Play, "running");
+        const auto walkSound = level.Heard(AudioEventKind::Play, "running");
         ASSERT_FALSE(walkSound.empty());
         EXPECT_NEAR(walkSound.back().time, level.now(), 1e-6);
         EXPECT_FLOAT_EQ(walkSound.back().volume, 0.04f);
@@ -233,13 +220,13 @@ TEST(BiggbossMangerTest, CountersCountDownTogetherUntilOneSideIsOut) {
         for (int n = c.members - 1; n >= c.members - c.exchanges; --n)
             expected.push_back("i   " + std::to_string(n) + "numberOfStickmans");
         EXPECT_EQ(LinesStartingWith(level, "i   "), expected);
-        EXPECT_EQ(CountLines(level, c.endLine), 1);
-        EXPECT_EQ(CountLines(level, "fg1"), 1);
+        EXPECT_EQ(level.CountLines(c.endLine), 1);
+        EXPECT_EQ(level.CountLines("fg1"), 1);
         EXPECT_EQ(level.boss->BossCounterTxt->text, c.bossText);
         EXPECT_EQ(level.squad->CounterTxt->text, c.squadText);
         EXPECT_EQ(level.squadObject().childCount(), c.members + 1) << "the exchange removes no figure";
 
-        const auto fighting = Heard(level, AudioEventKind::Play, "fighting");
+        const auto fighting = level.Heard(AudioEventKind::Play, "fighting");
         ASSERT_EQ(fighting.size(), 1u);
         EXPECT_NEAR(fighting[0].time, run.arrivedAt, 1e-6);
         EXPECT_EQ(fighting[0].source, "Squad");
@@ -276,12 +263,12 @@ TEST(BiggbossMangerTest, TheVerdictComesThreeSecondsAfterArrival) {
         const bool loggedWin =
             std::search(lines.begin(), lines.end(), winLines.begin(), winLines.end()) != lines.end();
         EXPECT_EQ(loggedWin, c.won);
-        EXPECT_EQ(CountLines(level, "LOOSE"), c.won ? 0 : 1);
+        EXPECT_EQ(level.CountLines("LOOSE"), c.won ? 0 : 1);
 
-        const auto win = Heard(level, AudioEventKind::Play, "winAudio");
+        const auto win = level.Heard(AudioEventKind::Play, "winAudio");
         ASSERT_EQ(win.size(), 1u) << "the squad's win or the boss's dance";
         EXPECT_NEAR(win[0].time, run.verdictAt, 1e-6);
-        const auto death = Heard(level, AudioEventKind::Play, "deathAudio");
+        const auto death = level.Heard(AudioEventKind::Play, "deathAudio");
         if (c.won) {
             EXPECT_TRUE(death.empty());
         } else {
@@ -327,7 +314,7 @@ TEST(BiggbossMangerTest, AWinPaysTheLevelsCoinsAndShowsTheWinPanelHalfASecondLat
         level.prefs.SetInt(SavedKeys::CoinNo, c.balance);
         const BossRun run = RunToVerdict(level);
         ASSERT_GE(run.verdictAt, 0);
-        ASSERT_EQ(CountLines(level, "PlayerWin"), 1);
+        ASSERT_EQ(level.CountLines("PlayerWin"), 1);
 
         GameObject& panel = *level.screen->winPanel;
         while (level.now() + kFrame < run.verdictAt + 0.5 - 1e-4) {
@@ -412,7 +399,7 @@ TEST(BiggbossMangerTest, AFingerStillHeldFromTheRunDoesNotKeepTheSquadFromTheBos
     level.Touch("Finish");
     ASSERT_TRUE(level.StepUntil([&] { return level.squad->fg == 1; }, 10)) << "the squad reaches the fight point";
     EXPECT_NEAR(level.squadObject().position().x, 0, 1e-4);
-    EXPECT_TRUE(level.StepUntil([&] { return CountLines(level, "LOOSE") + CountLines(level, "PlayerWin") > 0; }, 4));
+    EXPECT_TRUE(level.StepUntil([&] { return level.CountLines("LOOSE") + level.CountLines("PlayerWin") > 0; }, 4));
 }
 
 }  // namespace

@@ -14,15 +14,6 @@
 namespace mobrix {
 namespace {
 
-// What the recorder heard of one clip, one kind of event.
-std::vector<AudioEvent> Heard(const LevelFixture& level, AudioEventKind kind, const std::string& clip) {
-    std::vector<AudioEvent> out;
-    for (const AudioEvent& e : level.audio->events()) {
-        if (e.kind == kind && e.clip == clip) out.push_back(e);
-    }
-    return out;
-}
-
 bool AtRingSlots(const LevelFixture& level, float tolerance = 1e-4f) {
     for (int k = 1; k < level.squadObject().childCount(); ++k) {
         const Vec3 d = level.Member(k)->localPosition - level.squad->RingSlot(k);
@@ -220,14 +211,14 @@ TEST(PlayerManagerTest, TheEmptySquadLosesOnceDeathSoundAfterAFifthRestartAfterH
         EXPECT_FALSE(restart.activeSelf()) << "the restart routine ran more than once";
         EXPECT_NEAR(restartAt - emptyAt, 0.5, 1e-4);
 
-        const auto death = Heard(level, AudioEventKind::Play, "deathAudio");
+        const auto death = level.Heard(AudioEventKind::Play, "deathAudio");
         ASSERT_EQ(death.size(), 1u);
         EXPECT_NEAR(death[0].time - emptyAt, 0.2, 1e-4);
         EXPECT_EQ(death[0].source, "Sounds");
         EXPECT_FLOAT_EQ(death[0].volume, 2);
         EXPECT_FLOAT_EQ(death[0].pitch, 1);
 
-        const auto runningStopped = Heard(level, AudioEventKind::Stop, "running");
+        const auto runningStopped = level.Heard(AudioEventKind::Stop, "running");
         if (c.emptiedDuringRun) {
             ASSERT_EQ(runningStopped.size(), 1u);
             EXPECT_NEAR(runningStopped[0].time, emptyAt, 1e-6);
@@ -427,15 +418,15 @@ TEST(PlayerManagerTest, JumpAndSpeedUpCuesSoundOncePerAttempt) {
         }
         level.Step(90);
 
-        const auto cue = Heard(level, AudioEventKind::OneShot, c.clip);
+        const auto cue = level.Heard(AudioEventKind::OneShot, c.clip);
         ASSERT_EQ(cue.size(), 1u);
         EXPECT_NEAR(cue[0].time, padAt[0], 1e-6);
         EXPECT_EQ(cue[0].source, "Sounds");
         EXPECT_FLOAT_EQ(cue[0].volume, c.volume);
         EXPECT_FLOAT_EQ(cue[0].pitch, c.pitch);
 
-        const auto stopped = Heard(level, AudioEventKind::Stop, "running");
-        const auto resumed = Heard(level, AudioEventKind::Play, "running");
+        const auto stopped = level.Heard(AudioEventKind::Stop, "running");
+        const auto resumed = level.Heard(AudioEventKind::Play, "running");
         if (c.pausesRunning) {
             ASSERT_EQ(stopped.size(), 1u);
             EXPECT_NEAR(stopped[0].time, padAt[0], 1e-6);

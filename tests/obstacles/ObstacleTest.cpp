@@ -61,19 +61,6 @@ void MoveMembersAway(LevelFixture& level, int first = 1) {
         level.Member(k)->SetPosition(Vec3(-20, 0, 3.0f * static_cast<float>(k)));
 }
 
-std::vector<AudioEvent> Heard(const LevelFixture& level, AudioEventKind kind, const std::string& clip) {
-    std::vector<AudioEvent> out;
-    for (const AudioEvent& e : level.audio->events()) {
-        if (e.kind == kind && e.clip == clip) out.push_back(e);
-    }
-    return out;
-}
-
-int CountLines(const LevelFixture& level, const std::string& line) {
-    const auto& lines = level.log.Lines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
 // ---- the killing traps ------------------------------------------------------------------------
 
 struct Killer {
@@ -137,11 +124,11 @@ TEST_P(KillerTest, KillsTheBlueMemberThatEntersAndSparesEveryoneElse) {
     EXPECT_TRUE(rock);
     EXPECT_TRUE(plain);
     EXPECT_TRUE(level.squad);
-    EXPECT_EQ(CountLines(level, "blue"), GetParam().logsBlue ? 1 : 0);
+    EXPECT_EQ(level.CountLines("blue"), GetParam().logsBlue ? 1 : 0);
     // The boss resize ran while the victim was still a child.
     EXPECT_EQ(level.boss->size, 6);
     EXPECT_EQ(level.sounds->audi->clip, AudioClip("enemyClashAudio"));
-    const auto clash = Heard(level, AudioEventKind::Play, "enemyClashAudio");
+    const auto clash = level.Heard(AudioEventKind::Play, "enemyClashAudio");
     ASSERT_EQ(clash.size(), 1u);
     EXPECT_EQ(clash[0].source, "Sounds");
     EXPECT_FLOAT_EQ(clash[0].volume, 0.7f);
@@ -167,17 +154,17 @@ TEST(TrapKillTest, FiveMembersInOneFrameAreFiveKillsAndTheLastOneLosesTheRun) {
     level.Step();
 
     EXPECT_EQ(level.squadObject().childCount(), 1);
-    EXPECT_EQ(CountLines(level, "blue"), 5);
+    EXPECT_EQ(level.CountLines("blue"), 5);
     EXPECT_EQ(level.boss->size, 6) << "every resize of the frame still counts all five";
     // Restarted five times on the shared source, each cutting the last off: heard once.
-    EXPECT_EQ(Heard(level, AudioEventKind::Play, "enemyClashAudio").size(), 5u);
-    EXPECT_EQ(Heard(level, AudioEventKind::Stop, "enemyClashAudio").size(), 4u);
+    EXPECT_EQ(level.Heard(AudioEventKind::Play, "enemyClashAudio").size(), 5u);
+    EXPECT_EQ(level.Heard(AudioEventKind::Stop, "enemyClashAudio").size(), 4u);
 
     // The squad controller notices the empty squad on its next frame; the trap does nothing more.
     level.Step();
     EXPECT_FALSE(level.squad->gameState);
     EXPECT_TRUE(level.StepUntil([&] { return level.screen->RestartButton->activeSelf(); }, 1));
-    EXPECT_EQ(Heard(level, AudioEventKind::Play, "enemyClashAudio").size(), 5u);
+    EXPECT_EQ(level.Heard(AudioEventKind::Play, "enemyClashAudio").size(), 5u);
 }
 
 TEST(TrapKillTest, SurvivorsKeepTheirSlotsAfterAKill) {
@@ -303,7 +290,7 @@ TEST_P(SwitchTest, EveryMemberPressesItAgainAndOnlyMembersDo) {
         return n;
     };
     const int wanted = row.triggers[1] ? 2 : 1;
-    auto doors = [&] { return Heard(level, AudioEventKind::OneShot, "doorClose"); };
+    auto doors = [&] { return level.Heard(AudioEventKind::OneShot, "doorClose"); };
 
     // Neither an enemy member nor the squad object presses it.
     Probe(level, "red", at);
