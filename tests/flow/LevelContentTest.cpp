@@ -1,8 +1,9 @@
 // The shipped content, played end to end: every listed scene loads and runs; the level scenes are
 // wired the way the game's components need them; and level 1 plays from the first touch on
-// hold-to-play to the verdict, through a game session as a front end drives it. The losing run is
-// level 1 itself (10 members cannot beat the boss); the winning run is content/tests/level_win.json
-// (35 members) standing in for build index 3.
+// hold-to-play to the verdict, through a game session as a front end drives it. The runs to the
+// boss use a plain track with level 1's set-up and no gates (content/tests/level_plain.json: 10
+// members cannot beat the boss) and content/tests/level_win.json (35 members), each standing in
+// for build index 3; level 1 itself is played by scripts in LevelPlayTest.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ namespace fs = std::filesystem;
 constexpr float kDt = 1.0f / 60;
 const fs::path kContent = MOBRIX_CONTENT_DIR;
 const fs::path kWinningLevel = kContent / "tests" / "level_win.json";
+const fs::path kPlainLevel = kContent / "tests" / "level_plain.json";
 
 // One run of the game over the real content, memory-only store, log kept in memory.
 class Session {
@@ -376,7 +378,7 @@ TEST(LevelContentTest, LevelOneOpensOnItsStartPanelWithTheSavedBalance) {
 }
 
 TEST(LevelContentTest, TheTouchOnHoldToPlayStartsTheRunAndTheSameFingerSteersToTheBoss) {
-    Session s(3);
+    Session s(3, kPlainLevel);
     ASSERT_EQ(s.error, std::nullopt);
     s.Frames(10);
     const Vec2 centre = HoldToPlay(s.world())->GetComponent<RectTransform>()->ScreenRect().center();
@@ -445,7 +447,7 @@ TEST(LevelContentTest, ThirtyFiveMembersBeatTheBossPayTheLevelAndShowTheWinPanel
 }
 
 TEST(LevelContentTest, TenMembersLoseToTheBossAndRestartReplaysTheSameLevel) {
-    Session s(3, std::nullopt, [](PrefsStore& p) {
+    Session s(3, kPlainLevel, [](PrefsStore& p) {
         p.SetInt(SavedKeys::CoinNo, 7);
         p.SetInt(SavedKeys::LevelNo, 3);
     });

@@ -1,0 +1,236 @@
+// The shipped levels played to the end by scripted fingers, as the headless runner plays them:
+// content/tests/inputs/level1_good.json steers through the add and multiply gates and around the
+// subtract gates and the traps, and must win whatever numbers the gates draw (a table of seeds);
+// level1_bad.json steers into everything and must lose; level1_restart.json loses, then taps the
+// restart button and must be back at the start of level 1 with the saved level unchanged.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Args.h"
+#include "app/Headless.h"
+
+namespace mobrix {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kContent = MOBRIX_CONTENT_DIR;
+
+// The balance a returning player brings: a win must add to it, a loss must leave it.
+constexpr int kCoinsBefore = 100;
+constexpr int kLevelOne = 3;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The coins a win of this scene pays: the squad's `totalCount` as the level file sets it.
+int TotalCountOf(const std::string& sceneFile) {
+    const json scene = json::parse(ReadFile(kContent / "scenes" / sceneFile));
+    for (const json& object : scene["objects"]) {
+        for (const json& c : object.value("components", json::array())) {
+            if (c["type"] == "PlayerManager") return c["totalCount"].get<int>();
+        }
+    }
+    ADD_FAILURE() << sceneFile << " has no PlayerManager";
+    return 0;
+}
+
+// An object of a scene dump by its path of names, or nullptr.
+const json* FindIn(const json& objects, const std::string& path) {
+    static const json kNone = json::array();
+    const json* level = &objects;
+    const json* found = nullptr;
+    std::istringstream names(path);
+    for (std::string name; std::getline(names, name, '/');) {
+        if (found) level = found->contains("children") ? &found->at("children") : &kNone;
+        const auto at =
+            std::find_if(level->begin(), level->end(), [&](const json& o) { return o.at("name") == name; });
+        if (at == level->end()) return nullptr;
+        found = &*at;
+    }
+    return found;
+}
+
+struct Played {
+    int code = -1;
+    std::string err;
+    json prefs;
+    json scene;  // the scene dump: "scene" (build index and name), "objects", "surviving"
+    std::vector<std::string> log;
+
+    int Count(const std::string& line) const {
+        return static_cast<int>(std::count(log.begin(), log.end(), line));
+    }
+    bool Has(const std::string& line) const { return Count(line) > 0; }
+    bool HasStarting(const std::string& prefix) const {
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+    // The lines appear in this order (others may come between them).
+    bool InOrder(std::initializer_list<std::string> lines) const {
+        auto at = log.begin();
+        for (const std::string& line : lines) {
+            at = std::find(at, log.end(), line);
+            if (at == log.end()) return false;
+            ++at;
+        }
+        return true;
+    }
+    bool Shown(const std::string& path) const {
+        const json* o = FindIn(scene.at("objects"), path);
+        return o && o->at("activeInHierarchy").get<bool>();
+    }
+};
+
+class LevelPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "mobrix-levelplay-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Runs the scene with the input script through the headless runner, in-process, from a save
+    // holding kCoinsBefore coins with that scene as the saved level.
+    Played Play(int scene, const std::string& script, uint64_t seed, double seconds) {
+        const fs::path log = dir_ / "run.log", prefs = dir_ / "prefs.json";
+        fs::remove(log);
+        std::ofstream(prefs, std::ios::trunc) << json{{"CoinNo", kCoinsBefore}, {"LevelNo", scene}}.dump();
+        Args args;
+        const auto bad = ParseArgs(
+            {"--headless", "--scene", std::to_string(scene), "--seconds", std::to_string(seconds), "--input",
+             (kContent / "tests" / "inputs" / script).string(), "--log", log.string(), "--prefs",
+             prefs.string(), "--dump-prefs", "--dump-scene", "--seed", std::to_string(seed)},
+            args);
+        Played p;
+        if (bad) {
+            ADD_FAILURE() << *bad;
+            return p;
+        }
+        std::ostringstream out, err;
+        RunnerHooks hooks;
+        hooks.out = &out;
+        hooks.err = &err;
+        p.code = RunHeadless(args, hooks);
+        p.err = err.str();
+        p.log = Lines(ReadFile(log));
+        if (p.code == 0) {
+            const json dump = json::parse(out.str());
+            p.prefs = dump["prefs"];
+            p.scene = dump["scene"];
+        }
+        return p;
+    }
+
+    fs::path dir_;
+};
+
+struct WinCase {
+    int scene;
+    const char* sceneFile;
+    const char* script;
+    uint64_t seed;
+    double seconds;  // a little past the win panel
+};
+
+void PrintTo(const WinCase& c, std::ostream* os) {
+    *os << c.script << " on build index " << c.scene << ", seed " << c.seed;
+}
+
+class LevelWinTest : public LevelPlayTest, public ::testing::WithParamInterface<WinCase> {};
+
+// Each seed draws other gate numbers and group sizes; steering well must win with all of them.
+const WinCase kWins[] = {
+    {3, "level1.json", "level1_good.json", 1, 66}, {3, "level1.json", "level1_good.json", 2, 66},
+    {3, "level1.json", "level1_good.json", 3, 66}, {3, "level1.json", "level1_good.json", 4, 66},
+    {3, "level1.json", "level1_good.json", 5, 66}, {4, "level2.json", "level2_good.json", 1, 62},
+};
+
+TEST_P(LevelWinTest, SteeringWellReachesTheBossWithThirtyAndWins) {
+    const WinCase& c = GetParam();
+    const Played p = Play(c.scene, c.script, c.seed, c.seconds);
+    ASSERT_EQ(p.code, 0) << p.err;
+
+    const std::string level = std::to_string(c.scene - 2);
+    EXPECT_TRUE(p.InOrder({"Level is" + std::to_string(c.scene), "Level is...." + level}));
+    // Through a multiply gate and an add gate (each logs its kind), never into a subtract gate.
+    EXPECT_TRUE(p.InOrder({"msign  1", "msign  3"}));
+    EXPECT_FALSE(p.Has("collied"));
+    // The enemy group clashed with the squad member for member.
+    EXPECT_TRUE(p.HasStarting(" name  "));
+    // At least 30 at the finish line: strength 100 against the boss's 50.
+    EXPECT_TRUE(p.InOrder({"fg1", "Win100", "PlayerWin"}));
+    EXPECT_FALSE(p.Has("LOOSE"));
+
+    EXPECT_EQ(p.prefs.at("CoinNo"), kCoinsBefore + TotalCountOf(c.sceneFile));
+    EXPECT_EQ(p.prefs.at("LevelNo"), c.scene) << "the next level is saved only when the player continues";
+    EXPECT_TRUE(p.Shown("Canvas/WinPanel"));
+    EXPECT_FALSE(p.Shown("Canvas/RestartButton"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LevelWinTest, ::testing::ValuesIn(kWins), [](const auto& row) {
+    return "Scene" + std::to_string(row.param.scene) + "Seed" + std::to_string(row.param.seed);
+});
+
+TEST_F(LevelPlayTest, SteeringIntoTheSubtractGateAndTheTrapsLosesLevelOne) {
+    for (uint64_t seed : {1, 2, 3}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Played p = Play(3, "level1_bad.json", seed, 32);
+        ASSERT_EQ(p.code, 0) << p.err;
+        EXPECT_TRUE(p.InOrder({"Level is3", "Level is....1", "collied"}));
+        const json* squad = FindIn(p.scene.at("objects"), "Player");
+        ASSERT_NE(squad, nullptr);
+        EXPECT_TRUE(p.Has("LOOSE") || squad->at("childCount") == 1) << "neither lost at the boss nor emptied";
+        EXPECT_TRUE(p.Shown("Canvas/RestartButton"));
+        EXPECT_FALSE(p.Shown("Canvas/WinPanel"));
+        EXPECT_FALSE(p.Has("PlayerWin"));
+        EXPECT_EQ(p.prefs.at("CoinNo"), kCoinsBefore);
+        EXPECT_EQ(p.prefs.at("LevelNo"), kLevelOne);
+    }
+}
+
+TEST_F(LevelPlayTest, RestartAfterALossReplaysLevelOneFromItsStart) {
+    const Played p = Play(3, "level1_restart.json", 1, 30);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(p.Count("Level is3"), 2);
+    EXPECT_TRUE(p.InOrder({"Level is3", "collied", "Level is3", "Level is....1"}));
+    EXPECT_EQ(p.scene.at("scene").at("buildIndex"), 3);
+    EXPECT_EQ(p.prefs.at("LevelNo"), kLevelOne);
+    EXPECT_EQ(p.prefs.at("CoinNo"), kCoinsBefore);
+    // A fresh attempt: the start panel, no lose panel, the squad of ten back.
+    EXPECT_TRUE(p.Shown("Canvas/InitialPanel"));
+    EXPECT_FALSE(p.Shown("Canvas/RestartButton"));
+    const json* squad = FindIn(p.scene.at("objects"), "Player");
+    ASSERT_NE(squad, nullptr);
+    EXPECT_EQ(squad->at("childCount"), 11);
+}
+
+}  // namespace
+}  // namespace mobrix
