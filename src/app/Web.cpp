@@ -1,1 +1,364 @@
-int main() {}
+// Web: the game in a browser page (Emscripten, WebGL2), built as mobrix.js + mobrix.wasm by the
+// `web` preset and loaded by web/index.html. The page hands the game its query string as a
+// command line (?scene=3 is --scene 3; also seed and offline) and a canvas with id "canvas".
+//
+//     main()                       // opens the game, then the browser calls the loop every frame
+//     WebGame::Frame(realSeconds)  // as DesktopGame::Frame: fixed steps owed by the wall clock, one draw
+//
+// The first finger on the canvas (or the left mouse button) is the pointer; the canvas's drawing
+// buffer follows its CSS size times the device pixel ratio, and the 720x1280 canvas of the game
+// is letterboxed into it by the renderer. The developer log goes to the console, one line per
+// log line; the saved values live in local storage ("mobrix.prefs"). The page learns of the
+// first drawn frame through Module.onMobrixFirstFrame and of a failure through Module.onMobrixFail.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Args.h"
+#include "app/GameSession.h"
+#include "app/StepClock.h"
+#include "app/SynthClips.h"
+#include "app/WebAudio.h"
+#include "platform/Audio.h"
+#include "platform/Input.h"
+#include "platform/Prefs.h"
+#include "platform/World.h"
+#include "render/Letterbox.h"
+#include "render/Renderer.h"
+
+namespace mobrix {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr const char* kPrefsKey = "mobrix.prefs";
+
+// clang-format off
+EM_JS(void, mobrix_page_first_frame, (), {
+    if (Module.onMobrixFirstFrame) Module.onMobrixFirstFrame();
+});
+
+EM_JS(void, mobrix_page_no_webgl2, (), {
+    console.error("mobrix: no WebGL2 context");
+    if (Module.onMobrixNoWebGL2) Module.onMobrixNoWebGL2();
+});
+
+EM_JS(void, mobrix_page_fail, (const char* line), {
+    const text = UTF8ToString(line);
+    console.error("mobrix: " + text);
+    if (Module.onMobrixFail) Module.onMobrixFail(text);
+});
+
+// Where the canvas's top-left corner is in the page's client coordinates.
+EM_JS(void, mobrix_canvas_origin, (double* x, double* y), {
+    const rect = document.querySelector("#canvas").getBoundingClientRect();
+    HEAPF64[x >> 3] = rect.left;
+    HEAPF64[y >> 3] = rect.top;
+});
+
+// The test hooks find the game through this.
+EM_JS(void, mobrix_page_set_game, (void* game), { Module.mobrixGame = game; });
+// clang-format on
+
+}  // namespace
+
+class WebGame {
+public:
+    // The canvas's WebGL2 context; false when the browser has none to give.
+    bool CreateContext();
+    // The renderer, the game and the input; the context comes first.
+    std::optional<std::string> Open(const Args& args);
+    // One pass of the page's loop; false once the game cannot go on (the page shows why).
+    bool Frame(double realSeconds);
+    GameSession& game() { return *game_; }
+    // The store as one JSON object, valid until the next call (a test hook).
+    const char* PrefsJson() {
+        prefsJson_ = game_->prefs().ToJson();
+        return prefsJson_.c_str();
+    }
+
+private:
+    void FitCanvas();
+    Vec2 ToCanvas(double clientX, double clientY) const;
+    void Down(Vec2 at);
+    void Move(Vec2 at);
+    void Up(Vec2 at);
+    void Listen();
+
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
+    static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
+    static EM_BOOL OnBlur(int type, const EmscriptenFocusEvent* e, void* self);
+    static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    std::unique_ptr<render::Renderer> renderer_;
+    std::unique_ptr<GameSession> game_;
+    WebAudio* audio_ = nullptr;  // owned by the world's AudioSystem
+    double dt_ = 1.0 / 60;
+    StepClock clock_{dt_};
+    int width_ = 0, height_ = 0;           // the drawing buffer, in device pixels
+    double cssWidth_ = 0, cssHeight_ = 0;  // the canvas on the page
+    long finger_ = -1;                     // the touch that is the pointer, while it is down
+    bool mouseDown_ = false;
+    Vec2 lastAt_{0, 0};
+    bool drawn_ = false;
+    std::string prefsJson_;
+};
+
+bool WebGame::CreateContext() {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = false;  // the letterbox bars are drawn, not the page behind
+    attributes.depth = true;
+    attributes.stencil = true;
+    attributes.antialias = false;  // as the desktop's context; the pixel ratio keeps edges fine
+    context_ = emscripten_webgl_create_context(kCanvas, &attributes);
+    return context_ > 0 && emscripten_webgl_make_context_current(context_) == EMSCRIPTEN_RESULT_SUCCESS;
+}
+
+std::optional<std::string> WebGame::Open(const Args& args) {
+    dt_ = args.dt;
+    clock_ = StepClock(dt_);
+    FitCanvas();
+
+    renderer_ = std::make_unique<render::Renderer>();
+    renderer_->SetAssetsDir("/assets");
+    std::string error;
+    if (!renderer_->Init(error)) return "cannot draw: " + error;
+
+    game_ = std::make_unique<GameSession>();
+    Log& log = game_->log();
+    log.KeepInMemory(false);
+    // The console, line by line (Module.print).
+    log.OpenFile("/dev/stdout");
+    // Problems with the save never stop the game: it then plays from memory (the store has logged why).
+    game_->prefs().Open(kPrefsKey, log);
+
+    SessionConfig config;
+    config.contentDir = "/content";
+    config.seed = args.seed;
+    config.startScene = args.scene.value_or(0);
+    config.offline = args.offline;
+    config.prepareWorld = [this](World& world) {
+        AudioSystem* audio = world.GetSystem<AudioSystem>();
+        if (!audio) audio = &AudioSystem::Install(world);
+        std::vector<PcmClip> clips = SynthesizeGameClips();
+        DefineGameClips(*audio, clips);
+        std::string why;
+        if (auto web = WebAudio::Open(std::move(clips), why)) {
+            audio_ = &audio->SetBackend(std::move(web));
+        } else {
+            emscripten_log(EM_LOG_WARN, "mobrix: no sound (%s), playing silently", why.c_str());
+        }
+    };
+    if (auto e = game_->Start(config)) return e;
+    Listen();
+    return std::nullopt;
+}
+
+void WebGame::FitCanvas() {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
+    const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+    cssWidth_ = cssW;
+    cssHeight_ = cssH;
+    if (w == width_ && h == height_) return;
+    width_ = w;
+    height_ = h;
+    emscripten_set_canvas_element_size(kCanvas, w, h);
+}
+
+Vec2 WebGame::ToCanvas(double clientX, double clientY) const {
+    if (cssWidth_ <= 0 || cssHeight_ <= 0) return Vec2(0, 0);
+    double left = 0, top = 0;
+    mobrix_canvas_origin(&left, &top);
+    // CSS pixels to drawing-buffer pixels, then through the renderer's letterbox.
+    const Vec2 pixel(static_cast<float>((clientX - left) * width_ / cssWidth_),
+                     static_cast<float>((clientY - top) * height_ / cssHeight_));
+    return render::WindowToCanvas(render::FitCanvas(width_, height_), height_, pixel);
+}
+
+void WebGame::Down(Vec2 at) {
+    lastAt_ = at;
+    game_->pointer().Down(at);
+}
+
+void WebGame::Move(Vec2 at) {
+    lastAt_ = at;
+    game_->pointer().Move(at);
+}
+
+void WebGame::Up(Vec2 at) {
+    lastAt_ = at;
+    game_->pointer().Up(at);
+}
+
+// Returning true keeps the browser from scrolling, zooming or making mouse events of a touch.
+EM_BOOL WebGame::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+    auto& game = *static_cast<WebGame*>(self);
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        const Vec2 at = game.ToCanvas(static_cast<double>(t.clientX), static_cast<double>(t.clientY));
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            // The first finger down is the pointer until it lifts; others are ignored.
+            if (game.finger_ >= 0 || game.mouseDown_) continue;
+            game.finger_ = t.identifier;
+            game.Down(at);
+        } else if (t.identifier == game.finger_) {
+            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                game.Move(at);
+            } else {  // end or cancel
+                game.finger_ = -1;
+                game.Up(at);
+            }
+        }
+    }
+    return EM_TRUE;
+}
+
+EM_BOOL WebGame::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+    auto& game = *static_cast<WebGame*>(self);
+    const Vec2 at = game.ToCanvas(static_cast<double>(e->clientX), static_cast<double>(e->clientY));
+    switch (type) {
+        case EMSCRIPTEN_EVENT_MOUSEDOWN:
+            if (e->button != 0 || game.finger_ >= 0 || game.mouseDown_) return EM_FALSE;
+            game.mouseDown_ = true;
+            game.Down(at);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSEMOVE:
+            if (!game.mouseDown_) return EM_FALSE;
+            game.Move(at);
+            return EM_TRUE;
+        case EMSCRIPTEN_EVENT_MOUSEUP:
+            if (e->button != 0 || !game.mouseDown_) return EM_FALSE;
+            game.mouseDown_ = false;
+            game.Up(at);
+            return EM_TRUE;
+        default:
+            return EM_FALSE;
+    }
+}
+
+// A drag that leaves with the focus (another tab, another app) lifts the finger where it was.
+EM_BOOL WebGame::OnBlur(int, const EmscriptenFocusEvent*, void* self) {
+    auto& game = *static_cast<WebGame*>(self);
+    if (game.mouseDown_ || game.finger_ >= 0) {
+        game.mouseDown_ = false;
+        game.finger_ = -1;
+        game.Up(game.lastAt_);
+    }
+    return EM_FALSE;
+}
+
+EM_BOOL WebGame::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    if (e->hidden) OnBlur(0, nullptr, self);
+    return EM_FALSE;
+}
+
+void WebGame::Listen() {
+    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &WebGame::OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, &WebGame::OnTouch);
+    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, &WebGame::OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, &WebGame::OnTouch);
+    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, &WebGame::OnMouse);
+    // Moves and the release are the window's, so a drag that leaves the canvas still ends.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnMouse);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnBlur);
+    emscripten_set_visibilitychange_callback(this, EM_TRUE, &WebGame::OnVisibility);
+}
+
+bool WebGame::Frame(double realSeconds) {
+    FitCanvas();
+    if (audio_) audio_->Tick(realSeconds);
+    for (int64_t due = clock_.Advance(realSeconds); due > 0; --due) {
+        game_->Frame(static_cast<float>(dt_));
+        if (const auto& e = game_->world().loadError()) {
+            mobrix_page_fail(e->c_str());
+            return false;
+        }
+    }
+    // A lost context (the page's message offers a reload) draws nothing until it is back.
+    if (emscripten_is_webgl_context_lost(context_)) return true;
+    renderer_->Draw(game_->world(), width_, height_);
+    if (!drawn_) {
+        drawn_ = true;
+        mobrix_page_first_frame();
+    }
+    return true;
+}
+
+namespace {
+
+struct Loop {
+    WebGame* game;
+    double last = -1;
+};
+
+void RunFrame(void* arg) {
+    auto& loop = *static_cast<Loop*>(arg);
+    const double now = emscripten_get_now() / 1000.0;
+    const double real = loop.last < 0 ? 0 : now - loop.last;
+    loop.last = now;
+    bool goOn = false;
+    try {
+        goOn = loop.game->Frame(real);
+    } catch (const std::exception& e) {
+        mobrix_page_fail((std::string("unexpected error: ") + e.what()).c_str());
+    }
+    if (!goOn) emscripten_cancel_main_loop();
+}
+
+}  // namespace
+
+}  // namespace mobrix
+
+// The test hooks: the store as one JSON object, and a value set as the game sets one.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mobrix_prefs_json(mobrix::WebGame* game) {
+    return game->PrefsJson();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void mobrix_set_pref(mobrix::WebGame* game, const char* key, int value) {
+    game->game().prefs().SetInt(key, value);
+}
+
+int main(int argc, char** argv) {
+    using namespace mobrix;
+    Args args;
+    if (auto err = ParseArgs(std::vector<std::string>(argv + 1, argv + argc), args)) {
+        mobrix_page_fail(err->c_str());
+        return 2;
+    }
+    // The page's game: it lives as long as the page does, so it is never freed.
+    auto* game = new WebGame();
+    if (!game->CreateContext()) {
+        mobrix_page_no_webgl2();
+        return 1;
+    }
+    try {
+        if (auto err = game->Open(args)) {
+            mobrix_page_fail(err->c_str());
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        mobrix_page_fail((std::string("unexpected error: ") + e.what()).c_str());
+        return 1;
+    }
+    mobrix_page_set_game(game);
+    // Called by the browser before each repaint (requestAnimationFrame); main returns at once.
+    emscripten_set_main_loop_arg(&RunFrame, new Loop{game}, 0, EM_FALSE);
+    return 0;
+}

@@ -12,12 +12,13 @@ namespace mobrix {
 namespace {
 
 // The page keeps its contexts in Module.mobrixAudio; a handle is an index into it plus one.
+// clang-format off
 EM_JS(int, mobrix_audio_open, (void* self, int frames), {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
     let ctx;
     try {
-        ctx = new Context({latencyHint : "interactive"});
+        ctx = new Context({latencyHint: "interactive"});
     } catch (e) {
         return 0;
     }
@@ -28,7 +29,7 @@ EM_JS(int, mobrix_audio_open, (void* self, int frames), {
         out.set(HEAPF32.subarray(at, at + out.length));
     };
     node.connect(ctx.destination);
-    const record = {ctx, node, touched : false};
+    const record = {ctx, node, touched: false};
     // Browsers let a context start only from a touch, click or key: the first one wakes it.
     record.wake = () => {
         record.touched = true;
@@ -41,8 +42,8 @@ EM_JS(int, mobrix_audio_open, (void* self, int frames), {
             ctx.resume();
         }
     };
-    for (const type of["touchend", "mousedown", "keydown"]) {
-        document.addEventListener(type, record.wake, {capture : true});
+    for (const type of ["touchend", "mousedown", "keydown"]) {
+        document.addEventListener(type, record.wake, {capture: true});
     }
     document.addEventListener("visibilitychange", record.visibility);
     Module.mobrixAudio = Module.mobrixAudio || [];
@@ -50,7 +51,9 @@ EM_JS(int, mobrix_audio_open, (void* self, int frames), {
     return Module.mobrixAudio.length;
 });
 
-EM_JS(int, mobrix_audio_rate, (int handle), { return Module.mobrixAudio[handle - 1].ctx.sampleRate; });
+EM_JS(int, mobrix_audio_rate, (int handle), {
+    return Module.mobrixAudio[handle - 1].ctx.sampleRate;
+});
 
 EM_JS(int, mobrix_audio_running, (int handle), {
     return Module.mobrixAudio[handle - 1].ctx.state === "running" ? 1 : 0;
@@ -60,14 +63,15 @@ EM_JS(void, mobrix_audio_close, (int handle), {
     const record = Module.mobrixAudio[handle - 1];
     if (!record) return;
     Module.mobrixAudio[handle - 1] = null;
-    for (const type of["touchend", "mousedown", "keydown"]) {
-        document.removeEventListener(type, record.wake, {capture : true});
+    for (const type of ["touchend", "mousedown", "keydown"]) {
+        document.removeEventListener(type, record.wake, {capture: true});
     }
     document.removeEventListener("visibilitychange", record.visibility);
     record.node.onaudioprocess = null;
     record.node.disconnect();
     record.ctx.close();
 });
+// clang-format on
 
 }  // namespace
 

@@ -140,6 +140,7 @@ bool AnyInterfaceWithAddress() {
 
 #ifdef __EMSCRIPTEN__
 // The browser's own idea of the network: false only when it knows it is offline.
+// clang-format off
 EM_JS(int, mobrix_navigator_online, (), { return navigator.onLine ? 1 : 0; });
 
 // A new tab that cannot reach back into the game's page. With "noopener" window.open returns
@@ -152,6 +153,7 @@ EM_JS(int, mobrix_window_open, (const char* address), {
         return 0;
     }
 });
+// clang-format on
 #endif
 
 }  // namespace

@@ -153,6 +153,7 @@ void RemoveStaleTemps(const fs::path& file) {
 // it lasts across reloads. Storage can be turned off or full; every call says so instead of throwing.
 
 // The item's length in UTF-8 bytes; -1: no such item; -2: local storage cannot be used.
+// clang-format off
 EM_JS(int, mobrix_storage_length, (const char* key), {
     try {
         const text = localStorage.getItem(UTF8ToString(key));
@@ -186,6 +187,7 @@ EM_JS(void, mobrix_storage_remove, (const char* key), {
     } catch (e) {
     }
 });
+// clang-format on
 
 enum class Stored { Present, Absent, Unavailable };
 
@@ -202,7 +204,8 @@ Stored StorageRead(const std::string& key, std::string& text) {
 // Copies a corrupt item to the first free "<key>.corrupt[.N]", then removes it.
 bool StorageMoveAside(const std::string& key, const std::string& text, std::string& backup) {
     for (int n = 0; n < 1000; ++n) {
-        const std::string candidate = key + (n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n));
+        const std::string candidate =
+            key + (n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n));
         if (mobrix_storage_length(candidate.c_str()) != -1) continue;
         if (!mobrix_storage_set(candidate.c_str(), text.c_str())) return false;
         mobrix_storage_remove(key.c_str());
@@ -283,7 +286,8 @@ bool PrefsStore::Open(const fs::path& file, Log& log) {
         }
         std::string backup;
         if (!StorageMoveAside(name, stored, backup)) {
-            Report("Prefs: " + name + " is corrupt (" + problem + ") and could not be moved aside" + memoryOnly);
+            Report("Prefs: " + name + " is corrupt (" + problem + ") and could not be moved aside" +
+                   memoryOnly);
             return false;
         }
         Report("Prefs: " + name + " is corrupt (" + problem + "); moved it to " + backup +

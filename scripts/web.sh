@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the web version (the `web` preset: Emscripten, WebGL2) and serves it on this machine:
+#   ./scripts/web.sh [--port N]      then open http://127.0.0.1:N/ (8080 unless told)
+# The build folder build/web is a plain static site; any static file server can serve it.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+port=8080
+while (($# > 0)); do
+    case $1 in
+        --port)
+            [[ $# -ge 2 ]] || { echo "web.sh: --port needs a value" >&2; exit 2; }
+            port=$2
+            shift 2
+            ;;
+        -h | --help)
+            echo "usage: ./scripts/web.sh [--port N]"
+            exit 0
+            ;;
+        *)
+            echo "web.sh: unknown argument '$1' (usage: ./scripts/web.sh [--port N])" >&2
+            exit 2
+            ;;
+    esac
+done
+
+bash scripts/deps.sh
+cmake --preset web
+cmake --build --preset web -j "$(nproc)"
+# Ctrl-C stops the server.
+exec node web/serve.mjs --port "$port" --dir build/web

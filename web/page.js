@@ -1,0 +1,96 @@
+// The page around the game: checks for WebGL2, turns the query string into the game's command
+// line, shows a loading indicator until the game draws its first frame, then loads mobrix.js.
+//
+//   index.html?scene=3          start at build index 3 (the first level) instead of 0
+//   index.html?seed=7&offline   the world's random seed; behave as if there were no network
+//
+// What the game tells the page comes through Module: onMobrixFirstFrame once it has drawn,
+// onMobrixNoWebGL2 when the canvas has no WebGL2 context, and onMobrixFail with one line when it
+// cannot go on. window.mobrixFirstFrame (milliseconds since
+// navigation) and window.mobrixError let a test or a person see where it got to; window.mobrix
+// reads and sets the saved values (test hooks).
+'use strict';
+
+(() => {
+    const canvas = document.getElementById('canvas');
+    const loading = document.getElementById('loading');
+    const loadingText = document.getElementById('loading-text');
+    const message = document.getElementById('message');
+    const messageText = document.getElementById('message-text');
+
+    function show(text) {
+        loading.hidden = true;
+        messageText.textContent = text;
+        message.hidden = false;
+    }
+
+    function fail(text) {
+        window.mobrixError = text;
+        show(text);
+    }
+
+    const noWebGL2 = () => fail(
+        'Mobrix needs WebGL2, which this browser does not offer or has turned off. ' +
+        'A current Chrome, Firefox, Safari or Edge has it.');
+
+    // A browser without the API is told before the download. One with it may still refuse a
+    // context (a blocked GPU): the game asks for its own and reports that through the same message.
+    // A trial context here would cost as much as the game's (half a second on a software GPU).
+    if (!('WebGL2RenderingContext' in window)) {
+        noWebGL2();
+        return;
+    }
+
+    function commandLine() {
+        const query = new URLSearchParams(location.search);
+        const args = [];
+        for (const name of ['scene', 'seed']) {
+            if (query.has(name)) args.push('--' + name, query.get(name));
+        }
+        if (query.has('offline')) args.push('--offline');
+        return args;
+    }
+
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    // iOS Safari zooms on a pinch even with user-scalable=no.
+    document.addEventListener('gesturestart', (e) => e.preventDefault());
+    canvas.addEventListener('webglcontextlost', (e) => {
+        e.preventDefault();
+        show('The graphics were lost. Tap to reload; your progress is saved.');
+        message.addEventListener('click', () => location.reload(), {once: true});
+    });
+
+    window.Module = {
+        arguments: commandLine(),
+        canvas,
+        // The developer log, one console line per log line.
+        print: (line) => console.log(line),
+        printErr: (line) => console.warn(line),
+        // Emscripten reports the download of mobrix.data as "... (done/total)".
+        setStatus: (text) => {
+            const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+            if (m && Number(m[2]) > 0) {
+                loadingText.textContent = 'Loading ' + Math.floor((100 * Number(m[1])) / Number(m[2])) + '%';
+            }
+        },
+        onMobrixFirstFrame: () => {
+            window.mobrixFirstFrame = performance.now();
+            loading.hidden = true;
+        },
+        onMobrixNoWebGL2: noWebGL2,
+        onMobrixFail: (line) => fail('The game stopped: ' + line),
+        onAbort: (what) => fail('The game stopped: ' + what),
+    };
+
+    window.mobrix = {
+        prefs: () => JSON.parse(Module.ccall('mobrix_prefs_json', 'string', ['number'], [Module.mobrixGame])),
+        setPref: (key, value) => Module.ccall(
+            'mobrix_set_pref', null, ['number', 'string', 'number'], [Module.mobrixGame, key, value]),
+    };
+
+    const script = document.createElement('script');
+    script.src = 'mobrix.js';
+    script.onerror = () =>
+        fail('The game could not be downloaded (mobrix.js). Check the connection and reload.');
+    document.body.appendChild(script);
+})();
