@@ -90,7 +90,7 @@ using Trail = std::vector<std::string>;
 
 enum class Kind { Sphere, Box, Capsule };
 
-struct ShapeSpec {
+struct ShapeDesc {
     Kind kind = Kind::Sphere;
     Vec3 position{0, 0, 0};
     Vec3 dims{1, 1, 1};  // sphere: radius in x; box: size; capsule: radius in x, height in y
@@ -99,34 +99,34 @@ struct ShapeSpec {
     Vec3 scale{1, 1, 1};
     Vec3 center{0, 0, 0};
 
-    ShapeSpec Rot(Vec3 degrees) const {
-        ShapeSpec s = *this;
+    ShapeDesc Rot(Vec3 degrees) const {
+        ShapeDesc s = *this;
         s.euler = degrees;
         return s;
     }
-    ShapeSpec Scaled(Vec3 k) const {
-        ShapeSpec s = *this;
+    ShapeDesc Scaled(Vec3 k) const {
+        ShapeDesc s = *this;
         s.scale = k;
         return s;
     }
-    ShapeSpec Centered(Vec3 c) const {
-        ShapeSpec s = *this;
+    ShapeDesc Centered(Vec3 c) const {
+        ShapeDesc s = *this;
         s.center = c;
         return s;
     }
 };
 
-ShapeSpec Sphere(Vec3 p, float r) {
+ShapeDesc Sphere(Vec3 p, float r) {
     return {Kind::Sphere, p, {r, 0, 0}};
 }
-ShapeSpec Box(Vec3 p, Vec3 size) {
+ShapeDesc Box(Vec3 p, Vec3 size) {
     return {Kind::Box, p, size};
 }
-ShapeSpec Capsule(Vec3 p, float r, float height, int direction) {
+ShapeDesc Capsule(Vec3 p, float r, float height, int direction) {
     return {Kind::Capsule, p, {r, height, 0}, direction};
 }
 
-Collider* Make(World& world, const ShapeSpec& s) {
+Collider* Make(World& world, const ShapeDesc& s) {
     GameObject* o = world.CreateObject("shape");
     o->localPosition = s.position;
     o->localRotation = FromEulerDegrees(s.euler);
@@ -161,7 +161,7 @@ Collider* Make(World& world, const ShapeSpec& s) {
 TEST(ShapeOverlapTest, EachPairOfKinds) {
     struct Case {
         const char* name;
-        ShapeSpec a, b;
+        ShapeDesc a, b;
         bool overlap;
     };
     const Vec3 o{0, 0, 0};
@@ -586,12 +586,12 @@ TEST(BroadPhaseTest, FindsExactlyThePairsABruteForceFinds) {
             Random rng(11);
             std::vector<Collider*> all;
             for (int i = 0; i < 120; ++i) {
-                ShapeSpec spec =
+                ShapeDesc desc =
                     i % 3 == 0 ? Sphere({}, rng.Range(0.2f, 1.5f))
                     : i % 3 == 1
                         ? Box({}, {rng.Range(0.2f, 3.0f), rng.Range(0.2f, 3.0f), rng.Range(0.2f, 3.0f)})
                         : Capsule({}, rng.Range(0.1f, 0.8f), rng.Range(0.5f, 4.0f), rng.Range(0, 3));
-                Collider* c = Make(s.world, spec);
+                Collider* c = Make(s.world, desc);
                 c->gameObject()->name = "c" + std::to_string(i);
                 c->isTrigger = i % 4 == 0;
                 s.Listen(c->gameObject());
