@@ -30,4 +30,12 @@ void PressSwitch(Component& remoteSwitch) {
     if (GameObject* marker = self.GetChild(0)) marker->SetActive(false);
 }
 
+void PlayDoorClose() {
+    AudioManager* sounds = AudioManager::instance.get();
+    if (!sounds || !sounds->audi) return;
+    sounds->audi->volume = 0.5f;
+    sounds->audi->pitch = 3;
+    sounds->audi->PlayOneShot(sounds->doorClose);
+}
+
 }  // namespace mobrix

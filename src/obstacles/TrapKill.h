@@ -32,4 +32,8 @@ void AfterTrapKill();
 // shared material stays) and its child 0 is hidden. Both stay so on later presses.
 void PressSwitch(Component& remoteSwitch);
 
+// The door sound of the spike switches: the shared source at volume 0.5 and pitch 3 plays the
+// closing-door clip over whatever plays; the settings stay on the source for later sounds.
+void PlayDoorClose();
+
 }  // namespace mobrix

@@ -1,6 +1,5 @@
 #include "obstacles/spikewingRemote.h"
 
-#include "gameplay/AudioManager.h"
 #include "obstacles/TrapKill.h"
 #include "platform/ComponentRegistry.h"
 
@@ -10,13 +9,7 @@ void spikewingRemote::OnTriggerEnter(Collider& other) {
     if (!other.CompareTag("blue")) return;
     // No memory: every member that steps on it fires the pieces again.
     PressSwitch(*this);
-    // The door sound over whatever plays; these settings stay on the source for later sounds.
-    AudioManager* sounds = AudioManager::instance.get();
-    if (sounds && sounds->audi) {
-        sounds->audi->volume = 0.5f;
-        sounds->audi->pitch = 3;
-        sounds->audi->PlayOneShot(sounds->doorClose);
-    }
+    PlayDoorClose();
     if (spike_left_anim) spike_left_anim->SetTrigger("spike_left");
     if (spike_right_anim) spike_right_anim->SetTrigger("spike_right");
 }

@@ -1,6 +1,8 @@
 // What the renderer reads: shared materials, renderer colours, and particle bursts that clean up.
 #include <gtest/gtest.h>
 
+#include "TempContentTest.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -26,45 +28,13 @@ constexpr float kDt = 1.0f / 60;
 
 // ---- materials from content ---------------------------------------------------------------
 
-class LookContentTest : public ::testing::Test {
+class LookContentTest : public TempContentTest {
 protected:
-    LookContentTest() : dir_(MakeTempDir()), content(dir_ / "content"), world(registry, prefs, log) {
-        log.Quiet();
-        InstallEngineSystems(world);
-    }
-    ~LookContentTest() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    static fs::path MakeTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "mobrix-look-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }
-    void Write(const std::string& relative, const std::string& text) {
-        const fs::path file = content.root() / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    std::optional<std::string> LoadScene(const std::string& scene) {
-        Write("scenes.json", R"({"scenes": [{"index": 0, "name": "S", "file": "scenes/s.json"}]})");
-        Write("scenes/s.json", scene);
-        if (auto err = content.LoadSceneList()) return "scene list: " + *err;
-        content.Attach(world);
-        return world.LoadSceneNow(0);
-    }
     template <typename R>
     R* On(const char* path) const {
         GameObject* o = world.Find(path);
         return o ? o->GetComponent<R>() : nullptr;
     }
-
-    fs::path dir_;
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    Content content;
-    World world;
 };
 
 constexpr Color kBlue{0, 0, 1, 1};

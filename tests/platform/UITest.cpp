@@ -1,6 +1,8 @@
 // Screen layout by anchors, which button a finger reaches, taps, and a canvas built from content.
 #include <gtest/gtest.h>
 
+#include "TempContentTest.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -442,42 +444,12 @@ TEST(UITap, FingersOnTheInterfaceAreMarkedForTheGame) {
 
 // ---- content ------------------------------------------------------------------------------
 
-class UIContentTest : public ::testing::Test {
+class UIContentTest : public TempContentTest {
 protected:
-    UIContentTest() : dir_(MakeTempDir()), content(dir_ / "content"), world(registry, prefs, log) {
-        log.Quiet();
+    UIContentTest() {
         registry.Add<Clicks>("Clicks");
         registry.Add<Labels>("Labels");
-        InstallEngineSystems(world);
     }
-    ~UIContentTest() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    static fs::path MakeTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "mobrix-ui-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }
-    void Write(const std::string& relative, const std::string& text) {
-        const fs::path file = content.root() / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    std::optional<std::string> LoadScene(const std::string& scene) {
-        Write("scenes.json", R"({"scenes": [{"index": 0, "name": "S", "file": "scenes/s.json"}]})");
-        Write("scenes/s.json", scene);
-        if (auto err = content.LoadSceneList()) return "scene list: " + *err;
-        content.Attach(world);
-        return world.LoadSceneNow(0);
-    }
-
-    fs::path dir_;
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    Content content;
-    World world;
 };
 
 const char* const kCanvasScene = R"json({"objects": [
