@@ -28,11 +28,26 @@ void AudioManager::Start() {
 
 void AudioManager::Update() {
     if (!pop) return;
-    if (audi) {
-        audi->clip = enemyClashAudio;
+    CueHere(enemyClashAudio, Keep, Keep, PlayMode::AsClip);
+    pop = false;
+}
+
+void AudioManager::Cue(AudioClip AudioManager::*clip, std::optional<float> volume, std::optional<float> pitch,
+                       PlayMode mode) {
+    if (AudioManager* sounds = instance.get()) sounds->CueHere(sounds->*clip, volume, pitch, mode);
+}
+
+void AudioManager::CueHere(const AudioClip& clip, std::optional<float> volume, std::optional<float> pitch,
+                           PlayMode mode) {
+    if (!audi) return;
+    if (volume) audi->volume = *volume;
+    if (pitch) audi->pitch = *pitch;
+    if (mode == PlayMode::Over) {
+        audi->PlayOneShot(clip);
+    } else {
+        audi->clip = clip;
         audi->Play();
     }
-    pop = false;
 }
 
 void AudioManager::Describe(TypeBuilder<AudioManager>& t) {
