@@ -150,11 +150,7 @@ Routine UIManager::CoinAnim() {
             co_await NextFrame();
         }
         if (coinPrefab && startPos) MoveToward(*coinPrefab, *startPos, 1);
-        if (AudioManager* sounds = AudioManager::instance.get(); sounds && sounds->audi) {
-            sounds->audi->volume = 0.1f;
-            sounds->audi->pitch = 1;
-            sounds->audi->PlayOneShot(sounds->coin);
-        }
+        AudioManager::Cue(&AudioManager::coin, 0.1f, 1, PlayMode::Over);
         shown += numberdcount;
         SetLabel(CoinAmt, shown);
         Show(coinPrefab, false);

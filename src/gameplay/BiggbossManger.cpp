@@ -53,11 +53,7 @@ void BiggbossManger::Death() {
 
 void BiggbossManger::Win() {
     if (Animator* anim = BossAnimator(*this)) anim->SetTrigger("dance");
-    AudioManager* sounds = AudioManager::instance.get();
-    if (sounds && sounds->audi) {
-        sounds->audi->clip = sounds->winAudio;
-        sounds->audi->Play();
-    }
+    AudioManager::Cue(&AudioManager::winAudio, AudioManager::Keep, AudioManager::Keep, PlayMode::AsClip);
 }
 
 void BiggbossManger::Describe(TypeBuilder<BiggbossManger>& t) {

@@ -59,12 +59,7 @@ void GateManager::OnTriggerEnter(Collider& other) {
     } else {
         squad->MakeStickMan(squad->numberOfStickmans * randomNumber);
     }
-    AudioManager* sounds = AudioManager::instance.get();
-    if (sounds && sounds->audi) {
-        sounds->audi->volume = 0.5f;
-        sounds->audi->pitch = 0.8f;
-        sounds->audi->PlayOneShot(sounds->gatesAudio);
-    }
+    AudioManager::Cue(&AudioManager::gatesAudio, 0.5f, 0.8f, PlayMode::Over);
     if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->SetScale();
 }
 

@@ -29,12 +29,6 @@ namespace mobrix {
 
 namespace {
 
-// The sound registry when this scene has one with its shared source, else nullptr.
-AudioManager* Sounds() {
-    AudioManager* sounds = AudioManager::instance.get();
-    return sounds && sounds->audi ? sounds : nullptr;
-}
-
 // The squad object's own source: the running and fighting sounds.
 AudioSource* OwnAudio(const Component& squad) {
     return squad.gameObject()->GetComponent<AudioSource>();
@@ -143,21 +137,13 @@ void PlayerManager::Update() {
     if (jump && once) {
         once = false;
         if (ownAudio) ownAudio->Stop();
-        if (AudioManager* sounds = Sounds()) {
-            sounds->audi->volume = 0.1f;
-            sounds->audi->pitch = 2;
-            sounds->audi->PlayOneShot(sounds->jump);
-        }
+        AudioManager::Cue(&AudioManager::jump, 0.1f, 2, PlayMode::Over);
         Invoke("playfootsteps", 1);
     }
 
     if (speedups && speeding) {
         speeding = false;
-        if (AudioManager* sounds = Sounds()) {
-            sounds->audi->volume = 1.2f;
-            sounds->audi->pitch = 1;
-            sounds->audi->PlayOneShot(sounds->speedup);
-        }
+        AudioManager::Cue(&AudioManager::speedup, 1.2f, 1, PlayMode::Over);
     }
 }
 
@@ -304,12 +290,7 @@ Routine PlayerManager::RestartButton() {
 }
 
 void PlayerManager::deathdelay() {
-    if (AudioManager* sounds = Sounds()) {
-        sounds->audi->volume = 2;
-        sounds->audi->pitch = 1;
-        sounds->audi->clip = sounds->deathAudio;
-        sounds->audi->Play();
-    }
+    AudioManager::Cue(&AudioManager::deathAudio, 2, 1, PlayMode::AsClip);
 }
 
 void PlayerManager::playfootsteps() {
@@ -386,11 +367,7 @@ Routine PlayerManager::MoveTogether(float waitTime) {
         tweens.LocalMove(member, lead->localPosition, 0.5f).SetEase(Ease::OutSine);
         scaleMainObj += 0.5f;
         scaleLMainObj += 0.04f;
-        if (AudioManager* sounds = Sounds()) {
-            sounds->audi->volume = 0.3f;
-            sounds->audi->pitch = 0.92f;
-            sounds->audi->PlayOneShot(sounds->addingChar);
-        }
+        AudioManager::Cue(&AudioManager::addingChar, 0.3f, 0.92f, PlayMode::Over);
         tweens.Scale(lead, scaleMainObj, 0.1f);
         tweens.Scale(label, scaleLMainObj, 0.07f);
         tweens.Move(label, LabelAnchor(*lead)->position(), 0.1f);
@@ -479,10 +456,7 @@ void PlayerManager::PlayerWin() {
     if (Animator* lead = AnimatorOf(Squad()->GetChild(1))) lead->SetTrigger("dance");
     if (AudioSource* ownAudio = OwnAudio(*this)) ownAudio->Stop();
     StartCoroutine(winButton());
-    if (AudioManager* sounds = Sounds()) {
-        sounds->audi->clip = sounds->winAudio;
-        sounds->audi->Play();
-    }
+    AudioManager::Cue(&AudioManager::winAudio, AudioManager::Keep, AudioManager::Keep, PlayMode::AsClip);
 }
 
 Routine PlayerManager::winButton() {
@@ -503,12 +477,8 @@ Routine PlayerManager::winButton() {
 void PlayerManager::Death() {
     if (Animator* lead = AnimatorOf(Squad()->GetChild(1))) lead->SetTrigger("death");
     if (AudioSource* ownAudio = OwnAudio(*this)) ownAudio->Stop();
-    if (AudioManager* sounds = Sounds()) {
-        // The pitch stays as the last caller left it.
-        sounds->audi->volume = 2;
-        sounds->audi->clip = sounds->deathAudio;
-        sounds->audi->Play();
-    }
+    // The pitch stays as the last cue left it.
+    AudioManager::Cue(&AudioManager::deathAudio, 2, AudioManager::Keep, PlayMode::AsClip);
     StartCoroutine(RestartButton());
 }
 

@@ -79,12 +79,7 @@ void addingManager::JoinSquad(PlayerManager& squad, GameObject& joinerObject) {
                 tweens.LocalMove(squadObject.GetChild(k), squad.RingSlot(k), 1.2f).SetEase(Ease::OutBack);
         }
     }
-    AudioManager* sounds = AudioManager::instance.get();
-    if (sounds && sounds->audi) {
-        sounds->audi->volume = 0.5f;
-        sounds->audi->pitch = 0.8f;
-        sounds->audi->PlayOneShot(sounds->gatesAudio);
-    }
+    AudioManager::Cue(&AudioManager::gatesAudio, 0.5f, 0.8f, PlayMode::Over);
     if (GameObject* groupLabel = joinerObject.GetChild(0)) groupLabel->SetActive(false);
     if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->LateCheck();
 }

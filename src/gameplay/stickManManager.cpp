@@ -15,18 +15,6 @@
 
 namespace mobrix {
 
-namespace {
-
-void PlayOnSharedSource(const AudioClip AudioManager::*clip, float volume, float pitch) {
-    AudioManager* sounds = AudioManager::instance.get();
-    if (!sounds || !sounds->audi) return;
-    sounds->audi->volume = volume;
-    sounds->audi->pitch = pitch;
-    sounds->audi->PlayOneShot(sounds->*clip);
-}
-
-}  // namespace
-
 void stickManManager::Awake() {
     instance = this;
 }
@@ -68,7 +56,7 @@ void stickManManager::DieWithEnemy(GameObject& enemyMember) {
     Log(" name  " + gameObject()->name + "  ename  " + enemyMember.name);
     world().Destroy(gameObject());
     if (blood) world().Instantiate(*blood, transform()->position(), Identity());
-    PlayOnSharedSource(&AudioManager::enemyClashAudio, 0.1f, 2);
+    AudioManager::Cue(&AudioManager::enemyClashAudio, 0.1f, 2, PlayMode::Over);
 }
 
 void stickManManager::SpeedUp(PlayerManager& squad) {
@@ -102,7 +90,7 @@ void stickManManager::SubtractStep(PlayerManager& squad, const GateManager& gate
         }
     }
 
-    PlayOnSharedSource(&AudioManager::gatesAudio, 0.5f, 0.8f);
+    AudioManager::Cue(&AudioManager::gatesAudio, 0.5f, 0.8f, PlayMode::Over);
     // Resized once the removed members have left the squad.
     if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->LateCheck();
     squad.StartCoroutine(ResetValueGates());
