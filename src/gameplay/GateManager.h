@@ -29,7 +29,8 @@ public:
     void Start() override;
     void OnTriggerEnter(Collider& other) override;
 
-    // On the squad controller: 1.5 s later the gate lock is off again.
+    // On the squad controller: 1.5 s later the gate lock is off again. A subtract gate's step
+    // (stickManManager) starts the same routine.
     static Routine gateOff();
 
     static void Describe(TypeBuilder<GateManager>& t);

@@ -68,7 +68,7 @@ void stickManManager::SpeedUp(PlayerManager& squad) {
 
 void stickManManager::SubtractStep(PlayerManager& squad, const GateManager& gate) {
     squad.firstStickmanGate = true;
-    squad.StartCoroutine(gateOff());
+    squad.StartCoroutine(GateManager::gateOff());
     squad.mynessGate = false;
     Log("collied");
 
@@ -105,16 +105,11 @@ void stickManManager::Hop(PlayerManager* squad) {
     if (squad) squad->jump = true;
 }
 
-// These three run on the squad controller and read it again when they wake: they touch nothing of
+// These two run on the squad controller and read it again when they wake: they touch nothing of
 // the member that started them.
 Routine stickManManager::speedDown() {
     co_await WaitForSeconds(2);
     if (PlayerManager* squad = PlayerManager::PlayerManagerInstance.get()) squad->roadSpeed = 2;
-}
-
-Routine stickManManager::gateOff() {
-    co_await WaitForSeconds(1.5f);
-    if (PlayerManager* squad = PlayerManager::PlayerManagerInstance.get()) squad->firstStickmanGate = false;
 }
 
 Routine stickManManager::ResetValueGates() {

@@ -8,8 +8,9 @@
 //     stickManManager::instance->matrealChar[colour];   // the colour table, read by joiner groups
 //
 // The gate lock, the subtract-gate latch and the track speed are the squad's. The routines that
-// put them back (speedDown, gateOff, ResetValueGates) run on the squad controller, not on the
-// member: the member that starts them is often among those a subtract gate removes.
+// put them back (speedDown and ResetValueGates here, the gates' own GateManager::gateOff for the
+// lock) run on the squad controller, not on the member: the member that starts them is often
+// among those a subtract gate removes.
 #pragma once
 
 #include <vector>
@@ -34,9 +35,8 @@ public:
     void Start() override;
     void OnTriggerEnter(Collider& other) override;
 
-    // Timed routines on the squad controller, 2 s and 1.5 s after a pad or a gate.
+    // Timed routines on the squad controller, 2 s after a pad and 1.5 s after a gate.
     static Routine speedDown();
-    static Routine gateOff();
     static Routine ResetValueGates();
 
     static void Describe(TypeBuilder<stickManManager>& t);
