@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "flow/BuildIndices.h"
+
 namespace mobrix::SavedKeys {
 
 inline constexpr const char* CoinNo = "CoinNo";          // coin balance
@@ -22,7 +24,8 @@ inline constexpr const char* CurrentScore = "currentscore";
 inline constexpr const char* Count = "count";
 inline constexpr const char* CurrentLevel = "current_level";
 
-inline constexpr int kFirstLevelBuildIndex = 3;
+// "LevelNo" read on a fresh game: the first level.
+inline constexpr int kFirstLevelBuildIndex = BuildIndices::FirstLevel;
 
 // The unlock flag of a colour: its record id in plain decimal ("0", "7", "12").
 std::string ColourUnlocked(int colourId);

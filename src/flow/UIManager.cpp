@@ -4,7 +4,9 @@
 #include <string>
 
 #include "characters/Reward5X.h"
+#include "flow/BuildIndices.h"
 #include "flow/SavedKeys.h"
+#include "game/Operations.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Analytics.h"
@@ -64,16 +66,16 @@ void UIManager::Start() {
     Show(SeletcharButton, true);
     Show(noNetPopUp, false);
 
-    lno1 = world().prefs().GetInt(SavedKeys::LevelNo, SavedKeys::kFirstLevelBuildIndex);
-    SetLabel(levelNo, lno1 - 2);
+    lno1 = world().prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel);
+    SetLabel(levelNo, BuildIndices::LevelNumber(lno1));
     Log("Level is" + std::to_string(lno1));
-    Log("Level is...." + std::to_string(lno1 - 2));
+    Log("Level is...." + std::to_string(BuildIndices::LevelNumber(lno1)));
 
     SetLabel(CoinAmt, world().prefs().GetInt(SavedKeys::CoinNo, 0));
     Show(coinPrefab, false);
 
     const int b = world().activeSceneBuildIndex();
-    if (b == 7 || b == 12) Show(RateUsPanel, false);
+    if (BuildIndices::IsRateLevel(b)) Show(RateUsPanel, false);
 }
 
 void UIManager::Update() {
@@ -159,7 +161,7 @@ Routine UIManager::CoinAnim() {
     const int total = prefs.GetInt(SavedKeys::CoinNo, 0) + levelAmount;
     SetLabel(CoinAmt, total);
     prefs.SetInt(SavedKeys::CoinNo, total);
-    Invoke("NextLevelGap", 1);
+    Invoke(Operations::NextLevelGap, 1);
 }
 
 void UIManager::nextLevel() {
@@ -218,7 +220,7 @@ void UIManager::Restart() {
     if (gameanalytics::Instance) gameanalytics::Instance->OnlevelFail();
     world().LoadScene(world().activeSceneBuildIndex());
     if (Authentication::instance)
-        Authentication::instance->LogLevelFail("Mobrix Fail" + std::to_string(lno1 - 2), 1, 1, true);
+        Authentication::instance->LogLevelFail("Mobrix Fail" + std::to_string(BuildIndices::LevelNumber(lno1)), 1, 1, true);
 }
 
 void UIManager::SlectChar() {
@@ -243,7 +245,7 @@ void UIManager::switchbuttons2() {
 }
 
 void UIManager::backscene() {
-    world().LoadScene(world().prefs().GetInt(SavedKeys::LevelNo, SavedKeys::kFirstLevelBuildIndex));
+    world().LoadScene(world().prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel));
 }
 
 void UIManager::Describe(TypeBuilder<UIManager>& t) {
@@ -285,7 +287,7 @@ void UIManager::Describe(TypeBuilder<UIManager>& t) {
         .Operation("switchbuttons1", &UIManager::switchbuttons1)
         .Operation("switchbuttons2", &UIManager::switchbuttons2)
         .Operation("backscene", &UIManager::backscene)
-        .Operation("NextLevelGap", &UIManager::NextLevelGap)
+        .Operation(Operations::NextLevelGap, &UIManager::NextLevelGap)
         .Operation("NextLevel", &UIManager::NextLevel)
         .Operation("SkipLevelAfterAd", &UIManager::SkipLevelAfterAd);
 }

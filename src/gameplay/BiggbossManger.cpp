@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "game/AnimParams.h"
+#include "game/Operations.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
@@ -43,16 +45,16 @@ void BiggbossManger::SetScale() {
 }
 
 void BiggbossManger::StartAttact() {
-    if (Animator* anim = BossAnimator(*this)) anim->SetTrigger("fight");
+    if (Animator* anim = BossAnimator(*this)) anim->SetTrigger(AnimParams::Fight);
 }
 
 void BiggbossManger::Death() {
     Log("Boss");
-    if (Animator* anim = BossAnimator(*this)) anim->SetTrigger("death");
+    if (Animator* anim = BossAnimator(*this)) anim->SetTrigger(AnimParams::Death);
 }
 
 void BiggbossManger::Win() {
-    if (Animator* anim = BossAnimator(*this)) anim->SetTrigger("dance");
+    if (Animator* anim = BossAnimator(*this)) anim->SetTrigger(AnimParams::Dance);
     AudioManager::Cue(&AudioManager::winAudio, AudioManager::Keep, AudioManager::Keep, PlayMode::AsClip);
 }
 
@@ -62,7 +64,7 @@ void BiggbossManger::Describe(TypeBuilder<BiggbossManger>& t) {
         .Field("BossCounterTxt", &BiggbossManger::BossCounterTxt)
         .Field("BossCount", &BiggbossManger::BossCount)
         .Field("size", &BiggbossManger::size);
-    t.Operation("SetScale", &BiggbossManger::SetScale)
+    t.Operation(Operations::SetScale, &BiggbossManger::SetScale)
         .Operation("LateCheck", &BiggbossManger::LateCheck)
         .Operation("StartAttact", &BiggbossManger::StartAttact)
         .Operation("Death", &BiggbossManger::Death)

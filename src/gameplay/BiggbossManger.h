@@ -5,6 +5,7 @@
 //     BiggbossManger::instance->LateCheck();   // ...or 1 s later, when this frame's kills are gone
 #pragma once
 
+#include "game/Operations.h"
 #include "platform/Component.h"
 #include "platform/UI.h"
 
@@ -24,7 +25,7 @@ public:
     void Start() override;
 
     void SetScale();
-    void LateCheck() { Invoke("SetScale", 1.0f); }
+    void LateCheck() { Invoke(Operations::SetScale, 1.0f); }
     void StartAttact();
     void Death();
     void Win();

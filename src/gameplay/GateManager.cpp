@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/Tags.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
@@ -44,7 +45,7 @@ void GateManager::Start() {
 void GateManager::OnTriggerEnter(Collider& other) {
     if (mSign != kAdd && mSign != kMultiply) return;
     PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
-    if (!other.CompareTag("blue") || !squad || squad->firstStickmanGate) return;
+    if (!other.CompareTag(Tags::Blue) || !squad || squad->firstStickmanGate) return;
 
     Log("msign  " + std::to_string(mSign));
     squad->firstStickmanGate = true;

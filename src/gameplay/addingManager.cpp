@@ -4,6 +4,7 @@
 #include <string>
 
 #include "flow/SavedKeys.h"
+#include "game/Operations.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
@@ -48,7 +49,7 @@ void addingManager::Start() {
     }
     if (CounterTxt) CounterTxt->SetText(std::to_string(gameObject()->childCount()));
     FormatStickMan();
-    Invoke("LateColotChange", 0.05f);
+    Invoke(Operations::LateColotChange, 0.05f);
 }
 
 void addingManager::FormatStickMan() {
@@ -94,7 +95,7 @@ void addingManager::Describe(TypeBuilder<addingManager>& t) {
         .Field("maxADD", &addingManager::maxADD)
         .Field("char1", &addingManager::char1)
         .Field("addcharcter", &addingManager::addcharcter);
-    t.Operation("LateColotChange", &addingManager::LateColotChange)
+    t.Operation(Operations::LateColotChange, &addingManager::LateColotChange)
         .Operation("FormatStickMan", &addingManager::FormatStickMan);
 }
 

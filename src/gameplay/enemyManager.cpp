@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/AnimParams.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
 #include "platform/ComponentRegistry.h"
@@ -86,7 +87,7 @@ void enemyManager::StopAttacking() {
 void enemyManager::SetRunning(bool running) {
     GameObject* group = gameObject();
     for (int k = 0; k < group->childCount(); ++k) {
-        if (auto* anim = group->GetChild(k)->GetComponent<Animator>()) anim->SetBool("run", running);
+        if (auto* anim = group->GetChild(k)->GetComponent<Animator>()) anim->SetBool(AnimParams::Run, running);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flow/SavedKeys.h"
+#include "game/Tags.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/GateManager.h"
@@ -33,11 +34,11 @@ void stickManManager::OnTriggerEnter(Collider& other) {
     PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
     GameObject& otherObject = *other.gameObject();
     const GameObject* otherParent = otherObject.parent();
-    const bool enemyMember = other.CompareTag("red") && otherParent && otherParent->childCount() > 0;
+    const bool enemyMember = other.CompareTag(Tags::Red) && otherParent && otherParent->childCount() > 0;
 
-    if (enemyMember && gameObject()->CompareTag("blue")) DieWithEnemy(otherObject);
-    if (other.CompareTag("speedup") && squad) SpeedUp(*squad);
-    if (other.CompareTag("gate") && squad && !squad->firstStickmanGate) {
+    if (enemyMember && gameObject()->CompareTag(Tags::Blue)) DieWithEnemy(otherObject);
+    if (other.CompareTag(Tags::Speedup) && squad) SpeedUp(*squad);
+    if (other.CompareTag(Tags::Gate) && squad && !squad->firstStickmanGate) {
         const GateManager* gate = otherObject.GetComponent<GateManager>();
         if (!gate) return;  // a gate without its component is a broken level
         if (gate->mSign == 2 && squad->mynessGate) SubtractStep(*squad, *gate);
@@ -46,7 +47,7 @@ void stickManManager::OnTriggerEnter(Collider& other) {
         // A member without the "blue" tag goes without blood or sound; a blue one is already going.
         world().Destroy(&otherObject);
         world().Destroy(gameObject());
-    } else if (other.CompareTag("jump")) {
+    } else if (other.CompareTag(Tags::Jump)) {
         Hop(squad);
     }
 }
@@ -84,7 +85,7 @@ void stickManManager::SubtractStep(PlayerManager& squad, const GateManager& gate
         // The front of the ring goes, the lead member with it; the survivors keep their slots.
         for (int k = n; k >= 1; --k) {
             GameObject* member = squadObject.GetChild(k);
-            if (!member || !member->CompareTag("blue")) continue;
+            if (!member || !member->CompareTag(Tags::Blue)) continue;
             Log(gameObject()->name + "ENTER");
             world().Destroy(member);
         }

@@ -1,0 +1,34 @@
+// BuildIndices: the build indices of the scene list that the game's code gives a meaning to, in
+// one place. Every build index from FirstLevel on is a level scene; build index b is level b - 2.
+//
+//     world.LoadScene(BuildIndices::FirstLevel);
+//     if (BuildIndices::IsRateLevel(b)) ...              // winning it shows the rate dialog
+//     "Mobrix Success" + std::to_string(BuildIndices::LevelNumber(lno1))
+#pragma once
+
+#include <algorithm>
+#include <array>
+
+namespace mobrix::BuildIndices {
+
+inline constexpr int StartScreen = 0;            // the first scene the game opens
+inline constexpr int CharacterSelection = 1;     // scene name "Selection"
+inline constexpr int SpecialCharacterOffer = 2;
+inline constexpr int FirstLevel = 3;             // level 1, and where a fresh game resumes
+
+// Joiner groups join the squad from this level scene on; before it they stand by.
+inline constexpr int JoinersFrom = 23;
+
+// The level scenes whose win leads to the rate dialog.
+inline constexpr std::array<int, 2> RateLevels{7, 12};
+
+constexpr bool IsRateLevel(int buildIndex) {
+    return std::find(RateLevels.begin(), RateLevels.end(), buildIndex) != RateLevels.end();
+}
+
+// The level number the player sees (and analytics names carry) for a level's build index.
+constexpr int LevelNumber(int buildIndex) {
+    return buildIndex - (FirstLevel - 1);
+}
+
+}  // namespace mobrix::BuildIndices
