@@ -5,6 +5,11 @@
 // finger, scrolls the track toward it and plays the run's one-off cues; it lays members out in a
 // ring, creates members on demand, merges them at the finish line and walks them to the boss.
 //
+// One class, its work kept in a file per phase of the run: PlayerManager.cpp (the frame, the
+// contacts, registration), PlayerManagerRun.cpp (steering, the track, the ring, new members, pads,
+// joiners), PlayerManagerClash.cpp (an enemy clash), PlayerManagerFinish.cpp (the finish merge and
+// the walk to the boss) and PlayerManagerEnd.cpp (the losses, the verdict and the payout).
+//
 //     PlayerManager::PlayerManagerInstance->MakeStickMan(40);   // an add or multiply gate
 //     PlayerManager::PlayerManagerInstance->FormatStickMan();   // re-form the ring
 #pragma once
@@ -18,52 +23,60 @@
 
 namespace mobrix {
 
+class Animator;
 class enemyManager;
 
 class PlayerManager : public Component {
 public:
     static inline Ref<PlayerManager> PlayerManagerInstance;
 
-    Ref<Transform> player;
-    int numberOfStickmans = 0;
+    // --- Set by the level's content (or left at these defaults).
     Ref<TextMesh> CounterTxt;
     Ref<GameObject> stickMan;  // the member template
     float DistanceFactor = 0.25f;
     float Radius = 2.4f;  // radians between successive ring slots
+    float playerSpeed = 10;
+    bool newBlue = false;  // when set, one member goes on the next frame
+    Ref<Transform> road;
+    Ref<GameObject> fightPoint;
+    float m_dropInterval = 0.05f;  // seconds between boss exchanges
+    int totalCount = 0;            // coins a win pays
+    Ref<SpriteRenderer> labelColor;
+    Ref<AudioSource> rampsound;  // may be absent
+    float scaleMainObj = 1;      // grows as members merge at the finish
+    float scaleLMainObj = 1;
+
+    // --- Run state that other components write as well.
+    bool gameState = false;  // UIManager (first tap), stickManManager (wipe-out), enemyManager (clash lost)
+    float roadSpeed = 2;     // starts as content says; stickManManager (speed-up pad and its end)
+    bool win = false;        // UIManager (reads and clears it; also sets it for a won skip)
+    bool firstStickmanGate = false;  // the gate lock: GateManager, stickManManager (subtract gate)
+    bool mynessGate = true;          // the subtract-gate latch: stickManManager
+    bool jump = false;               // stickManManager (jump pad)
+    bool speedups = false;           // stickManManager (speed-up pad)
+
+    // --- The squad's own run state (read elsewhere, written here only).
+    Ref<Transform> player;
+    int numberOfStickmans = 0;  // read by UIManager, GateManager, stickManManager
     bool moveByTouch = false;
-    bool gameState = false;
     Vec3 mouseStartPos{0, 0, 0};
     Vec3 playerStartPos{0, 0, 0};
-    float playerSpeed = 10;
-    float roadSpeed = 2;
     Ref<Camera> camera;
-    bool newBlue = false;
-    bool fightO = false;
-    bool win = false;
-    bool firstStickmanGate = false;
-    Ref<Transform> road;
+    bool fightO = false;  // the boss walk has begun: the counter is no longer refreshed
     Ref<Transform> enemy;
-    bool attack = false;
-    Ref<GameObject> fightPoint;
-    int fg = 0;
+    bool attack = false;  // a clash is under way
     float m_timeToDrop = 0;
-    float m_dropInterval = 0.05f;
-    int totalCount = 0;
-    bool audiOnce = true;
-    bool once2 = true;
-    Ref<SpriteRenderer> labelColor;
-    bool mynessGate = true;
-    Ref<AudioSource> rampsound;
-    bool jump = false;
-    bool once = true;
-    bool speedups = false;
-    bool speeding = true;
-    bool atFirst = false;
     float strength = 0;
-    bool itsTimeToFight = false;
-    float scaleMainObj = 1;
-    float scaleLMainObj = 1;
-    int clildCount = 0;
+    bool itsTimeToFight = false;  // walking to, or standing at, the boss
+    int clildCount = 0;           // the child count when the finish merge began
+
+    // --- One-off flags: each lets its step run once per level attempt.
+    int fg = 0;            // 1: the boss fight has been started
+    bool audiOnce = true;  // the empty squad's death sound is still to be scheduled
+    bool once2 = true;     // the fighting sound is still to be started
+    bool once = true;      // the jump cue is still to be played
+    bool speeding = true;  // the speed-up cue is still to be played
+    bool atFirst = false;  // the first frame's colour set-up is done
 
     void Awake() override;
     void Start() override;
@@ -88,24 +101,41 @@ public:
     static void Describe(TypeBuilder<PlayerManager>& t);
 
 private:
+    // The frame (PlayerManager.cpp).
+    GameObject* Squad() const;
+    // The squad object's own source: the running and fighting sounds.
+    AudioSource* OwnAudio() const;
+    // The controller of the figure at child index k, if it has one.
+    Animator* MemberAnimator(int k) const;
     void BadgeColour();
+
+    // The run (PlayerManagerRun.cpp).
     void Steering();
-    void BossStep();
+    void ScrollTrack();
+    void DropOnDemand();
+    void PadCues();
+    // Every member to its ring slot over `seconds`, springing past it a little.
+    void FormRing(float seconds);
+    void SetRunning(bool running);
+    void AbsorbJoiners(Collider& joinerObject);
+
+    // The clash (PlayerManagerClash.cpp).
+    // The squad's side of the "enemy" contact.
+    void BeginClash(Collider& enemyObject);
     // The squad's side of an enemy clash, run instead of steering while `attack` is set.
     void ClashStep();
     // The enemy group (child 1 of the enemy object) of the clash under way, if there is one.
     enemyManager* ClashGroup() const;
-    // The squad's side of the "enemy" and "adding" contacts.
-    void BeginClash(Collider& enemyObject);
-    void AbsorbJoiners(Collider& joinerObject);
+
+    // The finish and the boss walk (PlayerManagerFinish.cpp).
     void FinishLine();
-    void LoseAtCheckpoint();
-    // Every member to its ring slot over `seconds`, springing past it a little.
-    void FormRing(float seconds);
-    void SetRunning(bool running);
     // The point of the lead member's rig that the label sits on after the merge.
     GameObject* LabelAnchor(GameObject& lead) const;
-    GameObject* Squad() const;
+    void BossStep();
+
+    // The end of a run: losses, the verdict and the payout (PlayerManagerEnd.cpp).
+    void EmptySquadStep();
+    void LoseAtCheckpoint();
     bool restartStarted_ = false;
 };
 

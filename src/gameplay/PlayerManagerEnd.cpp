@@ -1,0 +1,128 @@
+// The end of a run for the squad controller: the losses (an emptied squad, a checkpoint too
+// small, the boss), the restart button, the verdict at the boss and the win's payout.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "flow/SavedKeys.h"
+#include "flow/UIManager.h"
+#include "game/AnimParams.h"
+#include "game/Operations.h"
+#include "gameplay/AudioManager.h"
+#include "gameplay/BiggbossManger.h"
+#include "gameplay/PlayerManager.h"
+#include "platform/Animator.h"
+#include "platform/Prefs.h"
+#include "platform/World.h"
+#include "services/gameanalytics.h"
+
+namespace mobrix {
+
+namespace {
+
+// Shortest text that reads back as the same float ("100", "0", "12.5"), as the log expects.
+std::string FloatText(float value) {
+    std::array<char, 32> buffer{};
+#if defined(__cpp_lib_to_chars)
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+#else
+    // The web toolchain's library has no floating-point to_chars: the fewest digits that read back.
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(buffer.data(), nullptr) == value) break;
+    }
+    return std::string(buffer.data());
+#endif
+}
+
+}  // namespace
+
+void PlayerManager::EmptySquadStep() {
+    gameState = false;
+    if (AudioSource* ownAudio = OwnAudio()) ownAudio->Stop();
+    if (!restartStarted_) StartCoroutine(RestartButton());
+    if (audiOnce) {
+        audiOnce = false;
+        Invoke(Operations::deathdelay, 0.2f);
+    }
+}
+
+void PlayerManager::deathdelay() {
+    AudioManager::Cue(&AudioManager::deathAudio, 2, 1, PlayMode::AsClip);
+}
+
+void PlayerManager::LoseAtCheckpoint() {
+    gameState = false;
+    itsTimeToFight = false;
+    StartCoroutine(RestartButton());
+    for (int k = 1; k < Squad()->childCount(); ++k) {
+        if (Animator* anim = MemberAnimator(k)) anim->SetTrigger(AnimParams::Less5);
+    }
+}
+
+void PlayerManager::RestartButtnFunc() {
+    StartCoroutine(RestartButton());
+}
+
+Routine PlayerManager::RestartButton() {
+    // Marked before the wait, whoever starts it: the empty-squad check must not add another.
+    restartStarted_ = true;
+    co_await WaitForSeconds(0.5f);
+    if (UIManager* ui = UIManager::instance.get()) {
+        if (ui->RestartButton) ui->RestartButton->SetActive(true);
+    }
+}
+
+void PlayerManager::CheckWhoWIn() {
+    BiggbossManger* boss = BiggbossManger::instance.get();
+    const float bossStrength = boss ? boss->strength : 0.0f;
+    if (strength > bossStrength) {
+        Log("Win" + FloatText(strength));
+        PlayerWin();
+        Log("PlayerWin");
+        if (boss) boss->Death();
+        if (gameanalytics* analytics = gameanalytics::Instance.get()) analytics->OnlevelComplete();
+    } else {
+        if (boss) boss->Win();
+        Death();
+        Log("LOOSE");
+    }
+}
+
+void PlayerManager::PlayerWin() {
+    if (Animator* lead = MemberAnimator(1)) lead->SetTrigger(AnimParams::Dance);
+    if (AudioSource* ownAudio = OwnAudio()) ownAudio->Stop();
+    StartCoroutine(winButton());
+    AudioManager::Cue(&AudioManager::winAudio, AudioManager::Keep, AudioManager::Keep, PlayMode::AsClip);
+}
+
+Routine PlayerManager::winButton() {
+    co_await WaitForSeconds(0.5f);
+    PrefsStore& prefs = world().prefs();
+    // Saturates instead of wrapping: a huge balance must not turn negative.
+    const int64_t sum = int64_t{prefs.GetInt(SavedKeys::CoinNo, 0)} + totalCount;
+    const auto coins = static_cast<int32_t>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    prefs.SetInt(SavedKeys::CoinNo, coins);
+    if (UIManager* ui = UIManager::instance.get()) {
+        if (ui->CoinAmt) ui->CoinAmt->SetText(std::to_string(coins));
+        if (ui->winPanel) ui->winPanel->SetActive(true);
+    }
+    win = true;
+}
+
+void PlayerManager::Death() {
+    if (Animator* lead = MemberAnimator(1)) lead->SetTrigger(AnimParams::Death);
+    if (AudioSource* ownAudio = OwnAudio()) ownAudio->Stop();
+    // The pitch stays as the last cue left it.
+    AudioManager::Cue(&AudioManager::deathAudio, 2, AudioManager::Keep, PlayMode::AsClip);
+    StartCoroutine(RestartButton());
+}
+
+}  // namespace mobrix

@@ -1,0 +1,131 @@
+// The squad controller at the finish: the members merge into the lead member, then the squad
+// walks to the boss, where the two counters count down together and the verdict is scheduled.
+#include <array>
+#include <string>
+
+#include "game/AnimParams.h"
+#include "game/Operations.h"
+#include "gameplay/AudioManager.h"
+#include "gameplay/BiggbossManger.h"
+#include "gameplay/PlayerManager.h"
+#include "platform/Animator.h"
+#include "platform/Tween.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+namespace {
+
+// Moves `from` toward `to` by at most `maxStep`, landing exactly on `to` when it is that close.
+Vec3 MoveTowards(Vec3 from, Vec3 to, float maxStep) {
+    const Vec3 delta = to - from;
+    const float distance = glm::length(delta);
+    if (distance <= maxStep || distance == 0) return to;
+    return from + delta / distance * maxStep;
+}
+
+}  // namespace
+
+void PlayerManager::FinishLine() {
+    StartCoroutine(MoveTogether(0.05f));
+    gameState = false;
+    if (rampsound) {
+        Log("RAMOPP");
+        rampsound->Stop();
+    }
+    if (AudioSource* ownAudio = OwnAudio()) ownAudio->Stop();
+    SetRunning(false);
+}
+
+GameObject* PlayerManager::LabelAnchor(GameObject& lead) const {
+    // A point of the figure's rig; a figure built without that rig keeps the label on itself.
+    static constexpr std::array<int, 9> kPath{0, 2, 0, 0, 1, 0, 0, 0, 0};
+    GameObject* at = &lead;
+    for (int index : kPath) {
+        at = at->GetChild(index);
+        if (!at) return &lead;
+    }
+    return at;
+}
+
+Routine PlayerManager::MoveTogether(float waitTime) {
+    clildCount = Squad()->childCount();
+    for (int i = 2; i < Squad()->childCount(); ++i) {
+        GameObject* squad = Squad();
+        GameObject* lead = squad->GetChild(1);
+        GameObject* label = squad->GetChild(0);
+        Ref<GameObject> member = squad->GetChild(i);
+        auto& tweens = Tweens(world());
+        tweens.LocalMove(member, lead->localPosition, 0.5f).SetEase(Ease::OutSine);
+        scaleMainObj += 0.5f;
+        scaleLMainObj += 0.04f;
+        AudioManager::Cue(&AudioManager::addingChar, 0.3f, 0.92f, PlayMode::Over);
+        tweens.Scale(lead, scaleMainObj, 0.1f);
+        tweens.Scale(label, scaleLMainObj, 0.07f);
+        tweens.Move(label, LabelAnchor(*lead)->position(), 0.1f);
+        co_await WaitForSeconds(waitTime);
+        // Deactivated, not destroyed: the child count (and the counter) keep the whole squad.
+        if (member) member->SetActive(false);
+    }
+    strength = clildCount > 30 ? 100.0f : 0.0f;
+    itsTimeToFight = true;
+    if (AudioSource* ownAudio = OwnAudio()) {
+        ownAudio->volume = 0.04f;
+        ownAudio->pitch = 0.9f;
+        ownAudio->Play();
+    }
+}
+
+void PlayerManager::BossStep() {
+    fightO = true;
+    if (!fightPoint) return;
+    GameObject* squad = Squad();
+    const Vec3 here = squad->position();
+    const Vec3 goal(fightPoint->position().x, here.y, fightPoint->position().z);
+    squad->SetPosition(MoveTowards(here, goal, 5 * dt()));
+    Animator* lead = MemberAnimator(1);
+    if (lead) lead->SetBool(AnimParams::Run, true);
+
+    const Vec3 offset = squad->position() - goal;
+    if (glm::dot(offset, offset) >= 1e-10f) return;
+
+    if (lead) lead->SetTrigger(AnimParams::Fight);
+    if (once2) {
+        once2 = false;
+        if (AudioSource* ownAudio = OwnAudio()) {
+            ownAudio->Stop();
+            ownAudio->volume = 0.1f;
+            ownAudio->pitch = 1.1f;
+            if (AudioManager* sounds = AudioManager::instance.get()) ownAudio->clip = sounds->fighting;
+            ownAudio->Play();
+        }
+    }
+
+    BiggbossManger* boss = BiggbossManger::instance.get();
+    if (!boss) return;
+    if (boss->BossCount <= 0) {
+        if (boss->BossCounterTxt) boss->BossCounterTxt->SetText("0");
+        Log("WIN");
+        itsTimeToFight = false;
+    } else if (numberOfStickmans <= 0) {
+        if (CounterTxt) CounterTxt->SetText("0");
+        Log("LOST");
+        itsTimeToFight = false;
+    } else if (time().time > m_timeToDrop) {
+        m_timeToDrop = static_cast<float>(time().time) + m_dropInterval;
+        boss->BossCount -= 1;
+        numberOfStickmans -= 1;
+        Log("i   " + std::to_string(numberOfStickmans) + "numberOfStickmans");
+        if (boss->BossCounterTxt) boss->BossCounterTxt->SetText(std::to_string(boss->BossCount));
+        if (CounterTxt) CounterTxt->SetText(std::to_string(numberOfStickmans));
+    }
+
+    if (fg == 0) {
+        fg = 1;
+        boss->StartAttact();
+        Log("fg" + std::to_string(fg));
+        Invoke(Operations::CheckWhoWIn, 3);
+    }
+}
+
+}  // namespace mobrix
