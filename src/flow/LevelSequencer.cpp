@@ -1,9 +1,12 @@
-// The level sequencer: what follows a won or skipped level, by the build index just left. Each
-// switch below is one table: its cases are the rows keyed on a build index, tested in order, and
-// its default is the plain row that every other level takes.
+// The level sequencer: what follows a won or skipped level, by the build index just left. Each of
+// its two tables is a list of rows tested in order; the first row taken for the build index is
+// carried out by Follow. A row names the build indices it is for; the last row, with none, is the
+// plain row that every other level takes.
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "flow/BuildIndices.h"
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "platform/Analytics.h"
@@ -14,6 +17,26 @@
 namespace mobrix {
 
 namespace {
+
+// What a row does after the level at build index b.
+enum class Next {
+    FollowingScene,  // "LevelNo" := b + 1, then load it
+};
+
+struct Row {
+    std::vector<int> wonAt;  // the build indices the row is for; none: every other
+    Next next;
+};
+
+// After a won level (NextLevelGap).
+const std::vector<Row> kAfterWin{
+    {{}, Next::FollowingScene},
+};
+
+// After a level skipped with a rewarded video (SkipLevelAfterAd).
+const std::vector<Row> kAfterSkip{
+    {{}, Next::FollowingScene},
+};
 
 bool InSceneList(const World& world, int buildIndex) {
     const auto& scenes = world.sceneList();
@@ -29,27 +52,34 @@ void ToNextScene(World& world, int b) {
     world.LoadScene(b + 1);
 }
 
+bool Takes(const Row& row, int b) {
+    return row.wonAt.empty() || std::find(row.wonAt.begin(), row.wonAt.end(), b) != row.wonAt.end();
+}
+
+// Carries out the first row of `table` taken for build index b.
+void Follow(World& world, const std::vector<Row>& table, int b) {
+    const auto row = std::find_if(table.begin(), table.end(), [&](const Row& r) { return Takes(r, b); });
+    if (row == table.end()) return;
+    switch (row->next) {
+        case Next::FollowingScene:
+            ToNextScene(world, b);
+            break;
+    }
+}
+
 }  // namespace
 
 void UIManager::NextLevelGap() {
     Analytics(world()).SetCustomDimension01("SpecialChar");
-    const int b = world().activeSceneBuildIndex();
-    switch (b) {
-        default:
-            ToNextScene(world(), b);
-            break;
+    Follow(world(), kAfterWin, world().activeSceneBuildIndex());
+    if (Authentication::instance) {
+        Authentication::instance->LogLevelSuccess(
+            "Mobrix Success" + std::to_string(BuildIndices::LevelNumber(lno1)), 1, 1, true);
     }
-    if (Authentication::instance)
-        Authentication::instance->LogLevelSuccess("Mobrix Success" + std::to_string(lno1 - 2), 1, 1, true);
 }
 
 void UIManager::SkipLevelAfterAd() {
-    const int b = world().activeSceneBuildIndex();
-    switch (b) {
-        default:
-            ToNextScene(world(), b);
-            break;
-    }
+    Follow(world(), kAfterSkip, world().activeSceneBuildIndex());
 }
 
 void UIManager::NextLevel() {
