@@ -49,13 +49,13 @@ public:
     // --- Run state that other components write as well.
     bool gameState = false;  // UIManager (first tap), stickManManager (wipe-out), enemyManager (clash lost)
     float roadSpeed = 2;     // starts as content says; stickManManager (speed-up pad and its end)
-    bool win = false;        // UIManager (reads and clears it; also sets it for a won skip)
+    bool win = false;        // UIManager (takes the win over and clears it; sets it again on "next")
     bool firstStickmanGate = false;  // the gate lock: GateManager, stickManManager (subtract gate)
     bool mynessGate = true;          // the subtract-gate latch: stickManManager
     bool jump = false;               // stickManManager (jump pad)
     bool speedups = false;           // stickManManager (speed-up pad)
 
-    // --- The squad's own run state (read elsewhere, written here only).
+    // --- The squad's own run state: written here only.
     Ref<Transform> player;
     int numberOfStickmans = 0;  // read by UIManager, GateManager, stickManManager
     bool moveByTouch = false;
