@@ -1,20 +1,16 @@
 #include "obstacles/Hammer.h"
 
-#include "obstacles/TrapKill.h"
+#include "obstacles/TrapTable.h"
 #include "platform/ComponentRegistry.h"
-#include "platform/Tween.h"
 
 namespace mobrix {
 
 void Hammer::Start() {
-    Tweens(world())
-        .Rotate(transform(), LeftRight ? Vec3(0, -90, 0) : Vec3(0, 90, 0), 1, RotateMode::Shortest)
-        .SetLoops(1000000, LoopType::Yoyo)
-        .SetEase(Ease::InOutSine);
+    StartTrapMotion(*this, TrapRowOf("Hammer"), LeftRight);
 }
 
 void Hammer::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other);
+    OnTrapContact(*this, other, TrapRowOf("Hammer"));
 }
 
 void Hammer::Describe(TypeBuilder<Hammer>& t) {

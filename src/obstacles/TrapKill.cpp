@@ -1,5 +1,6 @@
 #include "obstacles/TrapKill.h"
 
+#include "game/Tags.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "platform/Look.h"
@@ -7,10 +8,12 @@
 
 namespace mobrix {
 
-void TrapKill(Component& trap, Collider& other, KillLine line) {
-    if (!other.CompareTag("blue")) return;
+void TrapKill(Component& trap, Collider& other, KillLine line, const GameObject* blood) {
+    if (!other.CompareTag(Tags::Blue)) return;
     if (line == KillLine::Blue) trap.Log("blue");
-    trap.world().Destroy(other.gameObject());
+    GameObject* member = other.gameObject();
+    trap.world().Destroy(member);
+    if (blood) trap.world().Instantiate(*blood, member->position(), Identity());
     AfterTrapKill();
 }
 

@@ -1,9 +1,10 @@
 // TrapKill: what the traps of a level share when a collider enters them: the kill of a squad
-// member and the press of a remote switch. Free functions, called from each trap's contact hook.
+// member and the press of a remote switch. Free functions; the trap table's contacts
+// (TrapTable.h) are made of them.
 //
-//     void axe::OnTriggerEnter(Collider& other) { TrapKill(*this, other); }
-//     void spikewing::OnTriggerEnter(Collider& other) { TrapKill(*this, other, KillLine::Blue); }
-//     world().Destroy(member);  /* blade: blood here */  AfterTrapKill();
+//     TrapKill(*this, other);                                // most traps
+//     TrapKill(*this, other, KillLine::Blue);                // the ones that log "blue"
+//     TrapKill(*this, other, KillLine::Silent, blood.get()); // the blade: blood where it killed
 //     PressSwitch(*this);       // a remote switch turns orange and hides its child 0
 #pragma once
 
@@ -20,8 +21,11 @@ inline constexpr Color kPressedColour{1, 0.56f, 0.3254f, 1};
 enum class KillLine : bool { Silent, Blue };
 
 // A "blue" collider's object (the member with everything under it) is destroyed; it leaves at the
-// end of the frame. Then AfterTrapKill. Any other tag ("red", "Player", "rock", ...) is ignored.
-void TrapKill(Component& trap, Collider& other, KillLine line = KillLine::Silent);
+// end of the frame. With `blood`, a copy of it is made at the member's world position, unturned
+// (the trap keeps no hold on it). Then AfterTrapKill. Any other tag ("red", "Player", "rock", ...)
+// is ignored.
+void TrapKill(Component& trap, Collider& other, KillLine line = KillLine::Silent,
+              const GameObject* blood = nullptr);
 
 // How every trap kill ends, after the destroy: the boss resizes to the squad's child count, which
 // still includes the member killed this frame, then the shared source plays the clash sound as its

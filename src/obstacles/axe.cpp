@@ -1,20 +1,16 @@
 #include "obstacles/axe.h"
 
-#include "obstacles/TrapKill.h"
+#include "obstacles/TrapTable.h"
 #include "platform/ComponentRegistry.h"
-#include "platform/Tween.h"
 
 namespace mobrix {
 
 void axe::Start() {
-    Tweens(world())
-        .Rotate(transform(), LeftRight ? Vec3(0, 0, -90) : Vec3(0, 0, 90), 1, RotateMode::Shortest)
-        .SetLoops(1000000, LoopType::Yoyo)
-        .SetEase(Ease::InOutSine);
+    StartTrapMotion(*this, TrapRowOf("axe"), LeftRight);
 }
 
 void axe::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other);
+    OnTrapContact(*this, other, TrapRowOf("axe"));
 }
 
 void axe::Describe(TypeBuilder<axe>& t) {

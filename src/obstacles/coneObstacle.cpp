@@ -1,11 +1,15 @@
 #include "obstacles/coneObstacle.h"
 
-#include "obstacles/TrapKill.h"
+#include "obstacles/TrapTable.h"
 
 namespace mobrix {
 
+void coneObstacle::Start() {
+    StartTrapMotion(*this, TrapRowOf("coneObstacle"));
+}
+
 void coneObstacle::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other);
+    OnTrapContact(*this, other, TrapRowOf("coneObstacle"));
 }
 
 }  // namespace mobrix

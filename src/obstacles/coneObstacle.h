@@ -10,6 +10,7 @@ namespace mobrix {
 
 class coneObstacle : public Component {
 public:
+    void Start() override;
     void OnTriggerEnter(Collider& other) override;
 };
 

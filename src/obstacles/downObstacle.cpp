@@ -1,19 +1,15 @@
 #include "obstacles/downObstacle.h"
 
-#include "obstacles/TrapKill.h"
-#include "platform/Tween.h"
+#include "obstacles/TrapTable.h"
 
 namespace mobrix {
 
 void downObstacle::Start() {
-    Tweens(world())
-        .LocalMoveY(transform(), -0.154f, 0.666f)
-        .SetLoops(1000000, LoopType::Yoyo)
-        .SetEase(Ease::InOutSine);
+    StartTrapMotion(*this, TrapRowOf("downObstacle"));
 }
 
 void downObstacle::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other);
+    OnTrapContact(*this, other, TrapRowOf("downObstacle"));
 }
 
 }  // namespace mobrix

@@ -1,23 +1,15 @@
 #include "obstacles/groundspin.h"
 
-#include "obstacles/TrapKill.h"
-#include "platform/Tween.h"
+#include "obstacles/TrapTable.h"
 
 namespace mobrix {
 
 void groundspin::Start() {
-    Tweens(world())
-        .Rotate(transform(), Vec3(0, 0, 360), 1, RotateMode::FullTurnRelative)
-        .SetLoops(-1, LoopType::Restart)
-        .SetEase(Ease::Linear);
-    Tweens(world())
-        .LocalMoveX(transform(), -1.63f, 1.03f)
-        .SetLoops(1000000, LoopType::Yoyo)
-        .SetEase(Ease::InOutSine);
+    StartTrapMotion(*this, TrapRowOf("groundspin"));
 }
 
 void groundspin::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other);
+    OnTrapContact(*this, other, TrapRowOf("groundspin"));
 }
 
 }  // namespace mobrix

@@ -1,19 +1,15 @@
 #include "obstacles/groundspinsta.h"
 
-#include "obstacles/TrapKill.h"
-#include "platform/Tween.h"
+#include "obstacles/TrapTable.h"
 
 namespace mobrix {
 
 void groundspinsta::Start() {
-    Tweens(world())
-        .Rotate(transform(), Vec3(0, 0, 360), 1, RotateMode::FullTurnRelative)
-        .SetLoops(-1, LoopType::Restart)
-        .SetEase(Ease::Linear);
+    StartTrapMotion(*this, TrapRowOf("groundspinsta"));
 }
 
 void groundspinsta::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other);
+    OnTrapContact(*this, other, TrapRowOf("groundspinsta"));
 }
 
 }  // namespace mobrix

@@ -1,15 +1,16 @@
 #include "obstacles/obstacleRemote.h"
 
-#include "obstacles/TrapKill.h"
+#include "obstacles/TrapTable.h"
 #include "platform/ComponentRegistry.h"
 
 namespace mobrix {
 
+void obstacleRemote::Start() {
+    StartTrapMotion(*this, TrapRowOf("obstacleRemote"));
+}
+
 void obstacleRemote::OnTriggerEnter(Collider& other) {
-    if (!other.CompareTag("blue")) return;
-    // No memory: every member that steps on it fires the pieces again.
-    PressSwitch(*this);
-    if (obstcale_down) obstcale_down->SetTrigger("obstcle_down");
+    OnTrapContact(*this, other, TrapRowOf("obstacleRemote"), {.pieces = {obstcale_down.get(), nullptr}});
 }
 
 void obstacleRemote::Describe(TypeBuilder<obstacleRemote>& t) {

@@ -18,6 +18,7 @@ class obstacleRemote : public Component {
 public:
     Ref<Animator> obstcale_down;  // receives the trigger "obstcle_down"
 
+    void Start() override;
     void OnTriggerEnter(Collider& other) override;
 
     static void Describe(TypeBuilder<obstacleRemote>& t);

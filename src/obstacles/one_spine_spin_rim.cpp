@@ -1,19 +1,15 @@
 #include "obstacles/one_spine_spin_rim.h"
 
-#include "obstacles/TrapKill.h"
-#include "platform/Tween.h"
+#include "obstacles/TrapTable.h"
 
 namespace mobrix {
 
 void one_spine_spin_rim::Start() {
-    Tweens(world())
-        .Rotate(transform(), Vec3(0, 360, 0), 1, RotateMode::FullTurnRelative)
-        .SetLoops(-1, LoopType::Restart)
-        .SetEase(Ease::Linear);
+    StartTrapMotion(*this, TrapRowOf("one_spine_spin_rim"));
 }
 
 void one_spine_spin_rim::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other);
+    OnTrapContact(*this, other, TrapRowOf("one_spine_spin_rim"));
 }
 
 }  // namespace mobrix

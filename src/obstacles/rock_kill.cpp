@@ -1,11 +1,15 @@
 #include "obstacles/rock_kill.h"
 
-#include "obstacles/TrapKill.h"
+#include "obstacles/TrapTable.h"
 
 namespace mobrix {
 
+void rock_kill::Start() {
+    StartTrapMotion(*this, TrapRowOf("rock_kill"));
+}
+
 void rock_kill::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other);
+    OnTrapContact(*this, other, TrapRowOf("rock_kill"));
 }
 
 }  // namespace mobrix

@@ -11,6 +11,7 @@ namespace mobrix {
 
 class rock_kill : public Component {
 public:
+    void Start() override;
     void OnTriggerEnter(Collider& other) override;
 };
 

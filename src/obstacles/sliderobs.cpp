@@ -1,11 +1,15 @@
 #include "obstacles/sliderobs.h"
 
-#include "obstacles/TrapKill.h"
+#include "obstacles/TrapTable.h"
 
 namespace mobrix {
 
+void sliderobs::Start() {
+    StartTrapMotion(*this, TrapRowOf("sliderobs"));
+}
+
 void sliderobs::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other, KillLine::Blue);
+    OnTrapContact(*this, other, TrapRowOf("sliderobs"));
 }
 
 }  // namespace mobrix

@@ -1,19 +1,15 @@
 #include "obstacles/spike_Rotate.h"
 
-#include "obstacles/TrapKill.h"
-#include "platform/Tween.h"
+#include "obstacles/TrapTable.h"
 
 namespace mobrix {
 
 void spike_Rotate::Start() {
-    Tweens(world())
-        .Rotate(transform(), Vec3(0, 45, 90), 1, RotateMode::Shortest)
-        .SetLoops(1000000, LoopType::Yoyo)
-        .SetEase(Ease::InOutSine);
+    StartTrapMotion(*this, TrapRowOf("spike_Rotate"));
 }
 
 void spike_Rotate::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other, KillLine::Blue);
+    OnTrapContact(*this, other, TrapRowOf("spike_Rotate"));
 }
 
 }  // namespace mobrix

@@ -20,6 +20,7 @@ public:
     Ref<Animator> spike_gate_left_anim;   // receives the trigger "spike_gate_left"
     Ref<Animator> spike_gate_right_anim;  // receives the trigger "spike_gate_right"
 
+    void Start() override;
     void OnTriggerEnter(Collider& other) override;
 
     static void Describe(TypeBuilder<spike_gate>& t);

@@ -1,11 +1,15 @@
 #include "obstacles/spikewing.h"
 
-#include "obstacles/TrapKill.h"
+#include "obstacles/TrapTable.h"
 
 namespace mobrix {
 
+void spikewing::Start() {
+    StartTrapMotion(*this, TrapRowOf("spikewing"));
+}
+
 void spikewing::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other, KillLine::Blue);
+    OnTrapContact(*this, other, TrapRowOf("spikewing"));
 }
 
 }  // namespace mobrix

@@ -1,17 +1,17 @@
 #include "obstacles/spikewingRemote.h"
 
-#include "obstacles/TrapKill.h"
+#include "obstacles/TrapTable.h"
 #include "platform/ComponentRegistry.h"
 
 namespace mobrix {
 
+void spikewingRemote::Start() {
+    StartTrapMotion(*this, TrapRowOf("spikewingRemote"));
+}
+
 void spikewingRemote::OnTriggerEnter(Collider& other) {
-    if (!other.CompareTag("blue")) return;
-    // No memory: every member that steps on it fires the pieces again.
-    PressSwitch(*this);
-    PlayDoorClose();
-    if (spike_left_anim) spike_left_anim->SetTrigger("spike_left");
-    if (spike_right_anim) spike_right_anim->SetTrigger("spike_right");
+    OnTrapContact(*this, other, TrapRowOf("spikewingRemote"),
+                  {.pieces = {spike_left_anim.get(), spike_right_anim.get()}});
 }
 
 void spikewingRemote::Describe(TypeBuilder<spikewingRemote>& t) {

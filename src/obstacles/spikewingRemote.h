@@ -20,6 +20,7 @@ public:
     Ref<Animator> spike_left_anim;   // receives the trigger "spike_left"
     Ref<Animator> spike_right_anim;  // receives the trigger "spike_right"
 
+    void Start() override;
     void OnTriggerEnter(Collider& other) override;
 
     static void Describe(TypeBuilder<spikewingRemote>& t);

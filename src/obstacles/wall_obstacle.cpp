@@ -1,19 +1,15 @@
 #include "obstacles/wall_obstacle.h"
 
-#include "obstacles/TrapKill.h"
-#include "platform/Tween.h"
+#include "obstacles/TrapTable.h"
 
 namespace mobrix {
 
 void wall_obstacle::Start() {
-    Tweens(world())
-        .LocalMoveX(transform(), 0.5f, 1.8f)
-        .SetLoops(1000000, LoopType::Yoyo)
-        .SetEase(Ease::InOutSine);
+    StartTrapMotion(*this, TrapRowOf("wall_obstacle"));
 }
 
 void wall_obstacle::OnTriggerEnter(Collider& other) {
-    TrapKill(*this, other);
+    OnTrapContact(*this, other, TrapRowOf("wall_obstacle"));
 }
 
 }  // namespace mobrix
