@@ -1,23 +1,23 @@
-// The traps' contacts in a level built in code: every killing trap takes the "blue" member that
-// enters it and nobody else, the boss resize of a kill still counts the dying member, the clash
-// sound restarts per kill, the blade leaves blood, the remote switches press and fire their pieces
-// on every touch, and the rock recycler keeps its rock falling.
+// The traps' contacts in a level built in code, kind by kind: a kill takes the "blue" member
+// that enters and nobody else, its boss resize still counts the dying member, the clash sound
+// restarts per kill, the logged kill writes "blue", the bleeding kill leaves blood; a remote
+// switch presses and fires its pieces on every touch, with or without the door sound; the rock
+// recycler keeps its rock falling. Then every class of the family, touched: each reacts as its
+// row says, with the parts its fields name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "game/LevelFixture.h"
+#include "obstacles/TrapFixture.h"
 #include "obstacles/TrapKill.h"
-#include "obstacles/blade.h"
-#include "obstacles/obstacleRemote.h"
+#include "obstacles/TrapTable.h"
 #include "obstacles/rock_fall.h"
-#include "obstacles/spike_gate.h"
-#include "obstacles/spikewingRemote.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Collider.h"
@@ -27,84 +27,45 @@
 namespace mobrix {
 namespace {
 
-// The centre of a member's collider sits this far above its origin (LevelFixture's member).
-const Vec3 kMemberCentre{0, 0.5f, 0};
-
-// A trap object: a trigger box and the component registered under `cls`.
-Component* AddTrap(LevelFixture& level, const std::string& cls, Vec3 at, Vec3 size = Vec3(1)) {
-    GameObject* object = level.world->CreateObject("Trap " + cls);
-    object->SetPosition(at);
-    auto* box = object->AddComponent<BoxCollider>();
-    box->isTrigger = true;
-    box->size = size;
-    const ComponentType* type = level.registry.Find(cls);
-    EXPECT_NE(type, nullptr) << cls << " is not registered";
-    return type ? object->AddComponentRaw(type->create()) : nullptr;
+GameObject* MakeBlood(LevelFixture& level, float lifetime = 1) {
+    GameObject* blood = level.world->CreateTemplateObject("Blood");
+    blood->AddComponent<ParticleSystem>()->lifetime = lifetime;
+    return blood;
 }
 
-// Something tagged `tag` with a small solid collider at `at`.
-GameObject* Probe(LevelFixture& level, const std::string& tag, Vec3 at) {
-    GameObject* object = level.world->CreateObject(tag + " probe");
-    object->tag = tag;
-    object->SetPosition(at);
-    object->AddComponent<SphereCollider>()->radius = 0.15f;
-    return object;
+std::vector<GameObject*> Bursts(LevelFixture& level) {
+    std::vector<GameObject*> bursts;
+    for (GameObject* root : level.world->sceneRoots()) {
+        if (root->GetComponent<ParticleSystem>()) bursts.push_back(root);
+    }
+    return bursts;
 }
 
-void PutMemberAt(GameObject* member, Vec3 colliderCentre) {
-    member->SetPosition(colliderCentre - kMemberCentre);
-}
+// ---- the kills --------------------------------------------------------------------------------
 
-// Members from child index `first` on, moved far from every trap.
-void MoveMembersAway(LevelFixture& level, int first = 1) {
-    for (int k = first; k < level.squadObject().childCount(); ++k)
-        level.Member(k)->SetPosition(Vec3(-20, 0, 3.0f * static_cast<float>(k)));
-}
-
-// ---- the killing traps ------------------------------------------------------------------------
-
-struct Killer {
-    const char* cls;
-    bool logsBlue;
+struct KillKind {
+    const char* name;
+    TrapContact contact;
 };
 
-const Killer kKillers[] = {
-    {"arrow", true},
-    {"axe", false},
-    {"blade", false},
-    {"circle_spike", true},
-    {"coneObstacle", false},
-    {"downObstacle", false},
-    {"groundspin", false},
-    {"groundspinsta", false},
-    {"Hammer", false},
-    {"one_spine_spin_rim", false},
-    {"Rockflow", false},
-    {"rocktransform", false},
-    {"rock_kill", false},
-    {"sliderobs", true},
-    {"spikewing", true},
-    {"spike_Rotate", true},
-    {"spinrotateground", false},
-    {"wall_obstacle", false},
-};
-
-void PrintTo(const Killer& k, std::ostream* os) {
-    *os << k.cls;
+void PrintTo(const KillKind& k, std::ostream* os) {
+    *os << k.name;
 }
 
-class KillerTest : public testing::TestWithParam<Killer> {};
+const KillKind kKills[] = {
+    {"Kill", TrapContact::Kill},
+    {"KillLogged", TrapContact::KillLogged},
+    {"KillBleeding", TrapContact::KillBleeding},
+};
 
-TEST_P(KillerTest, KillsTheBlueMemberThatEntersAndSparesEveryoneElse) {
+class KillTest : public testing::TestWithParam<KillKind> {};
+
+TEST_P(KillTest, KillsTheBlueMemberThatEntersAndSparesEveryoneElse) {
+    const TrapContact contact = GetParam().contact;
     LevelFixture level;  // 5 members: the squad object has 6 children
     const Vec3 at = level.squadObject().position();
-    Component* trap = AddTrap(level, GetParam().cls, at);
-    ASSERT_NE(trap, nullptr);
-    if (auto* b = dynamic_cast<blade*>(trap)) {
-        GameObject* blood = level.world->CreateTemplateObject("Blood");
-        blood->AddComponent<ParticleSystem>();
-        b->blood = blood;
-    }
+    RowTrap* trap = AddRowTrap(level, {.contact = contact}, at);
+    trap->parts.blood = MakeBlood(level);
     // The squad object's own trigger overlaps the trap; of its members only the victim does.
     MoveMembersAway(level);
     Ref<GameObject> victim = level.Member(3);
@@ -124,7 +85,9 @@ TEST_P(KillerTest, KillsTheBlueMemberThatEntersAndSparesEveryoneElse) {
     EXPECT_TRUE(rock);
     EXPECT_TRUE(plain);
     EXPECT_TRUE(level.squad);
-    EXPECT_EQ(level.CountLines("blue"), GetParam().logsBlue ? 1 : 0);
+    EXPECT_EQ(level.CountLines("blue"), contact == TrapContact::KillLogged ? 1 : 0);
+    EXPECT_EQ(Bursts(level).size(), contact == TrapContact::KillBleeding ? 1u : 0u)
+        << "only the bleeding kill copies the blood it is handed";
     // The boss resize ran while the victim was still a child.
     EXPECT_EQ(level.boss->size, 6);
     EXPECT_EQ(level.sounds->audi->clip, AudioClip("enemyClashAudio"));
@@ -139,14 +102,14 @@ TEST_P(KillerTest, KillsTheBlueMemberThatEntersAndSparesEveryoneElse) {
     EXPECT_FLOAT_EQ(level.boss->transform()->localScale.x, 3.0f) << "0.5 x the 6 children it counted";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKiller, KillerTest, testing::ValuesIn(kKillers),
-                         [](const testing::TestParamInfo<Killer>& p) { return std::string(p.param.cls); });
+INSTANTIATE_TEST_SUITE_P(EveryKill, KillTest, testing::ValuesIn(kKills),
+                         [](const testing::TestParamInfo<KillKind>& p) { return std::string(p.param.name); });
 
 TEST(TrapKillTest, FiveMembersInOneFrameAreFiveKillsAndTheLastOneLosesTheRun) {
     LevelFixture level;
     level.StartRun();
     const Vec3 at(10, 0.5f, 10);
-    AddTrap(level, "spikewing", at, Vec3(2));
+    AddRowTrap(level, {.contact = TrapContact::KillLogged}, at, Vec3(2));
     for (int k = 1; k <= 5; ++k)
         PutMemberAt(level.Member(k), at);
     level.audio->Clear();
@@ -171,7 +134,7 @@ TEST(TrapKillTest, SurvivorsKeepTheirSlotsAfterAKill) {
     LevelFixture level;
     // A small trap on member 2's collider, inside the squad object's own trigger.
     const Vec3 at = level.Member(2)->position() + kMemberCentre;
-    AddTrap(level, "coneObstacle", at, Vec3(0.1f));
+    AddRowTrap(level, {.contact = TrapContact::Kill}, at, Vec3(0.1f));
     std::vector<Ref<GameObject>> others;
     std::vector<Vec3> slots;
     for (int k : {1, 3, 4, 5}) {
@@ -188,14 +151,12 @@ TEST(TrapKillTest, SurvivorsKeepTheirSlotsAfterAKill) {
     }
 }
 
-TEST(BladeTest, EachKillLeavesBloodWhereTheMemberStood) {
+TEST(TrapKillTest, EachBleedingKillLeavesBloodWhereTheMemberStood) {
     LevelFixture level;
     const Vec3 at(10, 0.5f, 10);
-    auto* saw = static_cast<blade*>(AddTrap(level, "blade", at, Vec3(3)));
+    RowTrap* saw = AddRowTrap(level, {.contact = TrapContact::KillBleeding}, at, Vec3(3));
     saw->transform()->SetLocalEulerAngles(Vec3(0, 0, 90));
-    GameObject* blood = level.world->CreateTemplateObject("Blood");
-    blood->AddComponent<ParticleSystem>()->lifetime = 5;
-    saw->blood = blood;
+    saw->parts.blood = MakeBlood(level, 5);
 
     const Vec3 first = at + Vec3(-1, 0, 0.2f);
     const Vec3 second = at + Vec3(1, 0, -0.3f);
@@ -204,15 +165,12 @@ TEST(BladeTest, EachKillLeavesBloodWhereTheMemberStood) {
     PutMemberAt(level.Member(1), second);  // the next member, now child 1
     level.Step();
 
-    std::vector<GameObject*> bursts;
-    for (GameObject* root : level.world->sceneRoots()) {
-        if (root->GetComponent<ParticleSystem>()) bursts.push_back(root);
-    }
+    const std::vector<GameObject*> bursts = Bursts(level);
     ASSERT_EQ(bursts.size(), 2u) << "one copy per kill, each a scene root of its own";
     const Vec3 expected[] = {first - kMemberCentre, second - kMemberCentre};
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_LT(glm::length(bursts[i]->position() - expected[i]), 1e-5f);
-        EXPECT_EQ(bursts[i]->rotation(), Identity()) << "not turned with the blade";
+        EXPECT_EQ(bursts[i]->rotation(), Identity()) << "not turned with the trap";
     }
     EXPECT_EQ(level.squadObject().childCount(), 4);
     EXPECT_EQ(level.boss->size, 5) << "the second kill counted the second member";
@@ -220,64 +178,73 @@ TEST(BladeTest, EachKillLeavesBloodWhereTheMemberStood) {
 
 // ---- remote switches --------------------------------------------------------------------------
 
-struct Switch {
-    const char* cls;
-    const char* triggers[2];  // fired on piece A, then piece B (nullptr: none)
+struct SwitchKind {
+    const char* name;
     bool doorSound;
-    std::function<void(Component&, Animator*, Animator*)> wire;
+    const char* triggers[2];  // fired on piece A, then piece B (nullptr: none)
 };
 
-const Switch kSwitches[] = {
-    {"obstacleRemote",
-     {"obstcle_down", nullptr},
-     false,
-     [](Component& c, Animator* a, Animator*) { static_cast<obstacleRemote&>(c).obstcale_down = a; }},
-    {"spikewingRemote",
-     {"spike_left", "spike_right"},
-     true,
-     [](Component& c, Animator* a, Animator* b) {
-         auto& s = static_cast<spikewingRemote&>(c);
-         s.spike_left_anim = a;
-         s.spike_right_anim = b;
-     }},
-    {"spike_gate",
-     {"spike_gate_left", "spike_gate_right"},
-     true,
-     [](Component& c, Animator* a, Animator* b) {
-         auto& s = static_cast<spike_gate&>(c);
-         s.spike_gate_left_anim = a;
-         s.spike_gate_right_anim = b;
-     }},
-};
-
-void PrintTo(const Switch& s, std::ostream* os) {
-    *os << s.cls;
+void PrintTo(const SwitchKind& s, std::ostream* os) {
+    *os << s.name;
 }
 
-class SwitchTest : public testing::TestWithParam<Switch> {};
+const SwitchKind kSwitches[] = {
+    {"SilentOnePiece", false, {"obstcle_down", nullptr}},
+    {"DoorSoundTwoPieces", true, {"spike_left", "spike_right"}},
+};
+
+// A switch plate with its own renderer on a shared material, a marker child, and two animated
+// pieces (no clips: a fired trigger stays set).
+struct SwitchScene {
+    SwitchScene(LevelFixture& level, Component& sw) : plate(*sw.gameObject()) {
+        level.sounds->doorClose = "doorClose";
+        level.world->GetSystem<AudioSystem>()->DefineClip("doorClose");
+        GameObject* material = level.world->CreateTemplateObject("mat_switch");
+        material->AddComponent<Material>()->color = Color{0.2f, 0.8f, 0.3f, 1};
+        plateLook = plate.AddComponent<MeshRenderer>();
+        plateLook->material = material->GetComponent<Material>();
+        marker = level.world->CreateObject("Marker", &plate);
+        otherLook = level.world->CreateObject("OtherPlate")->AddComponent<MeshRenderer>();
+        otherLook->material = plateLook->material;
+        for (int i = 0; i < 2; ++i) {
+            pieceObjects[i] = level.world->CreateObject(std::string("Piece") + "AB"[i]);
+            pieces[i] = pieceObjects[i]->AddComponent<Animator>();
+            pieces[i]->controller = AnimatorController::Prop;
+        }
+    }
+    void ResetPieces() {
+        for (Animator* p : pieces) {
+            for (const char* t :
+                 {"obstcle_down", "spike_left", "spike_right", "spike_gate_left", "spike_gate_right"})
+                p->ResetTrigger(t);
+        }
+    }
+    bool Pressed() const {
+        return plateLook->color.has_value() && *plateLook->color == kPressedColour && !marker->activeSelf();
+    }
+
+    GameObject& plate;
+    MeshRenderer* plateLook = nullptr;
+    MeshRenderer* otherLook = nullptr;
+    Ref<GameObject> marker;
+    GameObject* pieceObjects[2] = {};
+    Animator* pieces[2] = {};
+};
+
+class SwitchTest : public testing::TestWithParam<SwitchKind> {};
 
 TEST_P(SwitchTest, EveryMemberPressesItAgainAndOnlyMembersDo) {
-    const Switch& row = GetParam();
+    const SwitchKind& kind = GetParam();
     LevelFixture level;
-    level.sounds->doorClose = "doorClose";
-    level.world->GetSystem<AudioSystem>()->DefineClip("doorClose");
-
-    GameObject* material = level.world->CreateTemplateObject("mat_switch");
-    material->AddComponent<Material>()->color = Color{0.2f, 0.8f, 0.3f, 1};
     const Vec3 at(10, 0.5f, 10);
-    Component* sw = AddTrap(level, row.cls, at, Vec3(2));
-    GameObject& plate = *sw->gameObject();
-    auto* plateLook = plate.AddComponent<MeshRenderer>();
-    plateLook->material = material->GetComponent<Material>();
-    Ref<GameObject> marker = level.world->CreateObject("Marker", &plate);
-    auto* otherLook = level.world->CreateObject("OtherPlate")->AddComponent<MeshRenderer>();
-    otherLook->material = plateLook->material;
-    Animator* pieces[2];
-    for (int i = 0; i < 2; ++i) {
-        pieces[i] = level.world->CreateObject(std::string("Piece") + "AB"[i])->AddComponent<Animator>();
-        pieces[i]->controller = AnimatorController::Prop;  // no clips: a fired trigger stays set
-    }
-    row.wire(*sw, pieces[0], pieces[1]);
+    RowTrap* sw = AddRowTrap(level,
+                             {.contact = TrapContact::Press,
+                              .doorSound = kind.doorSound,
+                              .triggers = {kind.triggers[0], kind.triggers[1]}},
+                             at, Vec3(2));
+    SwitchScene scene(level, *sw);
+    sw->parts.pieces[0] = scene.pieces[0];
+    sw->parts.pieces[1] = scene.pieces[1];
     level.sounds->audi->volume = 1.2f;
     level.sounds->audi->pitch = 0.8f;
     MoveMembersAway(level);
@@ -285,51 +252,56 @@ TEST_P(SwitchTest, EveryMemberPressesItAgainAndOnlyMembersDo) {
     auto fired = [&] {
         int n = 0;
         for (int i = 0; i < 2; ++i) {
-            if (row.triggers[i] && pieces[i]->IsTriggerSet(row.triggers[i])) ++n;
+            if (kind.triggers[i] && scene.pieces[i]->IsTriggerSet(kind.triggers[i])) ++n;
         }
         return n;
     };
-    const int wanted = row.triggers[1] ? 2 : 1;
+    const int wanted = kind.triggers[1] ? 2 : 1;
     auto doors = [&] { return level.Heard(AudioEventKind::OneShot, "doorClose"); };
 
     // Neither an enemy member nor the squad object presses it.
     Probe(level, "red", at);
     Probe(level, "Player", at);
     level.Step();
-    EXPECT_FALSE(plateLook->color.has_value());
-    EXPECT_TRUE(marker->activeSelf());
+    EXPECT_FALSE(scene.plateLook->color.has_value());
+    EXPECT_TRUE(scene.marker->activeSelf());
     EXPECT_EQ(fired(), 0);
     EXPECT_TRUE(doors().empty());
 
     for (int touch = 1; touch <= 2; ++touch) {
-        for (Animator* p : pieces) {
-            for (const char* t : row.triggers) {
-                if (t) p->ResetTrigger(t);
-            }
-        }
+        scene.ResetPieces();
         PutMemberAt(level.Member(touch), at);
         level.Step();
         EXPECT_EQ(fired(), wanted) << "touch " << touch;
-        ASSERT_TRUE(plateLook->color.has_value());
-        EXPECT_EQ(*plateLook->color, kPressedColour);
-        EXPECT_FALSE(marker->activeSelf());
-        EXPECT_EQ(doors().size(), row.doorSound ? static_cast<size_t>(touch) : 0u) << "touch " << touch;
+        EXPECT_TRUE(scene.Pressed()) << "touch " << touch;
+        EXPECT_EQ(doors().size(), kind.doorSound ? static_cast<size_t>(touch) : 0u) << "touch " << touch;
     }
     for (const AudioEvent& e : doors()) {
         EXPECT_FLOAT_EQ(e.volume, 0.5f);
         EXPECT_FLOAT_EQ(e.pitch, 3.0f);
     }
-    EXPECT_FLOAT_EQ(level.sounds->audi->volume, row.doorSound ? 0.5f : 1.2f) << "left for the next sound";
-    EXPECT_FLOAT_EQ(level.sounds->audi->pitch, row.doorSound ? 3.0f : 0.8f);
-    EXPECT_FALSE(otherLook->color.has_value()) << "the shared material's other users keep their look";
-    EXPECT_EQ(plateLook->material->color, (Color{0.2f, 0.8f, 0.3f, 1}));
+    EXPECT_FLOAT_EQ(level.sounds->audi->volume, kind.doorSound ? 0.5f : 1.2f) << "left for the next sound";
+    EXPECT_FLOAT_EQ(level.sounds->audi->pitch, kind.doorSound ? 3.0f : 0.8f);
+    EXPECT_FALSE(scene.otherLook->color.has_value()) << "the shared material's other users keep their look";
+    EXPECT_EQ(scene.plateLook->material->color, (Color{0.2f, 0.8f, 0.3f, 1}));
     EXPECT_EQ(level.squadObject().childCount(), 6) << "a switch kills nobody";
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySwitch, SwitchTest, testing::ValuesIn(kSwitches),
-                         [](const testing::TestParamInfo<Switch>& p) { return std::string(p.param.cls); });
+                         [](const testing::TestParamInfo<SwitchKind>& p) {
+                             return std::string(p.param.name);
+                         });
 
 // ---- the rock recycler ------------------------------------------------------------------------
+
+GameObject* MakeBody(LevelFixture& level, const std::string& name, const std::string& tag, Vec3 at) {
+    GameObject* o = level.world->CreateObject(name);
+    o->tag = tag;
+    o->SetPosition(at);
+    o->AddComponent<SphereCollider>()->radius = 0.4f;
+    o->AddComponent<Rigidbody>();
+    return o;
+}
 
 TEST(RockFallTest, TheRockFallsFromItsStartAgainAndAgainAndNothingElseIsTouched) {
     LevelFixture level;
@@ -337,16 +309,8 @@ TEST(RockFallTest, TheRockFallsFromItsStartAgainAndAgainAndNothingElseIsTouched)
     auto* recycler = static_cast<rock_fall*>(AddTrap(level, "rock_fall", base, Vec3(3, 1, 3)));
     GameObject* start = level.world->CreateObject("StartPos");
     start->SetPosition(base + Vec3(0, 6, 0));
-    auto makeBody = [&](const std::string& name, const std::string& tag, Vec3 at) {
-        GameObject* o = level.world->CreateObject(name);
-        o->tag = tag;
-        o->SetPosition(at);
-        o->AddComponent<SphereCollider>()->radius = 0.4f;
-        o->AddComponent<Rigidbody>();
-        return o;
-    };
-    Ref<GameObject> rock = makeBody("Rock", "rock", base + Vec3(0, 3, 0));
-    Ref<GameObject> stone = makeBody("Stone", "Untagged", base + Vec3(0.5f, 3, 0));
+    Ref<GameObject> rock = MakeBody(level, "Rock", "rock", base + Vec3(0, 3, 0));
+    Ref<GameObject> stone = MakeBody(level, "Stone", "Untagged", base + Vec3(0.5f, 3, 0));
     recycler->rock = rock;
     recycler->startPos = start;
     MoveMembersAway(level);
@@ -378,6 +342,78 @@ TEST(RockFallTest, TheRockFallsFromItsStartAgainAndAgainAndNothingElseIsTouched)
     EXPECT_LT(stone->position().y, -50) << "only the rock is put back";
     EXPECT_TRUE(member) << "the recycler kills nobody";
 }
+
+// ---- every class reacts as its row says -------------------------------------------------------
+
+// The fields through which content hands each class the parts of the level it works on, in the
+// order of the parts (a switch's fields: piece A, then piece B).
+const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kPartFields = {
+    {"blade", {{"blood", "Blood"}}},
+    {"Hammer", {{"blood", "Blood"}}},  // has the field, but the row spawns no effect
+    {"obstacleRemote", {{"obstcale_down", "PieceA"}}},
+    {"spikewingRemote", {{"spike_left_anim", "PieceA"}, {"spike_right_anim", "PieceB"}}},
+    {"spike_gate", {{"spike_gate_left_anim", "PieceA"}, {"spike_gate_right_anim", "PieceB"}}},
+    {"rock_fall", {{"rock", "Rock"}, {"startPos", "StartPos"}}},
+};
+
+class ClassContactTest : public testing::TestWithParam<const TrapRow*> {};
+
+TEST_P(ClassContactTest, AMemberThenARockEnterAndTheClassDoesWhatItsRowSays) {
+    const TrapRow& row = *GetParam();
+    LevelFixture level;
+    const Vec3 at(10, 0.5f, 10);
+    Component* trap = AddTrap(level, row.cls, at, Vec3(2));
+    ASSERT_NE(trap, nullptr);
+    SwitchScene scene(level, *trap);
+    GameObject* start = level.world->CreateObject("StartPos");
+    start->SetPosition(at + Vec3(0, 20, 0));
+    const std::map<std::string, GameObject*> objects = {
+        {"Blood", MakeBlood(level)},
+        {"PieceA", scene.pieceObjects[0]},
+        {"PieceB", scene.pieceObjects[1]},
+        {"Rock", MakeBody(level, "Rock", "rock", at + Vec3(0, 40, 0))},
+        {"StartPos", start}};
+    if (const auto it = kPartFields.find(row.cls); it != kPartFields.end()) {
+        for (const auto& [field, part] : it->second)
+            SetField(*trap, field, Json{{"ref", part}}, objects);
+    }
+    MoveMembersAway(level);
+    Ref<GameObject> member = level.Member(1);
+    PutMemberAt(member.get(), at);
+
+    level.Step();
+
+    const bool kills = row.contact == TrapContact::Kill || row.contact == TrapContact::KillLogged ||
+                       row.contact == TrapContact::KillBleeding;
+    EXPECT_EQ(!member, kills);
+    EXPECT_EQ(level.CountLines("blue"), row.contact == TrapContact::KillLogged ? 1 : 0);
+    EXPECT_EQ(Bursts(level).size(), row.contact == TrapContact::KillBleeding ? 1u : 0u);
+    EXPECT_EQ(level.Heard(AudioEventKind::Play, "enemyClashAudio").size(), kills ? 1u : 0u);
+    EXPECT_EQ(scene.Pressed(), row.contact == TrapContact::Press);
+    EXPECT_EQ(level.Heard(AudioEventKind::OneShot, "doorClose").size(), row.doorSound ? 1u : 0u);
+    for (int i = 0; i < 2; ++i) {
+        if (row.triggers[i]) {
+            EXPECT_TRUE(scene.pieces[i]->IsTriggerSet(row.triggers[i])) << row.triggers[i];
+        }
+    }
+
+    // The rock, dropped into the trap, is put back only by the recycler.
+    Ref<GameObject> rock = objects.at("Rock");
+    rock->GetComponent<Rigidbody>()->velocity = Vec3(0, -3, 0);
+    rock->SetPosition(at);
+    level.Step();
+    EXPECT_EQ(rock->position() == start->position(), row.contact == TrapContact::Recycle);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClass, ClassContactTest, testing::ValuesIn([] {
+                             std::vector<const TrapRow*> rows;
+                             for (const TrapRow& row : TrapTable())
+                                 rows.push_back(&row);
+                             return rows;
+                         }()),
+                         [](const testing::TestParamInfo<const TrapRow*>& p) {
+                             return std::string(p.param->cls);
+                         });
 
 }  // namespace
 }  // namespace mobrix
