@@ -25,34 +25,41 @@ const TrapRow kRows[] = {
      .mover = Parent,
      .spin = Vec3(0, 360, 0),
      .slide = TrapSlide{0, true, 2.5f, 1.5f},
-     .contact = KillLogged},
-    {.cls = "axe", .swing = Vec3(0, 0, 90)},
-    {.cls = "blade", .slide = TrapSlide{1, false, -2, 1, 0.3f}, .contact = KillBleeding},
-    {.cls = "circle_spike", .spin = Vec3(0, -360, 0), .contact = KillLogged},
-    {.cls = "coneObstacle"},
-    {.cls = "downObstacle", .slide = TrapSlide{1, true, -0.154f, 0.666f}},
-    {.cls = "groundspin", .spin = Vec3(0, 0, 360), .slide = TrapSlide{0, true, -1.63f, 1.03f}},
-    {.cls = "groundspinsta", .spin = Vec3(0, 0, 360)},
-    {.cls = "Hammer", .swing = Vec3(0, 90, 0)},
-    {.cls = "one_spine_spin_rim", .spin = Vec3(0, 360, 0)},
-    {.cls = "Rockflow", .swing = Vec3(0, 0, 180)},
+     .contact = KillLogged,
+     .sound = kClashCue},
+    {.cls = "axe", .swing = Vec3(0, 0, 90), .sound = kClashCue},
+    {.cls = "blade", .slide = TrapSlide{1, false, -2, 1, 0.3f}, .contact = KillBleeding, .sound = kClashCue},
+    {.cls = "circle_spike", .spin = Vec3(0, -360, 0), .contact = KillLogged, .sound = kClashCue},
+    {.cls = "coneObstacle", .sound = kClashCue},
+    {.cls = "downObstacle", .slide = TrapSlide{1, true, -0.154f, 0.666f}, .sound = kClashCue},
+    {.cls = "groundspin",
+     .spin = Vec3(0, 0, 360),
+     .slide = TrapSlide{0, true, -1.63f, 1.03f},
+     .sound = kClashCue},
+    {.cls = "groundspinsta", .spin = Vec3(0, 0, 360), .sound = kClashCue},
+    {.cls = "Hammer", .swing = Vec3(0, 90, 0), .sound = kClashCue},
+    {.cls = "one_spine_spin_rim", .spin = Vec3(0, 360, 0), .sound = kClashCue},
+    {.cls = "Rockflow", .swing = Vec3(0, 0, 180), .sound = kClashCue},
     // Half a turn a loop: it jumps back by 180 deg at the end of each second.
-    {.cls = "rocktransform", .spin = Vec3(0, 0, 180), .slide = TrapSlide{0, true, -1.69f, 1.03f}},
-    {.cls = "rock_kill"},
-    {.cls = "sliderobs", .contact = KillLogged},
-    {.cls = "spikewing", .contact = KillLogged},
-    {.cls = "spike_Rotate", .swing = Vec3(0, 45, 90), .contact = KillLogged},
-    {.cls = "spinrotateground", .mover = Parent, .spin = Vec3(360, 0, 0)},
-    {.cls = "wall_obstacle", .slide = TrapSlide{0, true, 0.5f, 1.8f}},
+    {.cls = "rocktransform",
+     .spin = Vec3(0, 0, 180),
+     .slide = TrapSlide{0, true, -1.69f, 1.03f},
+     .sound = kClashCue},
+    {.cls = "rock_kill", .sound = kClashCue},
+    {.cls = "sliderobs", .contact = KillLogged, .sound = kClashCue},
+    {.cls = "spikewing", .contact = KillLogged, .sound = kClashCue},
+    {.cls = "spike_Rotate", .swing = Vec3(0, 45, 90), .contact = KillLogged, .sound = kClashCue},
+    {.cls = "spinrotateground", .mover = Parent, .spin = Vec3(360, 0, 0), .sound = kClashCue},
+    {.cls = "wall_obstacle", .slide = TrapSlide{0, true, 0.5f, 1.8f}, .sound = kClashCue},
     // Remote switches.
     {.cls = "obstacleRemote", .contact = Press, .triggers = {AnimParams::ObstacleDown, nullptr}},
     {.cls = "spikewingRemote",
      .contact = Press,
-     .doorSound = true,
+     .sound = kDoorCloseCue,
      .triggers = {AnimParams::SpikeLeft, AnimParams::SpikeRight}},
     {.cls = "spike_gate",
      .contact = Press,
-     .doorSound = true,
+     .sound = kDoorCloseCue,
      .triggers = {AnimParams::SpikeGateLeft, AnimParams::SpikeGateRight}},
     // The rock recycler.
     {.cls = "rock_fall", .contact = Recycle},
@@ -81,18 +88,8 @@ Tween StartSlide(TweenSystem& tweens, GameObject* moved, const TrapSlide& slide,
     }
 }
 
-void PressRemote(Component& remoteSwitch, Collider& other, const TrapRow& row, const TrapParts& parts) {
-    if (!other.CompareTag(Tags::Blue)) return;
-    // No memory: every member that steps on it fires the pieces again.
-    PressSwitch(remoteSwitch);
-    if (row.doorSound) PlayDoorClose();
-    for (int i = 0; i < 2; ++i) {
-        if (row.triggers[i] && parts.pieces[i]) parts.pieces[i]->SetTrigger(row.triggers[i]);
-    }
-}
-
-void RecycleRock(Collider& other, const TrapParts& parts) {
-    if (!other.CompareTag(Tags::Rock) || !parts.rock || !parts.home) return;
+bool RecycleRock(Collider& other, const TrapParts& parts) {
+    if (!other.CompareTag(Tags::Rock) || !parts.rock || !parts.home) return false;
     Rigidbody& body = *parts.rock;
     body.isKinematic = true;
     // Held still while it is moved: the next fall starts from rest, as the first did, instead of
@@ -100,6 +97,24 @@ void RecycleRock(Collider& other, const TrapParts& parts) {
     body.velocity = Vec3(0, 0, 0);
     body.MovePosition(parts.home->position());
     body.isKinematic = false;
+    return true;
+}
+
+// The contact's own step; false when it let the collider pass.
+bool Acts(Component& trap, Collider& other, const TrapRow& row, const TrapParts& parts) {
+    switch (row.contact) {
+        case Kill:
+            return TrapKill(trap, other);
+        case KillLogged:
+            return TrapKill(trap, other, KillLine::Blue);
+        case KillBleeding:
+            return TrapKill(trap, other, KillLine::Silent, parts.blood);
+        case Press:
+            return PressSwitch(trap, other);
+        case Recycle:
+            return RecycleRock(other, parts);
+    }
+    return false;
 }
 
 }  // namespace
@@ -139,22 +154,11 @@ void StartTrapMotion(Component& trap, const TrapRow& row, bool mirrored) {
 }
 
 void OnTrapContact(Component& trap, Collider& other, const TrapRow& row, const TrapParts& parts) {
-    switch (row.contact) {
-        case Kill:
-            TrapKill(trap, other);
-            return;
-        case KillLogged:
-            TrapKill(trap, other, KillLine::Blue);
-            return;
-        case KillBleeding:
-            TrapKill(trap, other, KillLine::Silent, parts.blood);
-            return;
-        case Press:
-            PressRemote(trap, other, row, parts);
-            return;
-        case Recycle:
-            RecycleRock(other, parts);
-            return;
+    // No memory: every collider that is let in acts again, sound and triggers included.
+    if (!Acts(trap, other, row, parts)) return;
+    if (row.sound.clip) AudioManager::Cue(row.sound.clip, row.sound.volume, row.sound.pitch, row.sound.mode);
+    for (int i = 0; i < 2; ++i) {
+        if (row.triggers[i] && parts.pieces[i]) parts.pieces[i]->SetTrigger(row.triggers[i]);
     }
 }
 

@@ -1,8 +1,8 @@
 // TrapTable: the trap family as one table. A row says what a trap class moves and how (spin,
-// swing, slide: the three shapes below), and what happens when a collider enters it (the contact
-// kind, its door sound, the triggers it fires). Each class's Start and OnTriggerEnter hand their
-// row to StartTrapMotion and OnTrapContact; the class itself keeps only its fields, the parts of
-// the level the row works on.
+// swing, slide: the three shapes below), and what happens when a collider enters it: the contact
+// kind, then, if the contact acted, the row's sound cue and the triggers it fires. Each class's Start and
+// OnTriggerEnter hand their row to StartTrapMotion and OnTrapContact; the class itself keeps only its fields,
+// the parts of the level the row works on.
 //
 //     void axe::Start() { StartTrapMotion(*this, TrapRowOf("axe"), LeftRight); }
 //     void axe::OnTriggerEnter(Collider& other) { OnTrapContact(*this, other, TrapRowOf("axe")); }
@@ -16,6 +16,7 @@
 #include <span>
 #include <string_view>
 
+#include "gameplay/AudioManager.h"
 #include "platform/Animator.h"
 #include "platform/Collider.h"
 #include "platform/Component.h"
@@ -39,13 +40,29 @@ struct TrapSlide {
 };
 
 enum class TrapContact : uint8_t {
-    Kill,          // a "blue" member dies: destroyed, the boss resizes, the clash sound restarts
+    Kill,          // a "blue" member dies: destroyed, then the boss resizes
     KillLogged,    // the same, after the log line "blue"
     KillBleeding,  // the same, with a copy of the trap's blood where the member stood
-    Press,         // a "blue" member presses a remote switch: it turns orange, hides its child 0,
-                   // [plays the door sound,] fires the row's triggers on the pieces, every time
+    Press,         // a "blue" member presses a remote switch: it turns orange and hides its child 0,
+                   // every time
     Recycle,       // the "rock" is put back at its start, at rest, to fall again
 };
+
+// A sound cue on the shared source (AudioManager::Cue); without a clip, none.
+struct TrapCue {
+    AudioClip AudioManager::*clip = nullptr;
+    std::optional<float> volume = AudioManager::Keep;  // Keep: as the last sound left it
+    std::optional<float> pitch = AudioManager::Keep;
+    PlayMode mode = PlayMode::AsClip;
+};
+
+// The kill's clash: restarted as the source's clip, cutting off what it played, at the volume and
+// pitch the last sound left.
+inline constexpr TrapCue kClashCue{&AudioManager::enemyClashAudio, AudioManager::Keep, AudioManager::Keep,
+                                   PlayMode::AsClip};
+// The spike switches' closing door: over whatever plays, at volume 0.5 and pitch 3, which stay on
+// the source for later sounds.
+inline constexpr TrapCue kDoorCloseCue{&AudioManager::doorClose, 0.5f, 3, PlayMode::Over};
 
 struct TrapRow {
     const char* cls = "";  // the class as registered and as content names it
@@ -58,14 +75,14 @@ struct TrapRow {
     std::optional<Vec3> swing = std::nullopt;
     std::optional<TrapSlide> slide = std::nullopt;
     TrapContact contact = TrapContact::Kill;
-    bool doorSound = false;                        // Press: the door sound before the triggers
-    const char* triggers[2] = {nullptr, nullptr};  // Press: fired on pieces[0], then pieces[1]
+    TrapCue sound = {};                            // after each contact that acted
+    const char* triggers[2] = {nullptr, nullptr};  // then fired on pieces[0], then pieces[1]
 };
 
 // The parts of the level a class's fields name, for the contacts that use them.
 struct TrapParts {
     const GameObject* blood = nullptr;         // KillBleeding: the effect to copy
-    Animator* pieces[2] = {nullptr, nullptr};  // Press: what the row's triggers fire on
+    Animator* pieces[2] = {nullptr, nullptr};  // what the row's triggers fire on
     Rigidbody* rock = nullptr;                 // Recycle: the rock's body
     Transform* home = nullptr;                 // Recycle: where it is put back
 };
@@ -80,7 +97,8 @@ const TrapRow& TrapRowOf(std::string_view cls);
 // first, then the slide). Called from the class's Start.
 void StartTrapMotion(Component& trap, const TrapRow& row, bool mirrored = false);
 
-// What the row's contact does with the collider that entered the trap; other tags are ignored.
+// What the row's contact does with the collider that entered the trap, then, if it acted, the row's
+// sound and triggers; other tags are ignored.
 void OnTrapContact(Component& trap, Collider& other, const TrapRow& row, const TrapParts& parts = {});
 
 }  // namespace mobrix

@@ -64,7 +64,7 @@ TEST_P(KillTest, KillsTheBlueMemberThatEntersAndSparesEveryoneElse) {
     const TrapContact contact = GetParam().contact;
     LevelFixture level;  // 5 members: the squad object has 6 children
     const Vec3 at = level.squadObject().position();
-    RowTrap* trap = AddRowTrap(level, {.contact = contact}, at);
+    RowTrap* trap = AddRowTrap(level, {.contact = contact, .sound = kClashCue}, at);
     trap->parts.blood = MakeBlood(level);
     // The squad object's own trigger overlaps the trap; of its members only the victim does.
     MoveMembersAway(level);
@@ -109,7 +109,7 @@ TEST(TrapKillTest, FiveMembersInOneFrameAreFiveKillsAndTheLastOneLosesTheRun) {
     LevelFixture level;
     level.StartRun();
     const Vec3 at(10, 0.5f, 10);
-    AddRowTrap(level, {.contact = TrapContact::KillLogged}, at, Vec3(2));
+    AddRowTrap(level, {.contact = TrapContact::KillLogged, .sound = kClashCue}, at, Vec3(2));
     for (int k = 1; k <= 5; ++k)
         PutMemberAt(level.Member(k), at);
     level.audio->Clear();
@@ -134,7 +134,7 @@ TEST(TrapKillTest, SurvivorsKeepTheirSlotsAfterAKill) {
     LevelFixture level;
     // A small trap on member 2's collider, inside the squad object's own trigger.
     const Vec3 at = level.Member(2)->position() + kMemberCentre;
-    AddRowTrap(level, {.contact = TrapContact::Kill}, at, Vec3(0.1f));
+    AddRowTrap(level, {.contact = TrapContact::Kill, .sound = kClashCue}, at, Vec3(0.1f));
     std::vector<Ref<GameObject>> others;
     std::vector<Vec3> slots;
     for (int k : {1, 3, 4, 5}) {
@@ -239,7 +239,7 @@ TEST_P(SwitchTest, EveryMemberPressesItAgainAndOnlyMembersDo) {
     const Vec3 at(10, 0.5f, 10);
     RowTrap* sw = AddRowTrap(level,
                              {.contact = TrapContact::Press,
-                              .doorSound = kind.doorSound,
+                              .sound = kind.doorSound ? kDoorCloseCue : TrapCue{},
                               .triggers = {kind.triggers[0], kind.triggers[1]}},
                              at, Vec3(2));
     SwitchScene scene(level, *sw);
@@ -380,6 +380,8 @@ TEST_P(ClassContactTest, AMemberThenARockEnterAndTheClassDoesWhatItsRowSays) {
     MoveMembersAway(level);
     Ref<GameObject> member = level.Member(1);
     PutMemberAt(member.get(), at);
+    level.sounds->audi->volume = 0.7f;
+    level.sounds->audi->pitch = 1.9f;
 
     level.Step();
 
@@ -388,9 +390,22 @@ TEST_P(ClassContactTest, AMemberThenARockEnterAndTheClassDoesWhatItsRowSays) {
     EXPECT_EQ(!member, kills);
     EXPECT_EQ(level.CountLines("blue"), row.contact == TrapContact::KillLogged ? 1 : 0);
     EXPECT_EQ(Bursts(level).size(), row.contact == TrapContact::KillBleeding ? 1u : 0u);
-    EXPECT_EQ(level.Heard(AudioEventKind::Play, "enemyClashAudio").size(), kills ? 1u : 0u);
     EXPECT_EQ(scene.Pressed(), row.contact == TrapContact::Press);
-    EXPECT_EQ(level.Heard(AudioEventKind::OneShot, "doorClose").size(), row.doorSound ? 1u : 0u);
+    // The row's sound, once, as its cue says; no other.
+    for (AudioClip AudioManager::*clip : {&AudioManager::enemyClashAudio, &AudioManager::doorClose}) {
+        const std::string name = ((*level.sounds).*clip).name;
+        const bool over = row.sound.mode == PlayMode::Over;
+        const auto heard = level.Heard(over ? AudioEventKind::OneShot : AudioEventKind::Play, name);
+        const auto other = level.Heard(over ? AudioEventKind::Play : AudioEventKind::OneShot, name);
+        EXPECT_TRUE(other.empty()) << name;
+        if (row.sound.clip != clip) {
+            EXPECT_TRUE(heard.empty()) << name;
+            continue;
+        }
+        ASSERT_EQ(heard.size(), 1u) << name;
+        EXPECT_FLOAT_EQ(heard[0].volume, row.sound.volume.value_or(0.7f)) << name;
+        EXPECT_FLOAT_EQ(heard[0].pitch, row.sound.pitch.value_or(1.9f)) << name;
+    }
     for (int i = 0; i < 2; ++i) {
         if (row.triggers[i]) {
             EXPECT_TRUE(scene.pieces[i]->IsTriggerSet(row.triggers[i])) << row.triggers[i];
