@@ -19,7 +19,10 @@ namespace {
 constexpr float kDt = 1.0f / 60;
 
 struct Bench {
-    Bench() : world(registry, prefs, log) { log.Quiet(); }
+    Bench() : world(registry, prefs, log) {
+        log.Quiet();
+        TweenSystem::Install(world);
+    }
     std::vector<GameObject*> Objects(int64_t n) {
         std::vector<GameObject*> out;
         for (int64_t i = 0; i < n; ++i) {

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "app/GameSession.h"
+#include "app/GameSound.h"
 #include "app/InputScript.h"
 #include "app/SdlAudio.h"
-#include "app/SynthClips.h"
 #include "flow/SavedKeys.h"
-#include "platform/Audio.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
@@ -122,14 +121,14 @@ DesktopGame::~DesktopGame() {
 }
 
 std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const RunnerHooks& hooks) {
-    dt_ = args.dt;
-    clock_ = StepClock(dt_);
+    SessionConfig config;
+    config.dt = args.dt;
     const bool capture = args.screenshot.has_value();
-    if (capture || args.seconds || args.frames) frameLimit_ = RunFrameCount(args);
+    if (capture || args.seconds || args.frames) config.frameLimit = RunFrameCount(args);
     if (args.inputFile) {
-        script_ = std::make_unique<InputScript>();
-        if (auto e = script_->Load(*args.inputFile, args.dt,
-                                   frameLimit_ < 0 ? std::numeric_limits<int64_t>::max() : frameLimit_))
+        InputScript& script = config.script.emplace();
+        if (auto e = script.Load(*args.inputFile, args.dt,
+                                 config.frameLimit.value_or(std::numeric_limits<int64_t>::max())))
             return Failure{2, *e};
     }
 
@@ -147,7 +146,6 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     if (args.logFile && !log.OpenFile(args.logFile->string()))
         return Failure{2, "cannot write the log file " + args.logFile->string()};
 
-    SessionConfig config;
     config.contentDir = args.contentDir;
     if (args.prefsFile) {
         config.prefsFile = args.prefsFile;
@@ -164,30 +162,36 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     std::ostream* err = hooks.err;
     // A screenshot run outpaces real time, so its sounds would only pile up: it stays silent.
     config.prepareWorld = [this, err, capture](World& world) {
-        AudioSystem* audio = world.GetSystem<AudioSystem>();
-        if (!audio) audio = &AudioSystem::Install(world);
-        std::vector<PcmClip> clips = SynthesizeGameClips();
-        DefineGameClips(*audio, clips);
-        if (capture) return;
-        std::string why;
-        if (auto sdl = SdlAudio::Open(std::move(clips), why)) {
-            audio->SetBackend(std::move(sdl));
-            soundOn_ = true;
-        } else {
-            // The game plays on in silence, through the recording backend.
-            *err << "mobrix: no sound device (" << OneLine(why) << "), playing silently" << std::endl;
+        if (capture) {
+            DefineGameSound(world);
+            return;
         }
+        std::string why;
+        soundOn_ = SetUpGameSound<SdlAudio>(world, why) != nullptr;
+        if (!soundOn_) *err << "mobrix: no sound device (" << OneLine(why) << "), playing silently" << std::endl;
     };
     if (auto e = game_->Start(config)) return Failure{2, *e};
     return std::nullopt;
 }
 
+int64_t DesktopGame::framesRun() const {
+    return game_ ? game_->framesRun() : 0;
+}
+
 void DesktopGame::HandleEvents() {
-    PointerTracker& pointer = game_->pointer();
+    PointerArbiter& pointer = game_->arbiter();
     int w = 0, h = 0, dw = 0, dh = 0;
     window_->PointSize(w, h);
     window_->DrawableSize(dw, dh);
-    const auto at = [&](float x, float y) { return lastAt_ = PointToCanvas(Vec2(x, y), w, h, dw, dh); };
+    const auto mouse = [&](PointerPhase phase, Sint32 x, Sint32 y) {
+        const Vec2 at(static_cast<float>(x), static_cast<float>(y));
+        pointer.Feed({PointerDevice::Mouse, phase, PointToCanvas(at, w, h, dw, dh)});
+    };
+    // SDL gives a finger's place as a fraction of the window.
+    const auto finger = [&](PointerPhase phase, const SDL_TouchFingerEvent& t) {
+        const Vec2 at(t.x * static_cast<float>(w), t.y * static_cast<float>(h));
+        pointer.Feed({PointerDevice::Touch, phase, PointToCanvas(at, w, h, dw, dh), t.fingerId});
+    };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -197,67 +201,33 @@ void DesktopGame::HandleEvents() {
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_ESCAPE) quit_ = true;
                 break;
-            // The mouse is the finger: left button only, and only the real mouse (SDL also turns
-            // touches into mouse events, which the finger cases below already handle).
+            // The left button of the real mouse only: SDL also turns touches into mouse events,
+            // which come as the finger events below as well.
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0)
-                    break;
-                mouseDown_ = true;
-                pointer.Down(at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                mouse(e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up, e.button.x, e.button.y);
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-                pointer.Move(at(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                mouse(PointerPhase::Move, e.motion.x, e.motion.y);
                 break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_)
-                    break;
-                mouseDown_ = false;
-                pointer.Up(at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-                break;
-            // Touch: the first finger down is the pointer until it lifts; others are ignored.
             case SDL_FINGERDOWN:
-                if (finger_ >= 0 || mouseDown_) break;
-                finger_ = e.tfinger.fingerId;
-                pointer.Down(at(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)));
+                finger(PointerPhase::Down, e.tfinger);
                 break;
             case SDL_FINGERMOTION:
-                if (e.tfinger.fingerId != finger_) break;
-                pointer.Move(at(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)));
+                finger(PointerPhase::Move, e.tfinger);
                 break;
             case SDL_FINGERUP:
-                if (e.tfinger.fingerId != finger_) break;
-                finger_ = -1;
-                pointer.Up(at(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)));
+                finger(PointerPhase::Up, e.tfinger);
                 break;
             case SDL_WINDOWEVENT:
-                // A drag that leaves with the focus (alt-tab) lifts the finger where it was.
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (mouseDown_ || finger_ >= 0)) {
-                    mouseDown_ = false;
-                    finger_ = -1;
-                    pointer.Up(lastAt_);
-                }
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer.LoseFocus();  // alt-tab mid-drag
                 break;
             default:
                 break;
         }
     }
-}
-
-bool DesktopGame::Step() {
-    ++framesRun_;
-    if (script_) {
-        if (auto e = script_->ApplyDue(framesRun_, *game_)) {
-            failure_ = Failure{2, *e};
-            return false;
-        }
-    }
-    game_->Frame(static_cast<float>(dt_));
-    if (const auto& e = game_->world().loadError()) {
-        failure_ = Failure{2, *e};
-        return false;
-    }
-    return true;
 }
 
 void DesktopGame::Draw() {
@@ -270,21 +240,21 @@ bool DesktopGame::Frame(double realSeconds) {
     if (quit_ || failure_) return false;
     HandleEvents();
     if (quit_) return false;
-    for (int64_t due = clock_.Advance(realSeconds); due > 0; --due) {
-        if (frameLimit_ >= 0 && framesRun_ >= frameLimit_) break;
-        if (!Step()) return false;
+    if (auto e = game_->Advance(realSeconds)) {
+        failure_ = Failure{2, *e};
+        return false;
     }
     Draw();
     SDL_GL_SwapWindow(window_->window);
-    return !(frameLimit_ >= 0 && framesRun_ >= frameLimit_);
+    return !game_->finished();
 }
 
 std::optional<DesktopGame::Failure> DesktopGame::RunAndCapture(const std::string& png) {
-    while (framesRun_ < frameLimit_) {
+    while (!game_->finished()) {
         // Keep the window answering the system; a scripted run takes no live input.
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        if (!Step()) return failure_;
+        if (auto e = game_->Step()) return failure_ = Failure{2, *e};
     }
     int w = 0, h = 0;
     window_->DrawableSize(w, h);

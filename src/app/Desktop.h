@@ -21,13 +21,11 @@
 
 #include "app/Args.h"
 #include "app/Headless.h"
-#include "app/StepClock.h"
 #include "platform/Math.h"
 
 namespace mobrix {
 
 class GameSession;
-class InputScript;
 
 // A pointer position in window points (origin top left; what SDL reports for the mouse) to canvas
 // pixels, through the renderer's letterbox; `drawable` is the framebuffer's size in pixels, which
@@ -50,7 +48,7 @@ public:
     // then starts the game.
     std::optional<Failure> Open(const Args& args, const RunnerHooks& hooks = {});
     // One pass of the loop: the window's events, the fixed steps that `realSeconds` of wall time
-    // owe (see StepClock), one draw. False once the game is over:
+    // owe (GameSession::Advance), one draw. False once the game is over:
     // closed, Esc, the --seconds/--frames of play ran out, or a failure (see failure()).
     bool Frame(double realSeconds);
     // Screenshot mode: runs every frame of the run at the fixed step, draws the last one into the
@@ -61,29 +59,20 @@ public:
     // Whether the swap waits for the display; without it the loop sleeps to the step itself.
     bool vsync() const { return vsync_; }
     bool soundOn() const { return soundOn_; }
-    int64_t framesRun() const { return framesRun_; }
+    int64_t framesRun() const;
     GameSession& game() { return *game_; }
 
 private:
     struct Window;
     void HandleEvents();
-    bool Step();  // one fixed step with its scripted input; false on a failure
     void Draw();
 
     std::unique_ptr<Window> window_;
     std::unique_ptr<GameSession> game_;
-    std::unique_ptr<InputScript> script_;
     std::optional<Failure> failure_;
-    double dt_ = 1.0 / 60;
-    StepClock clock_{dt_};
-    int64_t framesRun_ = 0;
-    int64_t frameLimit_ = -1;  // from --seconds/--frames; -1: until closed
     bool quit_ = false;
     bool vsync_ = false;
     bool soundOn_ = false;
-    int64_t finger_ = -1;  // the touch that is the pointer, while it is down
-    bool mouseDown_ = false;
-    Vec2 lastAt_{0, 0};  // the pointer's last canvas position
 };
 
 // The window front end as main() calls it. Returns the exit status: 0 when the player quit or

@@ -14,6 +14,10 @@ GameSession::~GameSession() {
 }
 
 std::optional<std::string> GameSession::Start(const SessionConfig& config) {
+    dt_ = config.dt;
+    clock_ = StepClock(dt_);
+    frameLimit_ = config.frameLimit;
+    script_ = config.script;
     if (config.prefsFile) {
         if (!prefs_.Open(*config.prefsFile, log_)) return "cannot use " + config.prefsFile->string() + " as prefs file";
     }
@@ -39,6 +43,22 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
 void GameSession::Frame(float dt) {
     world_->input = pointer_.Take();
     world_->Step(dt);
+}
+
+std::optional<std::string> GameSession::Step() {
+    ++framesRun_;
+    if (script_) {
+        if (auto e = script_->ApplyDue(framesRun_, *this)) return e;
+    }
+    Frame(static_cast<float>(dt_));
+    return world_->loadError();
+}
+
+std::optional<std::string> GameSession::Advance(double realSeconds) {
+    for (int64_t due = clock_.Advance(realSeconds); due > 0 && !finished(); --due) {
+        if (auto e = Step()) return e;
+    }
+    return std::nullopt;
 }
 
 }  // namespace mobrix

@@ -1,15 +1,19 @@
-// GameSession: everything one run of the game owns, and the one frame function that every front
-// end (headless runner, desktop window, browser page) calls.
+// GameSession: everything one run of the game owns, and the frame functions that every front end
+// (headless runner, desktop window, browser page) calls.
 //
 //     GameSession game;
 //     game.log().OpenFile("run.log");                       // optional, before Start
 //     SessionConfig cfg;  cfg.startScene = 0;  cfg.prefsFile = PrefsStore::DefaultFile();
 //     if (auto err = game.Start(cfg)) { report(*err); return 2; }
-//     while (running) { game.pointer().Down(p); ...; game.Frame(1.0f / 60); }
-//     if (game.world().loadError()) ...                      // a later scene failed to load
+//     game.arbiter().Feed({PointerDevice::Mouse, PointerPhase::Down, at});   // live input
+//     if (auto err = game.Advance(secondsSinceLastPass)) { report(*err); stop(); }   // a wall clock
+//     if (auto err = game.Step()) ...                        // or one fixed step at a time
+//     draw(game.world());
 //
-// The session knows no window, clock or GPU: a front end feeds it pointer events and the
-// frame's duration, then draws world() as it likes.
+// Advance and Step run the fixed step (cfg.dt) with the replayed input (cfg.script) and stop on
+// what ends a run: a press the script cannot make, or a scene that failed to load. The session
+// knows no window, clock or GPU: a front end feeds it pointer events and wall time, then draws
+// world() as it likes.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,8 @@
 #include <optional>
 #include <string>
 
+#include "app/InputScript.h"
+#include "app/StepClock.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Content.h"
 #include "platform/Input.h"
@@ -41,6 +47,12 @@ struct SessionConfig {
     std::function<void(ComponentRegistry&)> registerExtra;
     // What a front end plugs into the world before the first scene wakes (the sound device).
     std::function<void(World&)> prepareWorld;
+    // The fixed step of Step and Advance (--dt).
+    double dt = 1.0 / 60;
+    // Advance runs no more steps than this (--seconds/--frames); none: for as long as it is called.
+    std::optional<int64_t> frameLimit;
+    // Replayed input (--input), loaded and checked by the front end.
+    std::optional<InputScript> script;
 };
 
 class GameSession {
@@ -54,10 +66,23 @@ public:
     std::optional<std::string> Start(const SessionConfig& config);
     // One frame: this frame's pointer state, then the simulation step.
     void Frame(float dt);
+    // One fixed step as every front end runs it: the script's events due in it, then Frame(dt).
+    // Returns the line that ends the run: a press the script cannot make, or the load error of a
+    // scene the game asked for.
+    std::optional<std::string> Step();
+    // The fixed steps `realSeconds` more of wall time owe (StepClock: the rest waits for the next
+    // call, a hitch counts as at most a quarter second), each a Step(), none past the frame limit.
+    // Stops at the first step that ends the run and returns its line.
+    std::optional<std::string> Advance(double realSeconds);
+    int64_t framesRun() const { return framesRun_; }
+    // The frame limit is reached.
+    bool finished() const { return frameLimit_ && framesRun_ >= *frameLimit_; }
 
     Log& log() { return log_; }
     PrefsStore& prefs() { return prefs_; }
     PointerTracker& pointer() { return pointer_; }
+    // The live mouse and touch, made into pointer().
+    PointerArbiter& arbiter() { return arbiter_; }
     World& world() { return *world_; }
     const World& world() const { return *world_; }
     bool started() const { return world_ != nullptr; }
@@ -69,6 +94,12 @@ private:
     std::unique_ptr<Content> content_;
     std::unique_ptr<World> world_;
     PointerTracker pointer_;
+    PointerArbiter arbiter_{pointer_};
+    std::optional<InputScript> script_;
+    double dt_ = 1.0 / 60;
+    StepClock clock_{dt_};
+    std::optional<int64_t> frameLimit_;
+    int64_t framesRun_ = 0;
 };
 
 }  // namespace mobrix

@@ -8,14 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameSession.h"
-#include "app/SynthClips.h"
-#include "platform/Audio.h"
-#include "platform/Device.h"
+#include "app/GameSound.h"
 #include "app/InputScript.h"
 #include "flow/SavedKeys.h"
-#include "platform/Content.h"
-#include "platform/EngineComponents.h"
-#include "platform/Input.h"
+#include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/SceneDump.h"
@@ -41,10 +37,11 @@ int Run(const Args& args, const RunnerHooks& hooks) {
         return 2;
     };
 
-    const int64_t frames = RunFrameCount(args);
-    InputScript script;
+    SessionConfig config;
+    config.dt = args.dt;
+    config.frameLimit = RunFrameCount(args);
     if (args.inputFile) {
-        if (auto e = script.Load(*args.inputFile, args.dt, frames)) return fail(*e);
+        if (auto e = config.script.emplace().Load(*args.inputFile, args.dt, *config.frameLimit)) return fail(*e);
     }
 
     GameSession game;
@@ -53,7 +50,6 @@ int Run(const Args& args, const RunnerHooks& hooks) {
     if (args.logFile && !log.OpenFile(args.logFile->string()))
         return fail("cannot write the log file " + args.logFile->string());
 
-    SessionConfig config;
     config.contentDir = args.contentDir;
     // Without --prefs the store stays in memory: a scripted run must never touch the player's save.
     config.prefsFile = args.prefsFile;
@@ -64,8 +60,8 @@ int Run(const Args& args, const RunnerHooks& hooks) {
     config.offline = args.offline;
     config.registerExtra = hooks.registerExtra;
     config.prepareWorld = [](World& w) {
-        // The clips' real lengths, as the window plays them, so both front ends time sounds alike.
-        if (auto* audio = w.GetSystem<AudioSystem>()) DefineGameClips(*audio, SynthesizeGameClips());
+        // The clips' real lengths, as the window plays them, so every front end times sounds alike.
+        DefineGameSound(w);
         // A scripted run records the addresses the game opens; it never starts a browser.
         if (auto* device = w.GetSystem<Device>()) device->SetOpenHandler([](const std::string&) { return true; });
     };
@@ -73,11 +69,9 @@ int Run(const Args& args, const RunnerHooks& hooks) {
     World& world = game.world();
     PrefsStore& prefs = game.prefs();
 
-    const float step = static_cast<float>(args.dt);
-    for (int64_t k = 1; k <= frames; ++k) {
-        if (auto e = script.ApplyDue(k, game)) return fail(*e);
-        game.Frame(step);
-        if (world.loadError()) return fail(*world.loadError());
+    // Back to back at the fixed step: no wall clock, so no Advance.
+    while (!game.finished()) {
+        if (auto e = game.Step()) return fail(*e);
     }
 
     std::ostream& out = *hooks.out;

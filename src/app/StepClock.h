@@ -1,5 +1,5 @@
-// StepClock: the real-time accumulator that drives the fixed simulation step in every front end
-// that has a wall clock (the desktop window, the browser page).
+// StepClock: the real-time accumulator behind GameSession::Advance, which drives the fixed
+// simulation step in every front end that has a wall clock (the desktop window, the browser page).
 //
 //     StepClock clock(1.0 / 60);
 //     for (int64_t due = clock.Advance(secondsSinceLastPass); due > 0; --due) game.Frame(1.0f / 60);

@@ -3,7 +3,7 @@
 // command line (?scene=3 is --scene 3; also seed and offline) and a canvas with id "canvas".
 //
 //     main()                       // opens the game, then the browser calls the loop every frame
-//     WebGame::Frame(realSeconds)  // as DesktopGame::Frame: fixed steps owed by the wall clock, one draw
+//     WebGame::Frame(realSeconds)  // as DesktopGame::Frame: GameSession::Advance, one draw
 //
 // The first finger on the canvas (or the left mouse button) is the pointer; the canvas's drawing
 // buffer follows its CSS size times the device pixel ratio, and the 720x1280 canvas of the game
@@ -24,10 +24,8 @@
 
 #include "app/Args.h"
 #include "app/GameSession.h"
-#include "app/StepClock.h"
-#include "app/SynthClips.h"
+#include "app/GameSound.h"
 #include "app/WebAudio.h"
-#include "platform/Audio.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
@@ -88,9 +86,6 @@ public:
 private:
     void FitCanvas();
     Vec2 ToCanvas(double clientX, double clientY) const;
-    void Down(Vec2 at);
-    void Move(Vec2 at);
-    void Up(Vec2 at);
     void Listen();
 
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
@@ -102,13 +97,8 @@ private:
     std::unique_ptr<render::Renderer> renderer_;
     std::unique_ptr<GameSession> game_;
     WebAudio* audio_ = nullptr;  // owned by the world's AudioSystem
-    double dt_ = 1.0 / 60;
-    StepClock clock_{dt_};
     int width_ = 0, height_ = 0;           // the drawing buffer, in device pixels
     double cssWidth_ = 0, cssHeight_ = 0;  // the canvas on the page
-    long finger_ = -1;                     // the touch that is the pointer, while it is down
-    bool mouseDown_ = false;
-    Vec2 lastAt_{0, 0};
     bool drawn_ = false;
     std::string prefsJson_;
 };
@@ -127,8 +117,6 @@ bool WebGame::CreateContext() {
 }
 
 std::optional<std::string> WebGame::Open(const Args& args) {
-    dt_ = args.dt;
-    clock_ = StepClock(dt_);
     FitCanvas();
 
     renderer_ = std::make_unique<render::Renderer>();
@@ -145,21 +133,15 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     game_->prefs().Open(kPrefsKey, log);
 
     SessionConfig config;
+    config.dt = args.dt;
     config.contentDir = "/content";
     config.seed = args.seed;
     config.startScene = args.scene.value_or(0);
     config.offline = args.offline;
     config.prepareWorld = [this](World& world) {
-        AudioSystem* audio = world.GetSystem<AudioSystem>();
-        if (!audio) audio = &AudioSystem::Install(world);
-        std::vector<PcmClip> clips = SynthesizeGameClips();
-        DefineGameClips(*audio, clips);
         std::string why;
-        if (auto web = WebAudio::Open(std::move(clips), why)) {
-            audio_ = &audio->SetBackend(std::move(web));
-        } else {
-            emscripten_log(EM_LOG_WARN, "mobrix: no sound (%s), playing silently", why.c_str());
-        }
+        audio_ = SetUpGameSound<WebAudio>(world, why);
+        if (!audio_) emscripten_log(EM_LOG_WARN, "mobrix: no sound (%s), playing silently", why.c_str());
     };
     if (auto e = game_->Start(config)) return e;
     Listen();
@@ -190,76 +172,46 @@ Vec2 WebGame::ToCanvas(double clientX, double clientY) const {
     return render::WindowToCanvas(render::FitCanvas(width_, height_), height_, pixel);
 }
 
-void WebGame::Down(Vec2 at) {
-    lastAt_ = at;
-    game_->pointer().Down(at);
-}
-
-void WebGame::Move(Vec2 at) {
-    lastAt_ = at;
-    game_->pointer().Move(at);
-}
-
-void WebGame::Up(Vec2 at) {
-    lastAt_ = at;
-    game_->pointer().Up(at);
-}
-
 // Returning true keeps the browser from scrolling, zooming or making mouse events of a touch.
 EM_BOOL WebGame::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     auto& game = *static_cast<WebGame*>(self);
+    const PointerPhase phase = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? PointerPhase::Down
+                               : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PointerPhase::Move
+                                                                    : PointerPhase::Up;  // end or cancel
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
         const Vec2 at = game.ToCanvas(static_cast<double>(t.clientX), static_cast<double>(t.clientY));
-        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-            // The first finger down is the pointer until it lifts; others are ignored.
-            if (game.finger_ >= 0 || game.mouseDown_) continue;
-            game.finger_ = t.identifier;
-            game.Down(at);
-        } else if (t.identifier == game.finger_) {
-            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-                game.Move(at);
-            } else {  // end or cancel
-                game.finger_ = -1;
-                game.Up(at);
-            }
-        }
+        game.game_->arbiter().Feed({PointerDevice::Touch, phase, at, t.identifier});
     }
     return EM_TRUE;
 }
 
 EM_BOOL WebGame::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
     auto& game = *static_cast<WebGame*>(self);
-    const Vec2 at = game.ToCanvas(static_cast<double>(e->clientX), static_cast<double>(e->clientY));
+    PointerPhase phase;
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
-            if (e->button != 0 || game.finger_ >= 0 || game.mouseDown_) return EM_FALSE;
-            game.mouseDown_ = true;
-            game.Down(at);
-            return EM_TRUE;
+            phase = PointerPhase::Down;
+            break;
         case EMSCRIPTEN_EVENT_MOUSEMOVE:
-            if (!game.mouseDown_) return EM_FALSE;
-            game.Move(at);
-            return EM_TRUE;
+            phase = PointerPhase::Move;
+            break;
         case EMSCRIPTEN_EVENT_MOUSEUP:
-            if (e->button != 0 || !game.mouseDown_) return EM_FALSE;
-            game.mouseDown_ = false;
-            game.Up(at);
-            return EM_TRUE;
+            phase = PointerPhase::Up;
+            break;
         default:
             return EM_FALSE;
     }
+    // The left button only; a move has no button of its own.
+    if (phase != PointerPhase::Move && e->button != 0) return EM_FALSE;
+    const Vec2 at = game.ToCanvas(static_cast<double>(e->clientX), static_cast<double>(e->clientY));
+    return game.game_->arbiter().Feed({PointerDevice::Mouse, phase, at}) ? EM_TRUE : EM_FALSE;
 }
 
 // A drag that leaves with the focus (another tab, another app) lifts the finger where it was.
 EM_BOOL WebGame::OnBlur(int, const EmscriptenFocusEvent*, void* self) {
-    auto& game = *static_cast<WebGame*>(self);
-    if (game.mouseDown_ || game.finger_ >= 0) {
-        game.mouseDown_ = false;
-        game.finger_ = -1;
-        game.Up(game.lastAt_);
-    }
+    static_cast<WebGame*>(self)->game_->arbiter().LoseFocus();
     return EM_FALSE;
 }
 
@@ -284,12 +236,9 @@ void WebGame::Listen() {
 bool WebGame::Frame(double realSeconds) {
     FitCanvas();
     if (audio_) audio_->Tick(realSeconds);
-    for (int64_t due = clock_.Advance(realSeconds); due > 0; --due) {
-        game_->Frame(static_cast<float>(dt_));
-        if (const auto& e = game_->world().loadError()) {
-            mobrix_page_fail(e->c_str());
-            return false;
-        }
+    if (auto e = game_->Advance(realSeconds)) {
+        mobrix_page_fail(e->c_str());
+        return false;
     }
     // A lost context (the page's message offers a reload) draws nothing until it is back.
     if (emscripten_is_webgl_context_lost(context_)) return true;

@@ -33,7 +33,7 @@ bool Walk(const GameObject& obj, Camera*& firstAny, Camera*& tagged) {
 
 }  // namespace
 
-Camera* Camera::FindMain(World& world) {
+Camera* Camera::FindMain(const World& world) {
     Camera* firstAny = nullptr;
     Camera* tagged = nullptr;
     for (const auto* roots : {&world.sceneRoots(), &world.survivingRoots()}) {
@@ -46,6 +46,11 @@ Camera* Camera::FindMain(World& world) {
 
 Camera* Camera::main(World& world) {
     if (CameraBrain* brain = world.GetSystem<CameraBrain>()) return brain->MainCamera(world);
+    return FindMain(world);
+}
+
+const Camera* Camera::main(const World& world) {
+    if (const CameraBrain* brain = world.GetSystem<CameraBrain>()) return brain->MainCamera(world);
     return FindMain(world);
 }
 

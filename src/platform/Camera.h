@@ -38,6 +38,9 @@ public:
     // With the camera brain installed the answer is kept for the rest of the frame while it stays
     // valid, so per-frame callers (labels facing the camera) do not walk the scene each time.
     static Camera* main(World& world);
+    // The same camera for a reader of the scene (the renderer): it uses a kept answer but never
+    // keeps one.
+    static const Camera* main(const World& world);
 
     float Aspect() const;
     // From the camera's position through a canvas point; the direction is unit length.
@@ -54,7 +57,7 @@ public:
 
 private:
     friend class CameraBrain;
-    static Camera* FindMain(World& world);
+    static Camera* FindMain(const World& world);
 };
 
 }  // namespace mobrix

@@ -42,8 +42,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
 }
 
 void InstallEngineSystems(World& world) {
-    (void)world;
-    PhysicsSystem::Install(world);  // first: its Stage::Physics step runs before the others there
+    PhysicsSystem::Install(world);  // first: its step leads Stage::BeforeUpdate
     CameraBrain::Install(world);
     InstallUI(world);  // keep below physics: taps run after the trigger calls, before Update
     AudioSystem::Install(world);

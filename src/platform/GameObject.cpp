@@ -111,15 +111,18 @@ void GameObject::SetSiblingIndex(int index) {
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
 }
 
-GameObject* GameObject::Find(std::string_view path) const {
-    const GameObject* at = this;
+namespace {
+
+// GameObject::Find for both constnesses: `Object` is GameObject or const GameObject.
+template <typename Object>
+Object* FindBelow(Object* at, std::string_view path) {
     while (!path.empty()) {
         const size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         if (part.empty()) continue;
-        const GameObject* next = nullptr;
-        for (const GameObject* c : at->children_) {
+        Object* next = nullptr;
+        for (GameObject* c : at->children()) {
             if (c->name == part) {
                 next = c;
                 break;
@@ -128,7 +131,17 @@ GameObject* GameObject::Find(std::string_view path) const {
         if (!next) return nullptr;
         at = next;
     }
-    return const_cast<GameObject*>(at);
+    return at;
+}
+
+}  // namespace
+
+GameObject* GameObject::Find(std::string_view path) {
+    return FindBelow(this, path);
+}
+
+const GameObject* GameObject::Find(std::string_view path) const {
+    return FindBelow(this, path);
 }
 
 std::string GameObject::Path() const {

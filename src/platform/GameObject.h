@@ -94,7 +94,9 @@ public:
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     // A descendant by a "/"-separated path of names, first match at each step; nullptr if none.
-    GameObject* Find(std::string_view path) const;
+    // An empty path is the object itself.
+    GameObject* Find(std::string_view path);
+    const GameObject* Find(std::string_view path) const;
     // "Root/Child/Grandchild".
     std::string Path() const;
     bool IsChildOf(const GameObject* ancestor) const;

@@ -325,7 +325,7 @@ void TakeIn(PhysicsSystem& physics, GameObject& object) {
 
 PhysicsSystem& PhysicsSystem::Install(World& world) {
     PhysicsSystem& physics = world.AddSystem(std::make_unique<PhysicsSystem>());
-    world.AddStage(Stage::Physics, [&physics](World& w) { physics.Step(w); });
+    world.AddStage(Stage::BeforeUpdate, [&physics](World& w) { physics.Step(w); });
     for (const auto* roots : {&world.sceneRoots(), &world.survivingRoots()}) {
         for (GameObject* root : *roots)
             TakeIn(physics, *root);

@@ -9,7 +9,7 @@
 //     };
 //     Overlaps(*memberCollider, *gateCollider);  // the narrow-phase test on two colliders, now
 //
-// The step (Stage::Physics: after Start, before Update):
+// The step (Stage::BeforeUpdate, ahead of the UI's taps: after Start, before Update):
 //   1. every enabled, active, non-kinematic Rigidbody integrates (Rigidbody.h);
 //   2. the live colliders are the enabled colliders on active, non-template objects that are not
 //      being destroyed; each pair of live colliders on different objects (a parent and its child
@@ -68,7 +68,7 @@ public:
     Vec3 gravity{0, -9.81f, 0};
     float cellSize = 0;  // broad-phase grid cell edge; 0: chosen each step from the shapes
 
-    // Adds the system to the world with its step in Stage::Physics, and takes in the colliders and
+    // Adds the system to the world with its step in Stage::BeforeUpdate, and takes in the colliders and
     // bodies already awake.
     static PhysicsSystem& Install(World& world);
 

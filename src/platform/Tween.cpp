@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "platform/Component.h"
 #include "platform/Time.h"
@@ -236,7 +237,8 @@ TweenSystem& TweenSystem::Install(World& world) {
 }
 
 TweenSystem& Tweens(World& world) {
-    return TweenSystem::Install(world);
+    if (auto* installed = world.GetSystem<TweenSystem>()) return *installed;
+    throw std::logic_error("Tweens: the world has no TweenSystem (InstallEngineSystems installs it)");
 }
 
 TweenSystem::Node& TweenSystem::At(uint32_t index) const {

@@ -313,7 +313,8 @@ private:
     std::vector<uint32_t> releasing_;  // slots freed once a frame's pass is over
 };
 
-// The world's TweenSystem (installed on first use if InstallEngineSystems has not).
+// The world's TweenSystem, which InstallEngineSystems (or TweenSystem::Install) put there; a world
+// without one is a set-up mistake and throws std::logic_error.
 TweenSystem& Tweens(World& world);
 
 }  // namespace mobrix

@@ -222,7 +222,7 @@ void UISystem::Run(World& world) {
 
 UISystem& InstallUI(World& world) {
     UISystem& ui = world.AddSystem(std::make_unique<UISystem>());
-    world.AddStage(Stage::Physics, [&ui](World& w) { ui.Run(w); });
+    world.AddStage(Stage::BeforeUpdate, [&ui](World& w) { ui.Run(w); });
     return ui;
 }
 

@@ -160,7 +160,8 @@ private:
     std::vector<Ref<Button>> running_;
 };
 
-// Adds the UISystem and its stage. Install it after physics: it must see the frame after triggers.
+// Adds the UISystem and its step in Stage::BeforeUpdate. Install it after physics: it must see the
+// frame after triggers.
 UISystem& InstallUI(World& world);
 
 }  // namespace mobrix

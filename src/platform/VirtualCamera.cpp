@@ -48,17 +48,25 @@ void CameraBrain::Register(VirtualCamera& camera) {
     cameras_.push_back(Entry{Ref<VirtualCamera>(camera)});
 }
 
-Camera* CameraBrain::MainCamera(World& world) {
+Camera* CameraBrain::KeptMain(const World& world) const {
     // Kept for the rest of the frame only while it still qualifies; an untagged fallback is never
     // kept, since a tagged camera appearing would outrank it.
-    if (mainMemoFrame_ == world.time.frameCount) {
-        Camera* memo = mainMemo_.get();
-        if (memo && memo->isActiveAndEnabled() && memo->gameObject()->CompareTag("MainCamera")) return memo;
-    }
+    if (mainMemoFrame_ != world.time.frameCount) return nullptr;
+    Camera* memo = mainMemo_.get();
+    return memo && memo->isActiveAndEnabled() && memo->gameObject()->CompareTag("MainCamera") ? memo : nullptr;
+}
+
+Camera* CameraBrain::MainCamera(World& world) {
+    if (Camera* kept = KeptMain(world)) return kept;
     Camera* found = Camera::FindMain(world);
     mainMemo_ = found && found->gameObject()->CompareTag("MainCamera") ? found : nullptr;
     mainMemoFrame_ = world.time.frameCount;
     return found;
+}
+
+const Camera* CameraBrain::MainCamera(const World& world) const {
+    if (const Camera* kept = KeptMain(world)) return kept;
+    return Camera::FindMain(world);
 }
 
 VirtualCamera* CameraBrain::PickLive() {

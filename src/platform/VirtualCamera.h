@@ -74,8 +74,9 @@ public:
 
     VirtualCamera* live() const { return live_.get(); }
     bool blending() const { return blend_.active; }
-    // Camera::main with a per-frame memo (see Camera::main).
+    // Camera::main with a per-frame memo (see Camera::main); the const one reads the memo only.
     Camera* MainCamera(World& world);
+    const Camera* MainCamera(const World& world) const;
 
 private:
     struct Entry {
@@ -93,6 +94,8 @@ private:
     };
 
     VirtualCamera* PickLive();
+    // The memo when it still holds for this frame, else nullptr.
+    Camera* KeptMain(const World& world) const;
 
     std::vector<Entry> cameras_;
     uint64_t nextStamp_ = 1;

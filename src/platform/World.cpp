@@ -54,7 +54,7 @@ void World::Step(float realDt) {
     };
     time.Advance(realDt);
     RunStarts();
-    runStage(Stage::Physics);
+    runStage(Stage::BeforeUpdate);
     RunStarts();
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {

@@ -12,7 +12,8 @@
 // One frame, World::Step(dt), in this order (game rules depend on it, keep it):
 //   1. the clocks advance (scaled by timeScale; the unscaled clock by dt)
 //   2. Start() of components that have not started and are enabled and active
-//   3. the physics step and its trigger-enter calls (a stage hook, see AddStage)
+//   3. stage hooks before Update: the physics step and its trigger-enter calls, then the UI's
+//      button taps from this frame's pointer (see AddStage)
 //   4. Start() of components created by those calls
 //   5. Update() of every enabled, active, started component, in creation order
 //   6. delayed calls that are due, then routines that are due, each in the order scheduled
@@ -55,7 +56,9 @@ struct SceneInfo {
 // Builds the scene with the given build index into the world; returns an error text on failure.
 using SceneLoader = std::function<std::optional<std::string>(World&, const SceneInfo&)>;
 
-enum class Stage { Physics, AfterRoutines, Late };
+// Where a stage hook runs in the frame (see the order above); hooks of one stage run in the order
+// they were added.
+enum class Stage { BeforeUpdate, AfterRoutines, Late };
 
 // A subsystem the World owns (physics, tweens, sound, UI): one of each type, found by type.
 class System {
@@ -80,7 +83,7 @@ public:
 
     // ---- the frame ----
     void Step(float realDt);
-    // A subsystem's per-frame work at a fixed point of the frame (physics, tweens, cameras).
+    // A subsystem's per-frame work at a fixed point of the frame (physics, UI taps, tweens, cameras).
     void AddStage(Stage stage, std::function<void(World&)> run);
     // Subsystems, one per type, owned by the world and destroyed after every object.
     template <typename S>

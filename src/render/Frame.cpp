@@ -105,9 +105,8 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
     ui_.clear();
     time_ = static_cast<float>(world.time.time);
 
-    // Camera::main only reads the scene; its memo lives in the camera brain, not in the objects.
     camera_ = FrameCamera{};
-    if (const Camera* cam = Camera::main(const_cast<World&>(world))) {
+    if (const Camera* cam = Camera::main(world)) {
         camera_.valid = true;
         camera_.view = cam->ViewMatrix();
         camera_.projection = cam->ProjectionMatrix();

@@ -1,6 +1,6 @@
 // The window front end: the real program in a real window under Xvfb, its screenshot checked by
 // regions (not against a golden image), its sound through SDL's disk audio driver; and the
-// pointer mapping, step clock and command line it relies on.
+// pointer mapping and command line it relies on (the step clock is in SessionTest.cpp).
 //
 // The window tests need xvfb-run (scripts/packages.txt installs it); without it they fail.
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-// ---- pointer mapping, step clock, command line ------------------------------------------------
+// ---- pointer mapping, command line ------------------------------------------------------------
 
 TEST(PointToCanvasTest, UndoesTheLetterboxTheRendererDraws) {
     struct Case {
@@ -83,37 +83,6 @@ TEST(PointToCanvasTest, UndoesTheLetterboxTheRendererDraws) {
         EXPECT_NEAR(p.x, c.canvas.x, 1e-3);
         EXPECT_NEAR(p.y, c.canvas.y, 1e-3);
     }
-}
-
-TEST(StepClockTest, OwesWholeStepsAndCapsHitches) {
-    struct Case {
-        const char* what;
-        std::vector<double> passes;  // wall seconds of each loop pass
-        std::vector<int64_t> steps;  // steps each pass runs
-    };
-    const double dt = 1.0 / 60;
-    const std::vector<Case> cases = {
-        {"one step per display frame", {dt, dt, dt}, {1, 1, 1}},
-        {"a fast display runs a step every other pass", {dt / 2, dt / 2, dt / 2, dt / 2}, {0, 1, 0, 1}},
-        {"a slow pass catches up", {3 * dt}, {3}},
-        {"a hitch counts as a quarter second", {10.0, dt}, {15, 1}},
-        {"a clock going back owes nothing", {-1.0, dt}, {0, 1}},
-        {"the first pass, before any time", {0.0}, {0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        StepClock clock(dt);
-        std::vector<int64_t> got;
-        for (double s : c.passes)
-            got.push_back(clock.Advance(s));
-        EXPECT_EQ(got, c.steps);
-    }
-    // A minute of 144 Hz passes runs the minute's 3600 steps, not one more or less.
-    StepClock clock(dt);
-    int64_t total = 0;
-    for (int i = 0; i < 144 * 60; ++i)
-        total += clock.Advance(1.0 / 144);
-    EXPECT_EQ(total, 3600);
 }
 
 TEST(DesktopArgsTest, WindowFlagsAndWhatTheyExclude) {

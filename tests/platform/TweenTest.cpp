@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Ease.h"
+#include "platform/EngineComponents.h"
 #include "platform/Prefs.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
@@ -124,7 +126,7 @@ public:
 
 class TweenTest : public ::testing::Test {
 protected:
-    TweenTest() : world(registry, prefs, log), tw(Tweens(world)) { log.Quiet(); }
+    TweenTest() : world(registry, prefs, log), tw(TweenSystem::Install(world)) { log.Quiet(); }
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
@@ -141,6 +143,25 @@ protected:
     World world;
     TweenSystem& tw;
 };
+
+// Tweens(world) only finds the system: the world gets it with the other engine systems, and a
+// world set up without it says so rather than growing one halfway through a frame.
+TEST(TweensAccessTest, TheEngineSystemsBringItAndTheAccessorNeverAddsOne) {
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    log.Quiet();
+    World bare(registry, prefs, log);
+    EXPECT_THROW(Tweens(bare), std::logic_error);
+    EXPECT_EQ(bare.GetSystem<TweenSystem>(), nullptr);
+
+    World world(registry, prefs, log);
+    InstallEngineSystems(world);
+    TweenSystem* installed = world.GetSystem<TweenSystem>();
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(&Tweens(world), installed);
+    EXPECT_EQ(&TweenSystem::Install(world), installed);  // a second install keeps the one there
+}
 
 TEST_F(TweenTest, LocalMoveReachesItsTargetAtItsDurationAndStays) {
     GameObject* parent = world.CreateObject("Squad");

@@ -1,0 +1,207 @@
+// The game session as the front ends drive it: the step clock behind it, and Advance (the fixed
+// steps wall time owes, the remainder carried, the frame limit, replayed and live input) with what
+// ends a run part-way through a pass. Small scenes of its own, with a probe that logs each frame.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/GameSession.h"
+#include "app/InputScript.h"
+#include "app/StepClock.h"
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Input.h"
+#include "platform/World.h"
+
+namespace mobrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStep = 1.0 / 60;
+
+// ---- the step clock ---------------------------------------------------------------------------
+
+TEST(StepClockTest, OwesWholeStepsAndCapsHitches) {
+    struct Case {
+        const char* what;
+        std::vector<double> passes;  // wall seconds of each loop pass
+        std::vector<int64_t> steps;  // steps each pass runs
+    };
+    const double dt = 1.0 / 60;
+    const std::vector<Case> cases = {
+        {"one step per display frame", {dt, dt, dt}, {1, 1, 1}},
+        {"a fast display runs a step every other pass", {dt / 2, dt / 2, dt / 2, dt / 2}, {0, 1, 0, 1}},
+        {"a slow pass catches up", {3 * dt}, {3}},
+        {"a hitch counts as a quarter second", {10.0, dt}, {15, 1}},
+        {"a clock going back owes nothing", {-1.0, dt}, {0, 1}},
+        {"the first pass, before any time", {0.0}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StepClock clock(dt);
+        std::vector<int64_t> got;
+        for (double s : c.passes)
+            got.push_back(clock.Advance(s));
+        EXPECT_EQ(got, c.steps);
+    }
+    // A minute of 144 Hz passes runs the minute's 3600 steps, not one more or less.
+    StepClock clock(dt);
+    int64_t total = 0;
+    for (int i = 0; i < 144 * 60; ++i)
+        total += clock.Advance(1.0 / 144);
+    EXPECT_EQ(total, 3600);
+}
+
+// ---- Advance ----------------------------------------------------------------------------------
+
+// Logs the pointer's edges with the frame number, and asks for scene `loadIndex` in `loadAtFrame`.
+class Probe : public Component {
+public:
+    int loadAtFrame = 0;
+    int loadIndex = 0;
+
+    void Update() override {
+        const std::string frame = std::to_string(time().frameCount);
+        if (world().input.pressed) Log("frame " + frame + " down");
+        if (world().input.released) Log("frame " + frame + " up");
+        if (time().frameCount == static_cast<uint64_t>(loadAtFrame)) world().LoadScene(loadIndex);
+    }
+
+    static void Describe(TypeBuilder<Probe>& t) {
+        t.Field("loadAtFrame", &Probe::loadAtFrame).Field("loadIndex", &Probe::loadIndex);
+    }
+};
+
+// A content folder of its own: scene 0 holds the probe, scene 1 is a file that does not parse.
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "mobrix-session-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        Write("content/scenes.json", R"({"scenes": [
+            {"index": 0, "name": "Start", "file": "scenes/start.json"},
+            {"index": 1, "name": "Broken", "file": "scenes/broken.json"}]})");
+        Write("content/scenes/broken.json", R"({"objects": [)");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void Write(const std::string& relative, const std::string& text) {
+        fs::create_directories((dir_ / relative).parent_path());
+        std::ofstream(dir_ / relative, std::ios::binary) << text;
+    }
+    // Starts `game` on scene 0, whose probe has the fields `probe` (JSON members); `script` is an
+    // input file's text.
+    void Start(GameSession& game, double dt, std::optional<int64_t> frameLimit = std::nullopt,
+               const std::string& probe = "", const std::optional<std::string>& script = std::nullopt) {
+        Write("content/scenes/start.json",
+              R"({"objects": [{"name": "Probe", "components": [{"type": "Probe")" +
+                  (probe.empty() ? "" : ", " + probe) + "}]}]}");
+        game.log().Quiet();
+        SessionConfig config;
+        config.contentDir = dir_ / "content";
+        config.registerExtra = [](ComponentRegistry& r) { r.Add<Probe>("Probe"); };
+        config.dt = dt;
+        config.frameLimit = frameLimit;
+        if (script) {
+            Write("input.json", *script);
+            ASSERT_EQ(config.script.emplace().Load(dir_ / "input.json", dt, frameLimit.value_or(1000)),
+                      std::nullopt);
+        }
+        ASSERT_EQ(game.Start(config), std::nullopt);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(SessionTest, AdvanceRunsTheStepsOwedAtTheFixedStepAndCarriesTheRest) {
+    struct Case {
+        const char* what;
+        double dt;
+        std::optional<int64_t> frameLimit;
+        std::vector<double> passes;   // wall seconds handed to each Advance
+        std::vector<int64_t> frames;  // frames run after each
+    };
+    const double f = kStep;
+    const std::vector<Case> cases = {
+        {"two and a half steps run two; the half carries into the next pass", f, {}, {2.5 * f, 0.5 * f, 0.9 * f},
+         {2, 3, 3}},
+        {"the step is the config's", 1.0 / 30, {}, {f, f, 3 * f}, {0, 1, 2}},
+        {"a hitch runs a quarter second's steps, not the minute's", f, {}, {60.0, f}, {15, 16}},
+        {"the frame limit stops it, and later passes run nothing", f, 4, {3 * f, 3 * f, 1.0}, {3, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSession game;
+        Start(game, c.dt, c.frameLimit);
+        std::vector<int64_t> got;
+        for (double s : c.passes) {
+            EXPECT_EQ(game.Advance(s), std::nullopt);
+            got.push_back(game.framesRun());
+            // Each step the world took was one fixed step, whatever the pass's length.
+            const Time& time = game.world().time;
+            EXPECT_EQ(time.frameCount, static_cast<uint64_t>(got.back()));
+            EXPECT_NEAR(time.unscaledTime, static_cast<double>(got.back()) * c.dt, 1e-6);
+            if (got.back() > 0) {
+                EXPECT_FLOAT_EQ(time.unscaledDeltaTime, static_cast<float>(c.dt));
+            }
+        }
+        EXPECT_EQ(got, c.frames);
+        EXPECT_EQ(game.finished(), c.frameLimit && got.back() == *c.frameLimit);
+    }
+}
+
+// Advance numbers its steps on across passes (a pass that runs none included), so a script's
+// events land in the frames a headless run gives them; live input between passes reaches the
+// next step.
+TEST_F(SessionTest, ScriptedAndLiveInputReachTheirFrames) {
+    GameSession game;
+    Start(game, kStep, std::nullopt, "",
+          R"([{"t": 0.02, "type": "down", "x": 10, "y": 20}, {"t": 0.05, "type": "up", "x": 10, "y": 20}])");
+    for (double s : {0.5 * kStep, 1.6 * kStep, kStep})  // frames: none, 1 and 2, 3
+        ASSERT_EQ(game.Advance(s), std::nullopt);
+    game.arbiter().Feed({PointerDevice::Touch, PointerPhase::Down, {30, 40}, 7});
+    ASSERT_EQ(game.Advance(kStep), std::nullopt);
+    EXPECT_EQ(game.log().Lines(), (std::vector<std::string>{"frame 2 down", "frame 3 up", "frame 4 down"}));
+    EXPECT_EQ(game.world().input.position, Vec2(30, 40));
+}
+
+TEST_F(SessionTest, WhatEndsTheRunStopsAdvanceAtItsStep) {
+    struct Case {
+        const char* what;
+        std::string probe;
+        std::optional<std::string> script;
+        std::string problem;  // in the line Advance returns
+        int64_t stoppedAt;    // the frame that ended the run
+        uint64_t worldSteps;  // what the world ran: a press fails before its frame's step
+    };
+    const std::vector<Case> cases = {
+        {"a scene the game asks for does not load", R"("loadAtFrame": 2, "loadIndex": 1)", {}, "scenes/broken.json", 2,
+         2},
+        {"a press on an object that is not there", "", R"([{"t": 0.05, "press": "Nowhere"}])", "no object 'Nowhere'",
+         3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSession game;
+        Start(game, kStep, std::nullopt, c.probe, c.script);
+        const std::optional<std::string> end = game.Advance(6 * kStep);
+        ASSERT_TRUE(end);
+        EXPECT_NE(end->find(c.problem), std::string::npos) << *end;
+        EXPECT_EQ(game.framesRun(), c.stoppedAt) << "the steps still owed in that pass do not run";
+        EXPECT_EQ(game.world().time.frameCount, c.worldSteps);
+    }
+}
+
+}  // namespace
+}  // namespace mobrix
