@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,40 +21,12 @@
 #include "app/Args.h"
 #include "app/Desktop.h"
 #include "app/SynthClips.h"
+#include "support/TestFiles.h"
 
 namespace mobrix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        out.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // ---- pointer mapping, command line ------------------------------------------------------------
 
@@ -123,12 +93,6 @@ TEST(DesktopArgsTest, WindowFlagsAndWhatTheyExclude) {
 
 // ---- the program in a window --------------------------------------------------------------------
 
-struct RunResult {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
 struct Rgb {
     int r = 0, g = 0, b = 0;
 };
@@ -192,20 +156,12 @@ Image LoadPng(const fs::path& file) {
 class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "mobrix-desktop-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         // A content folder of the test's own, for checks that need no particular scene.
         content_ = dir_ / "content";
         WriteFile(content_ / "scenes.json",
                   R"({"scenes": [{"index": 0, "name": "Empty", "file": "scenes/empty.json"}]})");
         WriteFile(content_ / "scenes/empty.json", R"({"objects": [{"name": "Canvas"}]})");
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // The shell command that runs `inner` with a virtual X display of its own. The server number
     // search starts at a spot of this process's own, so tests running side by side do not race
     // for the same display. The X authority file is the test's: xvfb-run's own temporary folder
@@ -214,8 +170,8 @@ protected:
         const int base = 100 + static_cast<int>(::getpid() % 800) * 4;
         const fs::path auth = dir_ / "Xauthority";
         if (!fs::exists(auth)) WriteFile(auth, "");
-        return "xvfb-run -a -n " + std::to_string(base) + " -f " + Quote(auth.string()) +
-               " -s '-screen 0 1280x1280x24' sh -c " + Quote(inner);
+        return "xvfb-run -a -n " + std::to_string(base) + " -f " + ShellQuote(auth.string()) +
+               " -s '-screen 0 1280x1280x24' sh -c " + ShellQuote(inner);
     }
 
     static bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
@@ -223,33 +179,26 @@ protected:
     // Runs `command` in the shell with the player's save folder pointed into the test's folder.
     // In a sanitizer build the window's system libraries (D-Bus, Mesa) leave allocations of their
     // own at exit; the game's code is leak-checked by the in-process tests instead.
-    RunResult Shell(const std::string& command) const {
-        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        const std::string full =
-            "ASAN_OPTIONS=detect_leaks=0 XDG_DATA_HOME=" + Quote((dir_ / "data").string()) + " " + command +
-            " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int status = std::system(full.c_str());
-        RunResult r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        return r;
+    ShellResult Shell(const std::string& command) const {
+        return RunShell("ASAN_OPTIONS=detect_leaks=0 XDG_DATA_HOME=" + ShellQuote((dir_ / "data").string()) +
+                            " " + command,
+                        dir_.path());
     }
 
     // The program with its arguments; `env` is handed to env(1) first ("-u DISPLAY", "A=b").
     static std::string Mobrix(const std::vector<std::string>& argv, const std::string& env = "") {
         std::string cmd = env.empty() ? "" : "env " + env + " ";
-        cmd += Quote(MOBRIX_BINARY);
+        cmd += ShellQuote(MOBRIX_BINARY);
         for (const std::string& a : argv)
-            cmd += " " + Quote(a);
+            cmd += " " + ShellQuote(a);
         return cmd;
     }
 
-    RunResult RunInWindow(const std::vector<std::string>& argv, const std::string& env = "") const {
+    ShellResult RunInWindow(const std::vector<std::string>& argv, const std::string& env = "") const {
         return Shell(UnderX("exec " + Mobrix(argv, env)));
     }
 
-    fs::path dir_;
+    TempFolder dir_{"mobrix-desktop"};
     fs::path content_;
 };
 
@@ -261,9 +210,9 @@ TEST_F(DesktopTest, NoArgumentsOpensTheFirstSceneWithThePlayersSaveAndQuitsWhenA
     // The player's save appears once the game has started; then the system asks it to quit.
     const fs::path save = dir_ / "data" / "mobrix" / "prefs.json";
     const std::string script =
-        Mobrix({}) + " & pid=$!; i=0; while [ ! -f " + Quote(save.string()) +
+        Mobrix({}) + " & pid=$!; i=0; while [ ! -f " + ShellQuote(save.string()) +
         " ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -TERM $pid; wait $pid";
-    const RunResult r = Shell(UnderX(script));
+    const ShellResult r = Shell(UnderX(script));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(save)) << "the game keeps the player's save without --prefs";
 
@@ -273,7 +222,7 @@ TEST_F(DesktopTest, NoArgumentsOpensTheFirstSceneWithThePlayersSaveAndQuitsWhenA
         {"index": 1, "name": "One", "file": "scenes/one.json"}]})");
     WriteFile(broken / "scenes/zero.json", R"({"objects": [)");
     WriteFile(broken / "scenes/one.json", R"({"objects": []})");
-    const RunResult zero = RunInWindow({"--content", broken.string(), "--seconds", "0.1"});
+    const ShellResult zero = RunInWindow({"--content", broken.string(), "--seconds", "0.1"});
     EXPECT_EQ(zero.code, 2);
     EXPECT_NE(zero.err.find("scenes/zero.json"), std::string::npos) << zero.err;
     EXPECT_EQ(RunInWindow({"--content", broken.string(), "--scene", "1", "--seconds", "0.1"}).code, 0);
@@ -282,8 +231,8 @@ TEST_F(DesktopTest, NoArgumentsOpensTheFirstSceneWithThePlayersSaveAndQuitsWhenA
 TEST_F(DesktopTest, ScreenshotShowsTheTrackTheSquadAndAReadableCounter) {
     REQUIRE_XVFB();
     const fs::path shot = dir_ / "demo.png";
-    const RunResult r = RunInWindow({"--scene", "50", "--seconds", "2", "--prefs", (dir_ / "p.json").string(),
-                                     "--screenshot", shot.string()});
+    const ShellResult r = RunInWindow({"--scene", "50", "--seconds", "2", "--prefs",
+                                       (dir_ / "p.json").string(), "--screenshot", shot.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const Image img = LoadPng(shot);
     ASSERT_EQ(img.width, 540) << "the default window";
@@ -325,14 +274,14 @@ TEST_F(DesktopTest, FailuresEndWithOneLine) {
     // A bad input script is found before any window opens, so this needs no display.
     const fs::path input = dir_ / "input.json";
     WriteFile(input, R"([{"t": 0, "type": "tap", "x": 1, "y": 2}])");
-    const RunResult bad =
+    const ShellResult bad =
         Shell(Mobrix({"--content", content_.string(), "--input", input.string(), "--screenshot", "x.png"}));
     EXPECT_EQ(bad.code, 2);
     ASSERT_EQ(Lines(bad.err).size(), 1u) << bad.err;
     EXPECT_NE(bad.err.find("event 0: unknown type 'tap'"), std::string::npos) << bad.err;
 
     // No display at all: exit 1, one line saying so.
-    const RunResult none =
+    const ShellResult none =
         Shell(Mobrix({"--content", content_.string()}, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"));
     EXPECT_EQ(none.code, 1);
     ASSERT_EQ(Lines(none.err).size(), 1u) << none.err;
@@ -341,7 +290,7 @@ TEST_F(DesktopTest, FailuresEndWithOneLine) {
     REQUIRE_XVFB();
     // The script runs in screenshot mode too: a press on a missing object stops the run.
     WriteFile(input, R"([{"t": 0.5, "press": "Canvas/Nothing"}])");
-    const RunResult press =
+    const ShellResult press =
         RunInWindow({"--content", content_.string(), "--seconds", "1", "--input", input.string(), "--prefs",
                      (dir_ / "p.json").string(), "--screenshot", (dir_ / "x.png").string()});
     EXPECT_EQ(press.code, 2) << press.err;
@@ -398,9 +347,9 @@ TEST_F(DesktopTest, GameSoundReachesTheDevice) {
     WriteFile(scene, R"({"objects": [{"name": "Sfx", "components": [
         {"type": "AudioSource", "clip": "coin", "volume": 0.5, "playOnAwake": true}]}]})");
     const fs::path raw = dir_ / "sound.raw";
-    const RunResult r = RunInWindow(
+    const ShellResult r = RunInWindow(
         {"--scene-file", scene.string(), "--seconds", "1.2", "--prefs", (dir_ / "p.json").string()},
-        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(raw.string()));
+        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuote(raw.string()));
     ASSERT_EQ(r.code, 0) << r.err;
 
     // The disk driver wrote float stereo at 44.1 kHz: the coin at half volume, sample for sample.
@@ -439,7 +388,7 @@ TEST_F(DesktopTest, MouseClicksLandWhereTheCanvasIsDrawn) {
     const fs::path raw = dir_ / "clicks.raw";
     const std::string game = Mobrix({"--content", content_.string(), "--window", "720x960", "--seconds", "4",
                                      "--prefs", (dir_ / "p.json").string()},
-                                    "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(raw.string()));
+                                    "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuote(raw.string()));
     // Each click holds the button a tenth of a second, so down and up come in different frames.
     const auto click = [](int x, int y) {
         return "xdotool mousemove --window $w " + std::to_string(x) + " " + std::to_string(y) +
@@ -453,7 +402,7 @@ TEST_F(DesktopTest, MouseClicksLandWhereTheCanvasIsDrawn) {
         click(480, 825) +  // canvas x 520: just left of the coin's button
         click(515, 825) +  // canvas x 567: on it
         "wait $pid";
-    const RunResult r = Shell(UnderX(script));
+    const ShellResult r = Shell(UnderX(script));
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<float> left = LeftChannel(raw);
     const std::vector<PcmClip> clips = SynthesizeGameClips();

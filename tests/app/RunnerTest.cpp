@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,6 +18,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "support/TestFiles.h"
 
 namespace mobrix {
 namespace {
@@ -72,25 +71,6 @@ private:
     bool tapped_ = false;
 };
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 struct RunResult {
     int code = -1;
     std::string out;
@@ -102,9 +82,6 @@ struct RunResult {
 class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "mobrix-runner-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         content_ = dir_ / "content";
         WriteFile(content_ / "scenes.json", R"({"scenes": [
             {"index": 0, "name": "Menu", "file": "scenes/menu.json"},
@@ -114,10 +91,6 @@ protected:
         WriteFile(content_ / "scenes/level1.json", R"({"objects": [{"name": "Squad", "tag": "Player",
             "position": [0, 0, 5], "components": [{"type": "Probe"}]}]})");
         WriteFile(content_ / "scenes/broken.json", R"({"objects": [{"name": "Squad", "components": [)");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // The menu: a probe (configured by `probe`) that is also a button, and a label that is not.
@@ -159,21 +132,11 @@ protected:
 
     // Runs the real program; arguments are quoted for the shell.
     RunResult RunBinary(const std::vector<std::string>& argv) {
-        std::string cmd = "'" MOBRIX_BINARY "'";
-        for (const std::string& a : argv) {
-            std::string quoted;
-            for (char c : a)
-                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-            cmd += " '" + quoted + "'";
-        }
-        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        cmd += " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(cmd.c_str());
-        RunResult r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        return r;
+        std::string cmd = ShellQuote(MOBRIX_BINARY);
+        for (const std::string& a : argv)
+            cmd += " " + ShellQuote(a);
+        const ShellResult r = RunShell(cmd, dir_.path());
+        return {r.code, r.out, r.err, {}};
     }
 
     // The one line a failed run must leave on stderr.
@@ -186,7 +149,7 @@ protected:
         EXPECT_EQ(r.out, "");
     }
 
-    fs::path dir_;
+    TempFolder dir_{"mobrix-runner"};
     fs::path content_;
 };
 
@@ -628,13 +591,12 @@ TEST(RunnerPressTest, APressTapsTheRealLevelsButtonsAsAFingerWould) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string dir = (fs::path(::testing::TempDir()) / "mobrix-press-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-        const fs::path input = fs::path(dir) / "input.json";
+        const TempFolder dir("mobrix-press");
+        const fs::path input = dir / "input.json";
         WriteFile(input, c.events);
         Args args;
         ASSERT_FALSE(ParseArgs({"--headless", "--scene", "3", "--seconds", "1", "--input", input.string(),
-                                "--log", (fs::path(dir) / "run.log").string(), "--dump-scene"},
+                                "--log", (dir / "run.log").string(), "--dump-scene"},
                                args));
         std::ostringstream out, err;
         RunnerHooks hooks;
@@ -652,7 +614,6 @@ TEST(RunnerPressTest, APressTapsTheRealLevelsButtonsAsAFingerWould) {
             }
         }
         EXPECT_TRUE(found);
-        fs::remove_all(dir);
     }
 }
 

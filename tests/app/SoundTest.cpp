@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +22,8 @@
 #include "platform/EngineComponents.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "support/TestFiles.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
@@ -145,12 +145,8 @@ TEST_F(SynthClipsTest, SweepsGoTheWayTheirNamesSay) {
 }
 
 TEST_F(SynthClipsTest, ClipTableLearnsTheRealLengths) {
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    log.Quiet();
-    World world(registry, prefs, log);
-    AudioSystem& audio = AudioSystem::Install(world);
+    TestWorld stage;
+    AudioSystem& audio = AudioSystem::Install(stage.world);
     audio.DefineClip("coin");  // a scene may name it first, with the default length
     DefineGameClips(audio, clips());
     EXPECT_EQ(audio.clipCount(), clips().size());
@@ -319,11 +315,8 @@ TEST(VoiceMixerTest, SourcePlaysItsClipCutsItOffAndMixesOneShotsOver) {
     clips[0].name = "first";
     clips[1].name = "second";
     clips[2].name = "ding";
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    log.Quiet();
-    World world(registry, prefs, log);
+    TestWorld stage;
+    World& world = stage.world;
     InstallEngineSystems(world);
     AudioSystem& audio = *world.GetSystem<AudioSystem>();
     MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
@@ -355,8 +348,7 @@ TEST(VoiceMixerTest, SourcePlaysItsClipCutsItOffAndMixesOneShotsOver) {
 // ---- a real device ----------------------------------------------------------------------------
 
 std::vector<float> ReadFloats(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFile(file);
     std::vector<float> out(bytes.size() / sizeof(float));
     std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
     return out;
@@ -367,8 +359,8 @@ void Wait(double seconds) {
 }
 
 TEST(SdlAudioTest, DiskDriverRecordsTheClipsWhereTheyPlayAndSilenceBefore) {
-    const fs::path file = fs::path(::testing::TempDir()) / "mobrix-sound-test.raw";
-    fs::remove(file);
+    const TempFolder dir("mobrix-sound");
+    const fs::path file = dir / "out.raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
 
@@ -377,11 +369,8 @@ TEST(SdlAudioTest, DiskDriverRecordsTheClipsWhereTheyPlayAndSilenceBefore) {
     const PcmClip& coin = *FindClip(clips, "coin");
     int channels = 0;
     {
-        ComponentRegistry registry;
-        PrefsStore prefs;
-        Log log;
-        log.Quiet();
-        World world(registry, prefs, log);
+        TestWorld stage;
+        World& world = stage.world;
         InstallEngineSystems(world);
         AudioSystem& audio = *world.GetSystem<AudioSystem>();
         std::string why;

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/GameSession.h"
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
+#include "game/ContentRun.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
@@ -36,55 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float kDt = 1.0f / 60;
-const fs::path kContent = MOBRIX_CONTENT_DIR;
-const fs::path kWinningLevel = kContent / "tests" / "level_win.json";
-const fs::path kPlainLevel = kContent / "tests" / "level_plain.json";
-
-// One run of the game over the real content, memory-only store, log kept in memory.
-class Session {
-public:
-    // `before` sees the store before the first scene wakes (saved progress of an earlier game).
-    explicit Session(int scene, std::optional<fs::path> sceneFile = std::nullopt,
-                     const std::function<void(PrefsStore&)>& before = {}) {
-        game.log().Quiet();
-        if (before) before(game.prefs());
-        SessionConfig config;
-        config.contentDir = kContent;
-        config.startScene = scene;
-        config.sceneFile = std::move(sceneFile);
-        error = game.Start(config);
-    }
-
-    World& world() { return game.world(); }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            game.Frame(kDt);
-    }
-    // Steps frames until `done` holds, at most `seconds` of game time; true if it came to hold.
-    bool RunUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
-            if (done()) return true;
-            game.Frame(kDt);
-        }
-        return done();
-    }
-    // A finger's tap on the object's screen rectangle: down in one frame, up in the next.
-    void Tap(GameObject& object) {
-        const Vec2 at = object.GetComponent<RectTransform>()->ScreenRect().center();
-        game.pointer().Down(at);
-        game.Frame(kDt);
-        game.pointer().Up(at);
-        game.Frame(kDt);
-    }
-    int LogCount(const std::string& line) {
-        const auto& lines = game.log().Lines();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-
-    GameSession game;
-    std::optional<std::string> error;
-};
+const fs::path kWinningLevel = kContentDir / "tests" / "level_win.json";
+const fs::path kPlainLevel = kContentDir / "tests" / "level_plain.json";
 
 PlayerManager* Squad() {
     return PlayerManager::PlayerManagerInstance.get();
@@ -93,14 +46,10 @@ UIManager* Screen() {
     return UIManager::instance.get();
 }
 
-GameObject* HoldToPlay(World& world) {
-    return world.Find("Canvas/InitialPanel/HoldToPlay");
-}
-
 // The scripted opening every run uses: the finger goes down on hold-to-play and stays down.
-void PressHoldToPlay(Session& s) {
-    ASSERT_NE(HoldToPlay(s.world()), nullptr);
-    s.game.pointer().Down(HoldToPlay(s.world())->GetComponent<RectTransform>()->ScreenRect().center());
+void PressHoldToPlay(ContentRun& s) {
+    ASSERT_NE(s.HoldToPlay(), nullptr);
+    s.game.pointer().Down(s.HoldToPlay()->GetComponent<RectTransform>()->ScreenRect().center());
     s.Frames(1);
 }
 
@@ -156,7 +105,7 @@ void ExpectMember(const GameObject& m, const std::string& what) {
 }
 
 TEST(LevelContentTest, EverySceneInTheListLoadsAndRuns) {
-    Content content(kContent);
+    Content content(kContentDir);
     ASSERT_EQ(content.LoadSceneList(), std::nullopt);
     std::vector<int> indices;
     for (const SceneInfo& scene : content.scenes())
@@ -176,7 +125,7 @@ TEST(LevelContentTest, EverySceneInTheListLoadsAndRuns) {
     cases.push_back({3, kWinningLevel});
     for (const Case& c : cases) {
         SCOPED_TRACE("build index " + std::to_string(c.index) + (c.file ? " from " + c.file->string() : ""));
-        Session s(c.index, c.file);
+        ContentRun s(c.index, c.file);
         ASSERT_EQ(s.error, std::nullopt);
         s.Frames(30);
         EXPECT_EQ(s.world().loadError(), std::nullopt);
@@ -195,7 +144,7 @@ TEST(LevelContentTest, LevelScenesCarryWhatTheGameReads) {
     };
     for (const Case& c : {Case{3, std::nullopt, 10}, Case{4, std::nullopt, 15}, Case{3, kWinningLevel, 35}}) {
         SCOPED_TRACE("build index " + std::to_string(c.index) + (c.file ? " from " + c.file->string() : ""));
-        Session s(c.index, c.file);
+        ContentRun s(c.index, c.file);
         ASSERT_EQ(s.error, std::nullopt);
         s.Frames(1);
         World& w = s.world();
@@ -336,7 +285,7 @@ TEST(LevelContentTest, TheStandInScreensLeadToTheSavedLevel) {
     for (const Case& c : {Case{0, "Canvas/Play"}, Case{1, "Canvas/Back"}, Case{2, "Canvas/Back"},
                           Case{3, "Canvas/SeletcharButton"}}) {
         SCOPED_TRACE(std::string("build index ") + std::to_string(c.scene) + ", " + c.button);
-        Session s(c.scene, std::nullopt, [](PrefsStore& p) { p.SetInt(SavedKeys::LevelNo, 4); });
+        ContentRun s(c.scene, std::nullopt, [](PrefsStore& p) { p.SetInt(SavedKeys::LevelNo, 4); });
         ASSERT_EQ(s.error, std::nullopt);
         s.Frames(2);
         GameObject* button = s.world().Find(c.button);
@@ -351,7 +300,7 @@ TEST(LevelContentTest, TheStandInScreensLeadToTheSavedLevel) {
 }
 
 TEST(LevelContentTest, LevelOneOpensOnItsStartPanelWithTheSavedBalance) {
-    Session s(3, std::nullopt, [](PrefsStore& p) { p.SetInt(SavedKeys::CoinNo, 120); });
+    ContentRun s(3, std::nullopt, [](PrefsStore& p) { p.SetInt(SavedKeys::CoinNo, 120); });
     ASSERT_EQ(s.error, std::nullopt);
     s.Frames(1);
     const auto& lines = s.game.log().Lines();
@@ -378,10 +327,10 @@ TEST(LevelContentTest, LevelOneOpensOnItsStartPanelWithTheSavedBalance) {
 }
 
 TEST(LevelContentTest, TheTouchOnHoldToPlayStartsTheRunAndTheSameFingerSteersToTheBoss) {
-    Session s(3, kPlainLevel);
+    ContentRun s(3, kPlainLevel);
     ASSERT_EQ(s.error, std::nullopt);
     s.Frames(10);
-    const Vec2 centre = HoldToPlay(s.world())->GetComponent<RectTransform>()->ScreenRect().center();
+    const Vec2 centre = s.HoldToPlay()->GetComponent<RectTransform>()->ScreenRect().center();
     PressHoldToPlay(s);
     PlayerManager* pm = Squad();
     ASSERT_NE(pm, nullptr);
@@ -398,7 +347,7 @@ TEST(LevelContentTest, TheTouchOnHoldToPlayStartsTheRunAndTheSameFingerSteersToT
     }
     s.Frames(30);
     EXPECT_GT(pm->gameObject()->position().x, 0.3f);
-    EXPECT_LT(pm->road->position().z, roadZ - 0.9f * pm->roadSpeed * 60 * kDt);
+    EXPECT_LT(pm->road->position().z, roadZ - 0.9f * pm->roadSpeed * 60 * kFrame);
 
     // The finger lifts (a drag still held would keep pulling the squad sideways on its walk), and
     // the squad goes on to the finish line, merges and walks up to the boss.
@@ -412,20 +361,20 @@ TEST(LevelContentTest, TheTouchOnHoldToPlayStartsTheRunAndTheSameFingerSteersToT
 }
 
 TEST(LevelContentTest, ThirtyFiveMembersBeatTheBossPayTheLevelAndShowTheWinPanel) {
-    Session s(3, kWinningLevel, [](PrefsStore& p) {
+    ContentRun s(3, kWinningLevel, [](PrefsStore& p) {
         p.SetInt(SavedKeys::CoinNo, 100);
         p.SetInt(SavedKeys::LevelNo, 3);
     });
     ASSERT_EQ(s.error, std::nullopt);
     s.Frames(5);
     PressHoldToPlay(s);
-    s.game.pointer().Up(HoldToPlay(s.world())->GetComponent<RectTransform>()->ScreenRect().center());
+    s.game.pointer().Up(s.HoldToPlay()->GetComponent<RectTransform>()->ScreenRect().center());
     PlayerManager* pm = Squad();
     ASSERT_NE(pm, nullptr);
     const int totalCount = pm->totalCount;
     ASSERT_TRUE(s.RunUntil([] { return Shown(Screen()->winPanel); }, 40));
-    EXPECT_EQ(s.LogCount("PlayerWin"), 1);
-    EXPECT_EQ(s.LogCount("LOOSE"), 0);
+    EXPECT_EQ(s.CountLines("PlayerWin"), 1);
+    EXPECT_EQ(s.CountLines("LOOSE"), 0);
     EXPECT_EQ(s.game.prefs().GetInt(SavedKeys::CoinNo), 100 + totalCount);
     EXPECT_EQ(Screen()->CoinAmt->text, std::to_string(100 + totalCount));
     s.Frames(1);
@@ -442,22 +391,22 @@ TEST(LevelContentTest, ThirtyFiveMembersBeatTheBossPayTheLevelAndShowTheWinPanel
     EXPECT_EQ(s.game.prefs().GetInt(SavedKeys::LevelNo), 4);
     EXPECT_EQ(s.game.prefs().GetInt(SavedKeys::CoinNo), 100 + totalCount + 25);
     s.Frames(1);
-    EXPECT_EQ(s.LogCount("Level is4"), 1);
+    EXPECT_EQ(s.CountLines("Level is4"), 1);
     EXPECT_EQ(Screen()->levelNo->text, "2");
 }
 
 TEST(LevelContentTest, TenMembersLoseToTheBossAndRestartReplaysTheSameLevel) {
-    Session s(3, kPlainLevel, [](PrefsStore& p) {
+    ContentRun s(3, kPlainLevel, [](PrefsStore& p) {
         p.SetInt(SavedKeys::CoinNo, 7);
         p.SetInt(SavedKeys::LevelNo, 3);
     });
     ASSERT_EQ(s.error, std::nullopt);
     s.Frames(5);
     PressHoldToPlay(s);
-    s.game.pointer().Up(HoldToPlay(s.world())->GetComponent<RectTransform>()->ScreenRect().center());
+    s.game.pointer().Up(s.HoldToPlay()->GetComponent<RectTransform>()->ScreenRect().center());
     ASSERT_TRUE(s.RunUntil([] { return Shown(Screen()->RestartButton); }, 40));
-    EXPECT_EQ(s.LogCount("LOOSE"), 1);
-    EXPECT_EQ(s.LogCount("PlayerWin"), 0);
+    EXPECT_EQ(s.CountLines("LOOSE"), 1);
+    EXPECT_EQ(s.CountLines("PlayerWin"), 0);
     EXPECT_FALSE(Shown(Screen()->winPanel));
     EXPECT_EQ(s.game.prefs().GetInt(SavedKeys::CoinNo), 7);
 
@@ -469,7 +418,7 @@ TEST(LevelContentTest, TenMembersLoseToTheBossAndRestartReplaysTheSameLevel) {
     s.Frames(1);
     EXPECT_EQ(s.world().activeSceneBuildIndex(), 3);
     EXPECT_EQ(s.game.prefs().GetInt(SavedKeys::LevelNo), 3);
-    EXPECT_EQ(s.LogCount("Level is3"), 2);
+    EXPECT_EQ(s.CountLines("Level is3"), 2);
     ASSERT_NE(Squad(), nullptr);
     EXPECT_FALSE(Squad()->gameState);
     EXPECT_EQ(Squad()->numberOfStickmans, 10);

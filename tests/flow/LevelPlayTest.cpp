@@ -4,13 +4,10 @@
 // level1_bad.json steers into everything and must lose; level1_restart.json loses, then taps the
 // restart button and must be back at the start of level 1 with the saved level unchanged.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,6 +17,7 @@
 
 #include "app/Args.h"
 #include "app/Headless.h"
+#include "support/TestFiles.h"
 
 namespace mobrix {
 namespace {
@@ -32,19 +30,6 @@ const fs::path kContent = MOBRIX_CONTENT_DIR;
 // The balance a returning player brings: a win must add to it, a loss must leave it.
 constexpr int kCoinsBefore = 100;
 constexpr int kLevelOne = 3;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The coins a win of this scene pays: the squad's `totalCount` as the level file sets it.
 int TotalCountOf(const std::string& sceneFile) {
@@ -107,22 +92,12 @@ struct Played {
 
 class LevelPlayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "mobrix-levelplay-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // Runs the scene with the input script through the headless runner, in-process, from a save
     // holding kCoinsBefore coins with that scene as the saved level.
     Played Play(int scene, const std::string& script, uint64_t seed, double seconds) {
         const fs::path log = dir_ / "run.log", prefs = dir_ / "prefs.json";
         fs::remove(log);
-        std::ofstream(prefs, std::ios::trunc) << json{{"CoinNo", kCoinsBefore}, {"LevelNo", scene}}.dump();
+        WriteFile(prefs, json{{"CoinNo", kCoinsBefore}, {"LevelNo", scene}}.dump());
         Args args;
         const auto bad = ParseArgs(
             {"--headless", "--scene", std::to_string(scene), "--seconds", std::to_string(seconds), "--input",
@@ -149,7 +124,7 @@ protected:
         return p;
     }
 
-    fs::path dir_;
+    TempFolder dir_{"mobrix-levelplay"};
 };
 
 struct WinCase {

@@ -34,6 +34,7 @@
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/gameanalytics.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
@@ -68,9 +69,8 @@ Text* Label(World& w, const char* name, GameObject* parent) {
     return w.CreateObject(name, parent)->AddComponent<Text>();
 }
 
-struct LevelScreen {
-    LevelScreen() : world(registry, prefs, log) {
-        log.Quiet();
+struct LevelScreen : TestWorld {
+    LevelScreen() {
         RegisterGame(registry);
         InstallEngineSystems(world);
         sound = &world.GetSystem<AudioSystem>()->SetBackend(std::make_unique<HeadlessAudio>());
@@ -206,10 +206,6 @@ struct LevelScreen {
         return out;
     }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     PointerTracker finger;
     HeadlessAudio* sound = nullptr;
     Device* device = nullptr;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/GameComponents.h"
+#include "gameplay/stickManManager.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Collider.h"
@@ -37,6 +38,29 @@ Text* Label(World& w, const std::string& name, GameObject* canvas) {
 
 }  // namespace
 
+void TapToStart(UIManager& screen, PointerTracker& pointer) {
+    screen.HoldToPlay();
+    const Vec2 centre(kCanvasWidth / 2, kCanvasHeight / 2);
+    pointer.Down(centre);
+    pointer.Up(centre);
+}
+
+int CountLines(const Log& log, const std::string& line) {
+    const auto& lines = log.Lines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+GameObject* FigureTemplate(World& w, const std::string& name, const std::string& tag) {
+    GameObject* figure = w.CreateTemplateObject(name);
+    figure->tag = tag;
+    auto* trigger = figure->AddComponent<SphereCollider>();
+    trigger->isTrigger = true;
+    trigger->radius = 0.15f;
+    trigger->center = Vec3(0, 0.5f, 0);
+    figure->AddComponent<Animator>()->controller = AnimatorController::Figure;
+    return figure;
+}
+
 LevelFixture::LevelFixture(LevelSetup levelSetup) : setup(std::move(levelSetup)) {
     log.Quiet();
     RegisterGame(registry);
@@ -60,13 +84,7 @@ GameObject* LevelFixture::BuildMemberTemplate(World& w) {
     material->AddComponent<Material>()->color = setup.memberColour;
     w.AddTemplate("mat_member", material);
 
-    GameObject* member = w.CreateTemplateObject("StickMan");
-    member->tag = "blue";
-    auto* collider = member->AddComponent<SphereCollider>();
-    collider->isTrigger = true;
-    collider->radius = 0.15f;
-    collider->center = Vec3(0, 0.5f, 0);
-    member->AddComponent<Animator>()->controller = AnimatorController::Figure;
+    GameObject* member = FigureTemplate(w, "StickMan", "blue");
 
     // Child 0: the rig. Each joint of the anchor's path gets enough siblings for its index.
     GameObject* joint = Child(w, "Rig", member);
@@ -214,11 +232,14 @@ void LevelFixture::StartRun() {
         squad->gameState = true;
         return;
     }
-    screen->HoldToPlay();
-    const Vec2 centre(kCanvasWidth / 2, kCanvasHeight / 2);
-    pointer.Down(centre);
-    pointer.Up(centre);
+    TapToStart(*screen, pointer);
     Step();
+}
+
+void LevelFixture::GiveMembersContacts(const std::vector<Ref<Material>>& colours) {
+    memberTemplate->AddComponent<stickManManager>()->matrealChar = colours;
+    for (int k = 1; k < squadObject().childCount(); ++k)
+        Member(k)->AddComponent<stickManManager>()->matrealChar = colours;
 }
 
 GameObject* LevelFixture::Touch(const std::string& tag) {
@@ -245,8 +266,7 @@ std::vector<AudioEvent> LevelFixture::Heard(AudioEventKind kind, const std::stri
 }
 
 int LevelFixture::CountLines(const std::string& line) const {
-    const auto& lines = log.Lines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    return mobrix::CountLines(log, line);
 }
 
 }  // namespace mobrix

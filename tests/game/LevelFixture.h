@@ -12,6 +12,7 @@
 //
 // Everything lives in a World of its own with the headless sound recorder (`audio`) and a
 // memory-only store (`prefs`). The references below read absent once the scene is unloaded.
+// ContentRun (ContentRun.h) plays the shipped content instead, through a game session.
 #pragma once
 
 #include <functional>
@@ -37,6 +38,15 @@
 namespace mobrix {
 
 inline constexpr float kFrame = 1.0f / 60;
+
+// The level screen's way in: the hold-to-play control, then a tap at the canvas centre (down
+// and up in one frame, which leaves no drag), seen by the next frame.
+void TapToStart(UIManager& screen, PointerTracker& pointer);
+// How many times the developer log holds exactly this line.
+int CountLines(const Log& log, const std::string& line);
+// A figure template as the shipped ones are made: tagged `tag`, with a member's trigger (radius
+// 0.15, centred 0.5 up) and the figure controller; the caller adds the rig and the body.
+GameObject* FigureTemplate(World& w, const std::string& name, const std::string& tag);
 
 struct LevelSetup {
     float frame = kFrame;  // seconds per Step
@@ -72,6 +82,9 @@ public:
     // The level screen's way in: the hold-to-play control, then a tap (down and up in one frame,
     // which leaves no drag). Without a screen the squad's run flag is set directly.
     void StartRun();
+    // The member's contact component (stickManManager, with this colour table) on the member
+    // template and on every member, as the shipped member template carries it.
+    void GiveMembersContacts(const std::vector<Ref<Material>>& colours = {});
     // A trigger tagged `tag` on the squad's position: the next frame's physics step reports it.
     GameObject* Touch(const std::string& tag);
     // The canvas point the main camera shows over a point of the ground.

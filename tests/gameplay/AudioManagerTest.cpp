@@ -14,15 +14,15 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
 
 constexpr float kDt = 1.0f / 60;
 
-struct SoundScene {
-    SoundScene() : world(registry, prefs, log) {
-        log.Quiet();
+struct SoundScene : TestWorld {
+    SoundScene() {
         RegisterGame(registry);
         InstallEngineSystems(world);
         audio = world.GetSystem<AudioSystem>();
@@ -43,10 +43,6 @@ struct SoundScene {
         return out;
     }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     AudioSystem* audio = nullptr;
     HeadlessAudio* record = nullptr;
 };

@@ -6,14 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/GameSession.h"
+#include "game/ContentRun.h"
 #include "game/LevelFixture.h"
 #include "gameplay/Enemy.h"
 #include "gameplay/enemyManager.h"
@@ -25,27 +23,11 @@
 namespace mobrix {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The fixture's members as the shipped member template makes them: with the member component,
-// whose contact with a red figure takes both.
-void ArmMembers(LevelFixture& level) {
-    for (int k = 1; k < level.squadObject().childCount(); ++k) {
-        level.Member(k)->AddComponent<stickManManager>();
-    }
-}
-
 // The red figure the groups copy: tagged "red", a member's trigger, the figure controller and the
 // body at child 1, and no member component.
 GameObject* RedFigure(World& w) {
     if (GameObject* made = w.FindTemplate("RedFigure")) return made;
-    GameObject* figure = w.CreateTemplateObject("RedFigure");
-    figure->tag = "red";
-    auto* trigger = figure->AddComponent<SphereCollider>();
-    trigger->isTrigger = true;
-    trigger->radius = 0.15f;
-    trigger->center = Vec3(0, 0.5f, 0);
-    figure->AddComponent<Animator>()->controller = AnimatorController::Figure;
+    GameObject* figure = FigureTemplate(w, "RedFigure", "red");
     w.CreateTemplateObject("Rig", figure);
     w.CreateTemplateObject("Body", figure)->AddComponent<SkinnedMeshRenderer>();
     w.AddTemplate("RedFigure", figure);
@@ -98,10 +80,6 @@ bool Running(const GameObject& figure) {
     return figure.GetComponent<Animator>()->GetBool("run");
 }
 
-int LogCount(const Log& log, const std::string& line) {
-    return static_cast<int>(std::count(log.Lines().begin(), log.Lines().end(), line));
-}
-
 float AngleDegrees(Quat a, Quat b) {
     const float d = std::min(1.0f, std::abs(glm::dot(glm::normalize(a), glm::normalize(b))));
     return glm::degrees(2 * std::acos(d));
@@ -111,7 +89,7 @@ float AngleDegrees(Quat a, Quat b) {
 // single file 4 units ahead, and the run under way. The group's first frame has run.
 struct Clash {
     explicit Clash(int members, int enemies, float x = 0) : level(WithMembers(members)) {
-        ArmMembers(level);
+        level.GiveMembersContacts();  // a member's contact with a red figure takes both
         group = PlaceEnemy(level, enemies, Vec3(x, 0, 4));
         enemyObject = group->gameObject()->parent();
         level.StartRun();  // one frame: the group has made its figures
@@ -262,13 +240,13 @@ TEST(EnemyClashTest, MetOneAtATimeTheGroupsLastFigureLeavesWithoutTakingAMember)
         }
         if (c.squadLost) {
             EXPECT_FALSE(level.squad->gameState);
-            EXPECT_EQ(LogCount(level.log, "evemy  "), 1);
+            EXPECT_EQ(level.CountLines("evemy  "), 1);
         } else {
             EXPECT_FALSE(level.squad->attack);
             EXPECT_FALSE(clash.enemyObject->activeSelf()) << "the group leaves with its last figure";
             EXPECT_TRUE(level.squad->gameState);
             EXPECT_FLOAT_EQ(level.squad->roadSpeed, 2);
-            EXPECT_EQ(LogCount(level.log, "evemy  "), 0);
+            EXPECT_EQ(level.CountLines("evemy  "), 0);
         }
     }
 }
@@ -288,7 +266,7 @@ TEST(EnemyClashTest, AnEmptiedSquadStopsTheFiguresAndTheTrackAndShowsTheRestartB
     EXPECT_EQ(Figures(*clash.group), 7);
     for (GameObject* f : clash.group->gameObject()->children())
         EXPECT_FALSE(Running(*f)) << f->name;
-    EXPECT_EQ(LogCount(level.log, "evemy  "), 1);
+    EXPECT_EQ(level.CountLines("evemy  "), 1);
 
     // The figures stand where they are and the road stays: nothing moves any more.
     std::vector<Vec3> standing;
@@ -304,7 +282,7 @@ TEST(EnemyClashTest, AnEmptiedSquadStopsTheFiguresAndTheTrackAndShowsTheRestartB
             glm::length(clash.group->gameObject()->GetChild(static_cast<int>(k))->position() - standing[k]),
             1e-6f);
     }
-    EXPECT_EQ(LogCount(level.log, "evemy  "), 1) << "the group stands down once";
+    EXPECT_EQ(level.CountLines("evemy  "), 1) << "the group stands down once";
 }
 
 TEST(EnemyClashTest, TheTrackCrawlsDuringTheClashAndRunsAtTwoAfterIt) {
@@ -466,51 +444,15 @@ TEST(EnemyClashTest, AnEnemyObjectWithoutItsGroupStartsNoClash) {
 
 // ---- the shipped content ----
 
-const fs::path kContent = MOBRIX_CONTENT_DIR;
-
-class ContentRun {
-public:
-    explicit ContentRun(const fs::path& scene) {
-        game.log().Quiet();
-        SessionConfig config;
-        config.contentDir = kContent;
-        config.startScene = 3;
-        config.sceneFile = kContent / "tests" / scene;
-        error = game.Start(config);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            game.Frame(kFrame);
-    }
-    bool RunUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
-            if (done()) return true;
-            game.Frame(kFrame);
-        }
-        return done();
-    }
-    // Hold-to-play, pressed and let go.
-    void StartRun() {
-        GameObject* hold = game.world().Find("Canvas/InitialPanel/HoldToPlay");
-        ASSERT_NE(hold, nullptr);
-        const Vec2 at = hold->GetComponent<RectTransform>()->ScreenRect().center();
-        game.pointer().Down(at);
-        Frames(1);
-        game.pointer().Up(at);
-        Frames(1);
-    }
-    enemyManager* Group() {
-        GameObject* enemy = game.world().Find("Road/Course/Enemies");
-        GameObject* group = enemy ? enemy->GetChild(1) : nullptr;
-        return group ? group->GetComponent<enemyManager>() : nullptr;
-    }
-
-    GameSession game;
-    std::optional<std::string> error;
-};
+// The group of the scene's one enemy, or nullptr.
+enemyManager* Group(ContentRun& run) {
+    GameObject* enemy = run.world().Find("Road/Course/Enemies");
+    GameObject* group = enemy ? enemy->GetChild(1) : nullptr;
+    return group ? group->GetComponent<enemyManager>() : nullptr;
+}
 
 TEST(EnemyContentTest, TheEnemyGroupTemplateMakesRedFiguresThatAreNotMembers) {
-    ContentRun run("clash_squad_passes.json");
+    ContentRun run("clash_squad_passes");
     ASSERT_EQ(run.error, std::nullopt);
     run.Frames(1);
     GameObject* enemy = run.game.world().Find("Road/Course/Enemies");
@@ -519,7 +461,7 @@ TEST(EnemyContentTest, TheEnemyGroupTemplateMakesRedFiguresThatAreNotMembers) {
     EXPECT_NE(enemy->GetComponent<Enemy>(), nullptr);
     ASSERT_NE(enemy->GetComponent<BoxCollider>(), nullptr);
     EXPECT_TRUE(enemy->GetComponent<BoxCollider>()->isTrigger);
-    enemyManager* group = run.Group();
+    enemyManager* group = Group(run);
     ASSERT_NE(group, nullptr);
     ASSERT_TRUE(group->CounterTxt);
     EXPECT_EQ(group->CounterTxt->gameObject(), enemy->GetChild(0));
@@ -548,16 +490,18 @@ TEST(EnemyContentTest, TheClashScenesPlayToTheirEnds) {
         bool squadEmptied;
     };
     for (const Case& c :
-         {Case{"clash_squad_passes.json", 20, 8, false}, Case{"clash_squad_emptied.json", 5, 12, true}}) {
+         {Case{"clash_squad_passes", 20, 8, false}, Case{"clash_squad_emptied", 5, 12, true}}) {
         SCOPED_TRACE(c.scene);
         ContentRun run(c.scene);
         ASSERT_EQ(run.error, std::nullopt);
         run.Frames(2);
-        run.StartRun();
+        // Hold-to-play, pressed and let go.
+        ASSERT_NE(run.HoldToPlay(), nullptr);
+        run.Tap(*run.HoldToPlay());
         PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
         ASSERT_NE(squad, nullptr);
         ASSERT_TRUE(run.RunUntil([&] { return squad->attack; }, 5));
-        Ref<enemyManager> group = run.Group();
+        Ref<enemyManager> group = Group(run);
         ASSERT_TRUE(group);
         const auto members = [&] { return squad->gameObject()->childCount() - 1; };
         ASSERT_TRUE(run.RunUntil([&] { return !squad->attack || members() == 0; }, 60));

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "app/GameSession.h"
 #include "flow/UIManager.h"
+#include "game/ContentRun.h"
 #include "game/GameComponents.h"
 #include "game/LevelFixture.h"
 #include "gameplay/GateManager.h"
@@ -21,26 +20,12 @@
 namespace mobrix {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kMultiply = 1;
 constexpr int kSubtract = 2;
 constexpr int kAdd = 3;
 
-int LogCount(const Log& log, const std::string& line) {
-    const auto& lines = log.Lines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
 int Fired(const Log& log) {
-    return LogCount(log, "msign  1") + LogCount(log, "msign  3") + LogCount(log, "collied");
-}
-
-// Members get their contact component, as the shipped member template has it.
-void GiveMembersContacts(LevelFixture& level) {
-    level.memberTemplate->AddComponent<stickManManager>();
-    for (int k = 1; k < level.squadObject().childCount(); ++k)
-        level.Member(k)->AddComponent<stickManManager>();
+    return CountLines(log, "msign  1") + CountLines(log, "msign  3") + CountLines(log, "collied");
 }
 
 // A gate standing far down the track as child 1 of its pair object; child 0 is the stopper whose
@@ -166,7 +151,7 @@ TEST(GateManagerTest, AddAndMultiplyGatesGrowTheSquadOnceForAllItsMembers) {
         LevelSetup setup;
         setup.members = c.members;
         LevelFixture level(setup);
-        GiveMembersContacts(level);
+        level.GiveMembersContacts();
         TestGate g = AddGate(level, c.mSign, c.number);
         level.Step();
         ASSERT_EQ(g.gate->randomNumber, c.number);
@@ -174,7 +159,7 @@ TEST(GateManagerTest, AddAndMultiplyGatesGrowTheSquadOnceForAllItsMembers) {
         MoveOnto(level, g);
         level.Step();
         EXPECT_EQ(Members(level), c.expect);
-        EXPECT_EQ(LogCount(level.log, "msign  " + std::to_string(c.mSign)), 1) << "every member was inside";
+        EXPECT_EQ(level.CountLines("msign  " + std::to_string(c.mSign)), 1) << "every member was inside";
         EXPECT_TRUE(level.squad->firstStickmanGate);
         EXPECT_EQ(g.stopper->enabled, !c.stopperOff);
         EXPECT_EQ(level.boss->size, c.expect + 1) << "the boss takes the new size at once";
@@ -236,7 +221,7 @@ TEST(GateManagerTest, AfterAnyGateFiresNoGateReactsForOneAndAHalfSeconds) {
         LevelSetup setup;
         setup.members = 10;
         LevelFixture level(setup);
-        GiveMembersContacts(level);
+        level.GiveMembersContacts();
         TestGate first = AddGate(level, c.first, 2, 60);
         TestGate second = AddGate(level, c.second, 2, 70);
         level.Step();
@@ -265,7 +250,7 @@ TEST(GateManagerTest, TwoGatesTouchedInOneFrameFireOnlyOne) {
             LevelSetup setup;
             setup.members = 10;
             LevelFixture level(setup);
-            GiveMembersContacts(level);
+            level.GiveMembersContacts();
             TestGate left = AddGate(level, a, 2, 60);
             TestGate right = AddGate(level, b, 3, 70);
             level.Step();
@@ -280,47 +265,6 @@ TEST(GateManagerTest, TwoGatesTouchedInOneFrameFireOnlyOne) {
 }
 
 // ---- the shipped templates, in content/tests/gates_*.json -------------------------------------
-
-const fs::path kContent = MOBRIX_CONTENT_DIR;
-
-class ContentRun {
-public:
-    // `buildIndex` is the one the scene stands in for; `before` sees the scene before its first frame.
-    explicit ContentRun(const std::string& scene, int buildIndex = 3,
-                        const std::function<void(World&)>& before = {}) {
-        game.log().Quiet();
-        SessionConfig config;
-        config.contentDir = kContent;
-        config.startScene = buildIndex;
-        config.sceneFile = kContent / "tests" / (scene + ".json");
-        error = game.Start(config);
-        if (error) return;
-        if (before) before(game.world());
-        // The first tap on hold-to-play starts the run.
-        UIManager::instance->HoldToPlay();
-        const Vec2 centre(kCanvasWidth / 2, kCanvasHeight / 2);
-        game.pointer().Down(centre);
-        game.pointer().Up(centre);
-        game.Frame(kFrame);
-    }
-    bool RunUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
-            if (done()) return true;
-            game.Frame(kFrame);
-        }
-        return done();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            game.Frame(kFrame);
-    }
-    World& world() { return game.world(); }
-    PlayerManager& squad() { return *PlayerManager::PlayerManagerInstance; }
-    int Members() { return squad().gameObject()->childCount() - 1; }
-
-    GameSession game;
-    std::optional<std::string> error;
-};
 
 TEST(GateContentTest, EachGateKindInFrontOfTheSquad) {
     struct Case {
@@ -340,13 +284,14 @@ TEST(GateContentTest, EachGateKindInFrontOfTheSquad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ContentRun run(c.scene, 3, [&](World& w) {
-            if (c.subtractBounds == 0) return;
-            auto* gate = w.Find(std::string(c.gatePath) + "/Gate")->GetComponent<GateManager>();
+        ContentRun run(c.scene);
+        ASSERT_FALSE(run.error) << *run.error;
+        if (c.subtractBounds != 0) {
+            auto* gate = run.world().Find(std::string(c.gatePath) + "/Gate")->GetComponent<GateManager>();
             gate->minPlayers = c.subtractBounds;
             gate->maxPlayers = c.subtractBounds + 1;
-        });
-        ASSERT_FALSE(run.error) << *run.error;
+        }
+        run.StartRun();
         GameObject* pair = run.world().Find(c.gatePath);
         auto* gate = pair->Find("Gate")->GetComponent<GateManager>();
         ASSERT_TRUE(run.RunUntil([&] { return Fired(run.game.log()) > 0; }, 3))
@@ -365,12 +310,12 @@ TEST(GateContentTest, EachGateKindInFrontOfTheSquad) {
 }
 
 TEST(GateContentTest, ASubtractGateAsBigAsTheSquadWipesItOut) {
-    ContentRun run("gates_subtract", 3, [](World& w) {
-        auto* gate = w.Find("Road/Course/SubtractGate/Gate")->GetComponent<GateManager>();
-        gate->minPlayers = -10;
-        gate->maxPlayers = -9;
-    });
+    ContentRun run("gates_subtract");
     ASSERT_FALSE(run.error) << *run.error;
+    auto* gate = run.world().Find("Road/Course/SubtractGate/Gate")->GetComponent<GateManager>();
+    gate->minPlayers = -10;
+    gate->maxPlayers = -9;
+    run.StartRun();
     ASSERT_TRUE(run.RunUntil([&] { return Fired(run.game.log()) > 0; }, 3));
     const double wipedAt = run.world().time.time;
     run.Frames(1);
@@ -386,13 +331,14 @@ TEST(GateContentTest, ASubtractGateAsBigAsTheSquadWipesItOut) {
 TEST(GateContentTest, APairOfGatesAndTheNextPairSoonAfterFireOnlyOnce) {
     ContentRun run("gates_pair");
     ASSERT_FALSE(run.error) << *run.error;
+    run.StartRun();
     GameObject* again = run.world().Find("Road/Course/GatesAgain");
     // Until the squad is past the second pair.
     ASSERT_TRUE(run.RunUntil([&] { return again->position().z < -2; }, 4));
     EXPECT_EQ(Fired(run.game.log()), 1);
     auto* left = run.world().Find("Road/Course/Gates/GateLeft")->GetComponent<GateManager>();
     auto* right = run.world().Find("Road/Course/Gates/GateRight")->GetComponent<GateManager>();
-    const bool addFired = LogCount(run.game.log(), "msign  3") == 1;
+    const bool addFired = run.CountLines("msign  3") == 1;
     EXPECT_EQ(run.Members(), addFired ? 10 + left->randomNumber : 10 * right->randomNumber);
     EXPECT_EQ(run.world().Find("Road/Course/Gates/Divider")->GetComponent<BoxCollider>()->enabled, !addFired);
 }

@@ -42,9 +42,7 @@ Joiners AddJoiners(LevelFixture& level, int size) {
         m->color = Color{0.1f * static_cast<float>(i), 0.2f, 0.3f, 1};
         j.colours.push_back(m);
     }
-    level.memberTemplate->AddComponent<stickManManager>()->matrealChar = j.colours;
-    for (int k = 1; k < level.squadObject().childCount(); ++k)
-        level.Member(k)->AddComponent<stickManManager>()->matrealChar = j.colours;
+    level.GiveMembersContacts(j.colours);
     GameObject* second = w.CopyTemplate(*level.memberTemplate);
     second->name = "OtherBody";
     second->GetChild(0)->name = "OtherRig";

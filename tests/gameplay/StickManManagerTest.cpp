@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/GameSession.h"
 #include "flow/SavedKeys.h"
-#include "flow/UIManager.h"
+#include "game/ContentRun.h"
 #include "game/LevelFixture.h"
 #include "gameplay/GateManager.h"
 #include "gameplay/stickManManager.h"
@@ -17,13 +15,6 @@
 
 namespace mobrix {
 namespace {
-
-namespace fs = std::filesystem;
-
-int LogCount(const Log& log, const std::string& line) {
-    const auto& lines = log.Lines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
 
 int Members(const LevelFixture& level) {
     return level.squadObject().childCount() - 1;
@@ -38,13 +29,6 @@ std::vector<Ref<Material>> ColourTable(World& w) {
         table.push_back(m);
     }
     return table;
-}
-
-// Members get their contact component, as the shipped member template has it.
-void GiveMembersContacts(LevelFixture& level, const std::vector<Ref<Material>>& colours = {}) {
-    level.memberTemplate->AddComponent<stickManManager>()->matrealChar = colours;
-    for (int k = 1; k < level.squadObject().childCount(); ++k)
-        level.Member(k)->AddComponent<stickManManager>()->matrealChar = colours;
 }
 
 // A trigger tagged `tag` far down the track; `Place` puts it where the members are.
@@ -105,7 +89,7 @@ TEST(StickManManagerTest, MembersDressInTheSavedColour) {
         LevelFixture level;
         if (c.saved >= 0) level.prefs.SetInt(SavedKeys::Index, c.saved);
         const auto colours = ColourTable(*level.world);
-        GiveMembersContacts(level, colours);
+        level.GiveMembersContacts(colours);
         Material* own = level.Member(1)->GetChild(1)->GetComponent<RendererBase>()->material.get();
         level.Step();
         Material* expect = c.expect < 0 ? own : colours[static_cast<size_t>(c.expect)].get();
@@ -143,7 +127,7 @@ TEST(StickManManagerTest, AnEnemyMemberTakesTheMemberWithIt) {
         LevelFixture level;
         GameObject* bloodTemplate = level.world->CreateTemplateObject("blood");
         bloodTemplate->AddComponent<ParticleSystem>();
-        GiveMembersContacts(level);
+        level.GiveMembersContacts();
         GameObject* lead = level.Member(1);
         lead->tag = c.memberTag;
         lead->GetComponent<stickManManager>()->blood = bloodTemplate;
@@ -164,7 +148,7 @@ TEST(StickManManagerTest, AnEnemyMemberTakesTheMemberWithIt) {
         EXPECT_EQ(!leadRef, c.bothDie);
         EXPECT_EQ(!enemyRef, c.bothDie);
         EXPECT_EQ(Members(level), c.bothDie ? 4 : 5);
-        EXPECT_EQ(LogCount(level.log, " name  " + leadName + "  ename  Enemy 3"), c.blood ? 1 : 0);
+        EXPECT_EQ(level.CountLines(" name  " + leadName + "  ename  Enemy 3"), c.blood ? 1 : 0);
         auto* burst = [&]() -> ParticleSystem* {
             for (GameObject* root : level.world->sceneRoots()) {
                 if (auto* p = root->GetComponent<ParticleSystem>()) return p;
@@ -189,7 +173,7 @@ TEST(StickManManagerTest, ASpeedUpPadEndsTwoSecondsAfterTheFirstCrossingHoweverM
     LevelSetup setup;
     setup.members = 10;
     LevelFixture level(setup);
-    GiveMembersContacts(level);
+    level.GiveMembersContacts();
     GameObject* first = Trigger(level, "speedup");
     GameObject* second = Trigger(level, "speedup");
     level.Step();
@@ -222,7 +206,7 @@ TEST(StickManManagerTest, EveryMemberHopsOverAJumpPadAndEachLandingReformsTheRin
     LevelSetup setup;
     setup.members = 10;
     LevelFixture level(setup);
-    GiveMembersContacts(level);
+    level.GiveMembersContacts();
     GameObject* pad = Trigger(level, "jump", {6, 2, 6});
     level.Step();
     // Out of their slots, as a trap or a clash may leave them.
@@ -264,7 +248,7 @@ TEST(StickManManagerTest, ASubtractGateRemovesTheFrontOfTheRingOrWipesTheSquadOu
         LevelSetup setup;
         setup.members = 10;
         LevelFixture level(setup);
-        GiveMembersContacts(level);
+        level.GiveMembersContacts();
         level.StartRun();
         GateManager* gate = SubtractGate(level, c.number);
         level.Step();
@@ -275,7 +259,7 @@ TEST(StickManManagerTest, ASubtractGateRemovesTheFrontOfTheRingOrWipesTheSquadOu
         level.Step();
         const double firedAt = level.now();
         const bool wipedOut = c.survivors.empty();
-        EXPECT_EQ(LogCount(level.log, "collied"), 1) << "the lock lets one member in";
+        EXPECT_EQ(level.CountLines("collied"), 1) << "the lock lets one member in";
         EXPECT_TRUE(level.squad->firstStickmanGate);
         EXPECT_FALSE(level.squad->mynessGate);
         EXPECT_EQ(level.squad->gameState, !wipedOut);
@@ -304,7 +288,7 @@ TEST(StickManManagerTest, ASubtractGateRemovesTheFrontOfTheRingOrWipesTheSquadOu
         level.StepUntil([&] { return level.now() >= firedAt + 1.55; }, 1);
         EXPECT_FALSE(level.squad->firstStickmanGate);
         EXPECT_TRUE(level.squad->mynessGate);
-        EXPECT_EQ(LogCount(level.log, "col  in"), 1);
+        EXPECT_EQ(level.CountLines("col  in"), 1);
     }
 }
 
@@ -325,7 +309,7 @@ TEST(StickManManagerTest, TheSquadStateComesBackAfterTheMemberThatChangedItIsGon
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LevelFixture level;
-        GiveMembersContacts(level);
+        level.GiveMembersContacts();
         GameObject* trigger = std::string(c.tag) == "gate" ? SubtractGate(level, c.number)->gameObject()
                                                            : Trigger(level, c.tag);
         // Small enough for the lead member alone.
@@ -347,13 +331,13 @@ TEST(StickManManagerTest, TheSquadStateComesBackAfterTheMemberThatChangedItIsGon
         EXPECT_EQ(level.squad->roadSpeed, 2);
         EXPECT_FALSE(level.squad->firstStickmanGate);
         EXPECT_TRUE(level.squad->mynessGate);
-        EXPECT_EQ(LogCount(level.log, "col  in"), std::string(c.tag) == "gate" ? 1 : 0);
+        EXPECT_EQ(level.CountLines("col  in"), std::string(c.tag) == "gate" ? 1 : 0);
     }
 }
 
 TEST(StickManManagerTest, AGateWithoutItsComponentIsIgnored) {
     LevelFixture level;
-    GiveMembersContacts(level);
+    level.GiveMembersContacts();
     GameObject* broken = Trigger(level, "gate");
     level.Step();
     Over(level, broken);
@@ -365,44 +349,12 @@ TEST(StickManManagerTest, AGateWithoutItsComponentIsIgnored) {
 
 // ---- the shipped member template and pads, in content/tests/gates_pads.json -------------------
 
-const fs::path kContent = MOBRIX_CONTENT_DIR;
-
-struct Session {
-    explicit Session(const std::string& scene, int colour = -1) {
-        game.log().Quiet();
-        if (colour >= 0) game.prefs().SetInt(SavedKeys::Index, colour);
-        SessionConfig config;
-        config.contentDir = kContent;
-        config.startScene = 3;
-        config.sceneFile = kContent / "tests" / (scene + ".json");
-        error = game.Start(config);
-    }
-    void StartRun() {
-        UIManager::instance->HoldToPlay();
-        const Vec2 centre(kCanvasWidth / 2, kCanvasHeight / 2);
-        game.pointer().Down(centre);
-        game.pointer().Up(centre);
-        game.Frame(kFrame);
-    }
-    bool RunUntil(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) {
-            if (done()) return true;
-            game.Frame(kFrame);
-        }
-        return done();
-    }
-    PlayerManager& squad() { return *PlayerManager::PlayerManagerInstance; }
-
-    GameSession game;
-    std::optional<std::string> error;
-};
-
 TEST(StickManManagerContentTest, TheMemberTemplateDressesInTheSavedColour) {
     for (int colour : {0, 3, 8}) {
         SCOPED_TRACE(colour);
-        Session run("gates_pads", colour);
+        ContentRun run("gates_pads", [&](PrefsStore& p) { p.SetInt(SavedKeys::Index, colour); });
         ASSERT_FALSE(run.error) << *run.error;
-        run.game.Frame(kFrame);
+        run.Frames(1);
         GameObject& squad = *run.squad().gameObject();
         const Color expect = run.game.world()
                                  .FindTemplate("mat_char_" + std::to_string(colour))
@@ -416,7 +368,7 @@ TEST(StickManManagerContentTest, TheMemberTemplateDressesInTheSavedColour) {
 }
 
 TEST(StickManManagerContentTest, PadsAndTheCheckpointAlongTheTrack) {
-    Session run("gates_pads");
+    ContentRun run("gates_pads");
     ASSERT_FALSE(run.error) << *run.error;
     run.StartRun();
     EXPECT_EQ(run.squad().roadSpeed, 5);

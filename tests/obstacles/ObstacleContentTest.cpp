@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "flow/UIManager.h"
+#include "game/ContentRun.h"
 #include "game/GameComponents.h"
-#include "gameplay/PlayerManager.h"
 #include "obstacles/TrapKill.h"
 #include "platform/Collider.h"
 #include "platform/Content.h"
 #include "platform/EngineComponents.h"
-#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Look.h"
 #include "platform/Prefs.h"
@@ -30,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kContent = MOBRIX_CONTENT_DIR;
-constexpr float kDt = 1.0f / 60;
 
 const char* const kClasses[] = {
     "axe",
@@ -76,7 +73,6 @@ struct Game {
     Log log;
     std::unique_ptr<World> world;
     Content content{kContent};
-    PointerTracker pointer;
 };
 
 void ForEachObject(const GameObject& root, const std::function<void(const GameObject&)>& visit) {
@@ -126,29 +122,19 @@ class TrapSceneTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(TrapSceneTest, LoadsAndTheTrapDoesItsWork) {
     const std::string cls = GetParam();
-    const fs::path file = kContent / "tests" / ("trap_" + cls + ".json");
-    Game game;
-    ASSERT_EQ(game.content.LoadSceneList(), std::nullopt);
-    game.content.OverrideScene(3, file);
-    game.content.Attach(*game.world);
-    const auto error = game.world->LoadSceneNow(3);
-    ASSERT_EQ(error, std::nullopt) << *error;
-    World& w = *game.world;
+    ContentRun run("trap_" + cls);
+    ASSERT_EQ(run.error, std::nullopt) << *run.error;
+    World& w = run.world();
     ASSERT_NE(w.Find("Road/Course/Trap"), nullptr);
-    GameObject& squad = *PlayerManager::PlayerManagerInstance->gameObject();
+    GameObject& squad = *run.squad().gameObject();
     const int members = squad.childCount() - 1;
 
-    // Hold-to-play, then a tap: the run begins.
-    UIManager::instance->HoldToPlay();
-    game.pointer.Down({kCanvasWidth / 2, kCanvasHeight / 2});
-    game.pointer.Up({kCanvasWidth / 2, kCanvasHeight / 2});
-
+    run.StartRun();
     Ref<GameObject> rock = w.Find("Road/Course/Trap/Rock");
     int putBack = 0;
     float lastY = rock ? rock->position().y : 0;
     for (int frame = 0; frame < 5 * 60; ++frame) {
-        w.input = game.pointer.Take();
-        w.Step(kDt);
+        run.Frames(1);
         ASSERT_EQ(w.loadError(), std::nullopt);
         if (rock) {
             if (rock->position().y > lastY) ++putBack;

@@ -1,14 +1,9 @@
 // Animation controllers: parameters, the state tables, and authored clips read from content.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,29 +13,21 @@
 #include "platform/Content.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "support/Near.h"
+#include "support/TestFiles.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr float kDt = 1.0f / 60;
-
-::testing::AssertionResult Near(Vec3 actual, Vec3 expected, float tolerance = 1e-4f) {
-    if (glm::length(actual - expected) <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not (" << expected.x << ", "
-           << expected.y << ", " << expected.z << ")";
-}
 
 AnimationKey Key(float t, Vec3 v) {
     return AnimationKey{t, v};
 }
 
-class AnimatorTest : public ::testing::Test {
+class AnimatorTest : public ::testing::Test, protected TestWorld {
 protected:
-    AnimatorTest() : world(registry, prefs, log) { log.Quiet(); }
-
     Animator* Make(AnimatorController controller, std::vector<AnimationClip> clips = {},
                    std::string defaultClip = {}) {
         GameObject* o = world.CreateObject("Animated");
@@ -50,10 +37,6 @@ protected:
         a->clips = std::move(clips);
         a->defaultClip = std::move(defaultClip);
         return a;
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            world.Step(kDt);
     }
     // The Animator field `name` read from JSON text, as the content loader does.
     void ReadField(Animator& a, const std::string& name, const std::string& json) {
@@ -65,11 +48,6 @@ protected:
         };
         registry.Find("Animator")->FindField(name)->read(a, Json::parse(json), resolve);
     }
-
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
 };
 
 // ---- parameters and states ------------------------------------------------------------------------
@@ -420,21 +398,14 @@ TEST_F(AnimatorTest, BadClipsGiveAClearFieldError) {
 // The whole path: a scene file in a content folder, loaded and played.
 class AnimatorContentTest : public AnimatorTest {
 protected:
-    AnimatorContentTest() : root(MakeTempDir()), content(root) {
-        fs::create_directories(root / "scenes");
+    AnimatorContentTest() {
         Write("scenes.json", R"({"scenes": [{"index": 0, "name": "S", "file": "scenes/s.json"},
                                              {"index": 1, "name": "Bad", "file": "scenes/bad.json"}]})");
     }
-    ~AnimatorContentTest() override { fs::remove_all(root); }
-    static fs::path MakeTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "mobrix-animator-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }
-    void Write(const std::string& file, const std::string& text) { std::ofstream(root / file) << text; }
+    void Write(const std::string& file, const std::string& text) { WriteFile(root / file, text); }
 
-    fs::path root;
-    Content content;
+    TempFolder root{"mobrix-animator"};
+    Content content{root.path()};
 };
 
 TEST_F(AnimatorContentTest, SceneAnimatorPlaysItsClipAndABadClipNamesFileObjectAndField) {

@@ -11,26 +11,22 @@
 #include "platform/HeadlessAudio.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
 
 constexpr float kDt = 1.0f / 60;
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public ::testing::Test, protected TestWorld {
 protected:
-    AudioTest() : world(registry, prefs, log), audio(AudioSystem::Install(world)) {
-        log.Quiet();
+    AudioTest() : audio(AudioSystem::Install(world)) {
         rec = dynamic_cast<HeadlessAudio*>(&audio.backend());
         audio.DefineClip("jump", 1.0f);
         audio.DefineClip("coin", 0.5f);
         audio.DefineClip("win", 2.0f);
         source = world.CreateObject("Sfx", world.CreateObject("Squad"))->AddComponent<AudioSource>();
         source->clip = AudioClip("jump");
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            world.Step(kDt);
     }
     // "kind clip" for each recorded event, the part most tests care about.
     std::vector<std::string> Heard() const {
@@ -40,10 +36,6 @@ protected:
         return out;
     }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     AudioSystem& audio;
     HeadlessAudio* rec = nullptr;
     AudioSource* source = nullptr;
@@ -148,10 +140,8 @@ TEST_F(AudioTest, PlayOneShotAndStopFollowTheirRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ComponentRegistry reg;
-        Log quiet;
-        quiet.Quiet();
-        World w(reg, prefs, quiet);
+        TestWorld other;
+        World& w = other.world;
         AudioSystem& a = AudioSystem::Install(w);
         for (const char* n : {"jump", "coin", "win"})
             a.DefineClip(n);
@@ -302,10 +292,8 @@ TEST_F(AudioTest, SourceThatGoesAwayStopsItsVoices) {
         SCOPED_TRACE(c.what);
         Strings heard;
         {
-            ComponentRegistry reg;
-            Log quiet;
-            quiet.Quiet();
-            World w(reg, prefs, quiet);
+            TestWorld other;
+            World& w = other.world;
             AudioSystem& a = AudioSystem::Install(w);
             a.SetBackend(std::make_unique<OutlivingRecorder>(heard));
             a.DefineClip("jump");

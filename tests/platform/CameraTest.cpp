@@ -15,18 +15,11 @@
 #include "platform/Prefs.h"
 #include "platform/VirtualCamera.h"
 #include "platform/World.h"
+#include "support/Near.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
-
-constexpr float kDt = 1.0f / 60;
-
-::testing::AssertionResult Near(Vec3 actual, Vec3 expected, float tolerance = 1e-4f) {
-    if (glm::length(actual - expected) <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not (" << expected.x << ", "
-           << expected.y << ", " << expected.z << ")";
-}
 
 float AngleDegrees(Vec3 a, Vec3 b) {
     return glm::degrees(std::acos(glm::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)));
@@ -92,12 +85,9 @@ TEST(GeometryTest, LookRotationPointsForwardAndKeepsTheHorizonLevel) {
 
 // ---- Camera ---------------------------------------------------------------------------------------
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public ::testing::Test, protected TestWorld {
 protected:
-    CameraTest() : world(registry, prefs, log) {
-        log.Quiet();
-        InstallEngineSystems(world);
-    }
+    CameraTest() { InstallEngineSystems(world); }
     Camera* MakeCamera(const std::string& name, Vec3 position, Vec3 euler,
                        const std::string& tag = "MainCamera") {
         GameObject* o = world.CreateObject(name);
@@ -114,15 +104,6 @@ protected:
         if (!ground.Raycast(ray, d)) return std::nullopt;
         return ray.GetPoint(d + 1);
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            world.Step(kDt);
-    }
-
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
 };
 
 TEST_F(CameraTest, PointerRayFromARunnerCameraMeetsTheGroundAheadAndFollowsThePointer) {

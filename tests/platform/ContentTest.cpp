@@ -1,12 +1,8 @@
 // Scene lists, scene files and templates read from a content folder and built into a World.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +12,8 @@
 #include "platform/Content.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "support/TestFiles.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
@@ -88,31 +86,16 @@ public:
 using Files = std::vector<std::pair<std::string, std::string>>;  // template name, file text
 
 // A fresh content folder per test: <tmp>/content, with <tmp> itself as the place outside it.
-class ContentTest : public ::testing::Test {
+class ContentTest : public ::testing::Test, protected TestWorld {
 protected:
-    ContentTest() : outside_(MakeTempDir()), content(outside_ / "content"), world(registry, prefs, log) {
-        log.Quiet();
+    ContentTest() : content(outside_ / "content") {
         registry.Add<Target>("Target");
         registry.Add<Holder>("Holder");
         registry.Add<Witness>("Witness");
         Witness::seen.clear();
     }
-    ~ContentTest() override {
-        std::error_code ec;
-        fs::remove_all(outside_, ec);
-    }
-
-    static fs::path MakeTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "mobrix-content-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }
-    static void WriteAt(const fs::path& file, const std::string& text) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
     void Write(const std::string& relative, const std::string& text) {
-        WriteAt(content.root() / relative, text);
+        WriteFile(content.root() / relative, text);
     }
     void WriteTemplates(const Files& templates) {
         for (const auto& [name, text] : templates)
@@ -129,12 +112,8 @@ protected:
     }
     GameObject* Root(size_t i) const { return world.sceneRoots().at(i); }
 
-    fs::path outside_;
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
+    TempFolder outside_{"mobrix-content"};
     Content content;
-    World world;
 };
 
 void ExpectVec(Vec3 got, Vec3 want) {
@@ -595,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(Content, ContentErrorTest, ::testing::ValuesIn(kErrorCa
 
 TEST_F(ContentTest, TemplateNamesNeverReachFilesOutsideTheTemplatesFolder) {
     const std::string decoy = R"({"name": "Decoy"})";
-    WriteAt(outside_ / "decoy.json", decoy);
+    WriteFile(outside_ / "decoy.json", decoy);
     Write("decoy.json", decoy);
     Write("templates/sub/decoy.json", decoy);
     const std::vector<std::string> names = {
@@ -700,8 +679,8 @@ TEST_F(ContentTest, BadSceneListsAreRejectedNamingTheEntry) {
 TEST_F(ContentTest, OverrideLoadsAChosenFileForAnIndex) {
     Write("scenes.json", R"({"scenes": [{"index": 0, "name": "Start", "file": "scenes/start.json"}]})");
     Write("scenes/start.json", R"({"objects": [{"name": "Menu"}]})");
-    WriteAt(outside_ / "mine.json", R"({"objects": [{"name": "Mine"}]})");
-    WriteAt(outside_ / "extra.json", R"({"objects": [{"name": "Extra"}]})");
+    WriteFile(outside_ / "mine.json", R"({"objects": [{"name": "Mine"}]})");
+    WriteFile(outside_ / "extra.json", R"({"objects": [{"name": "Extra"}]})");
     ASSERT_EQ(content.LoadSceneList(), std::nullopt);
     content.OverrideScene(0, outside_ / "mine.json");
     content.OverrideScene(7, outside_ / "extra.json");

@@ -18,13 +18,12 @@
 #include "platform/Prefs.h"
 #include "platform/SceneDump.h"
 #include "platform/World.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr float kDt = 1.0f / 60;
 
 // ---- materials from content ---------------------------------------------------------------
 
@@ -113,11 +112,8 @@ TEST_F(LookContentTest, ABadRendererColourNamesTheField) {
 
 // ---- particle bursts ----------------------------------------------------------------------
 
-struct Stage3D {
-    Stage3D() : world(registry, prefs, log) {
-        log.Quiet();
-        InstallEngineSystems(world);
-    }
+struct Stage3D : TestWorld {
+    Stage3D() { InstallEngineSystems(world); }
     // A blood-splash template, as content would hold it.
     ParticleSystem* Burst(float lifetime) {
         GameObject* t = world.CreateTemplateObject("blood");
@@ -126,15 +122,6 @@ struct Stage3D {
         ps->count = 12;
         return ps;
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            world.Step(kDt);
-    }
-
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
 };
 
 TEST(LookParticles, ABurstDestroysItsObjectAfterItsLifetimeAndNotBefore) {

@@ -16,6 +16,7 @@
 #include "platform/Random.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
@@ -37,11 +38,8 @@ public:
 };
 
 // A world with physics, and helpers to place colliders in it.
-struct Scene {
-    Scene() : world(registry, prefs, log) {
-        log.Quiet();
-        physics = &PhysicsSystem::Install(world);
-    }
+struct Scene : TestWorld {
+    Scene() { physics = &PhysicsSystem::Install(world); }
     GameObject* Object(const std::string& name, Vec3 position, GameObject* parent = nullptr) {
         GameObject* o = world.CreateObject(name, parent);
         o->SetPosition(position);
@@ -70,16 +68,8 @@ struct Scene {
         Listen(o);
         return s;
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            world.Step(kDt);
-    }
     std::vector<std::string> Take() { return std::exchange(trail, {}); }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     PhysicsSystem* physics = nullptr;
     std::vector<std::string> trail;
 };
@@ -558,11 +548,8 @@ TEST_F(TriggerTest, DestroyedCollidersLeaveTheRegistry) {
 }
 
 TEST(PhysicsInstallTest, TakesInCollidersAlreadyAwake) {
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    log.Quiet();
-    World world(registry, prefs, log);
+    TestWorld stage;
+    World& world = stage.world;
     std::vector<std::string> trail;
     for (const char* name : {"A", "B"}) {
         GameObject* o = world.CreateObject(name);

@@ -11,8 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -23,21 +21,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "support/TestFiles.h"
 
 namespace mobrix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::vector<std::string> Entries(const fs::path& dir) {
     std::vector<std::string> names;
@@ -50,18 +39,12 @@ std::vector<std::string> Entries(const fs::path& dir) {
 class PrefsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "prefs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         file_ = dir_ / "prefs.json";
         log_.Quiet();
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
 
-    fs::path dir_;
+    TempFolder tmp_{"prefs"};
+    fs::path dir_ = tmp_.path();
     fs::path file_;
     Log log_;
 };

@@ -1,4 +1,4 @@
-// TempContentTest: a test fixture with a content folder of its own (removed afterwards) and a
+// TempContentTest: a test fixture with a content folder of its own (a TempFolder) and a
 // world with the engine's systems, for tests that load small scenes written as text.
 //
 //     class MyTest : public TempContentTest {};
@@ -9,12 +9,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "platform/ComponentRegistry.h"
@@ -23,24 +19,17 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "support/TestFiles.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 
-class TempContentTest : public ::testing::Test {
+class TempContentTest : public ::testing::Test, protected TestWorld {
 protected:
-    TempContentTest() : dir_(MakeTempDir()), content(dir_ / "content"), world(registry, prefs, log) {
-        log.Quiet();
-        InstallEngineSystems(world);
-    }
-    ~TempContentTest() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    TempContentTest() : content(dir_ / "content") { InstallEngineSystems(world); }
 
     void Write(const std::string& relative, const std::string& text) {
-        const std::filesystem::path file = content.root() / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
+        WriteFile(content.root() / relative, text);
     }
     // A one-scene list and the scene, loaded into the world; the load's error, if any.
     std::optional<std::string> LoadScene(const std::string& scene) {
@@ -52,19 +41,10 @@ protected:
     }
 
 private:
-    static std::filesystem::path MakeTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mobrix-content-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }
-    std::filesystem::path dir_;
+    TempFolder dir_{"mobrix-content"};
 
 protected:
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
     Content content;
-    World world;
 };
 
 }  // namespace mobrix

@@ -14,6 +14,7 @@
 #include "platform/Prefs.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
@@ -124,23 +125,15 @@ public:
     }
 };
 
-class TweenTest : public ::testing::Test {
+class TweenTest : public ::testing::Test, protected TestWorld {
 protected:
-    TweenTest() : world(registry, prefs, log), tw(TweenSystem::Install(world)) { log.Quiet(); }
+    TweenTest() : tw(TweenSystem::Install(world)) {}
 
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            world.Step(kDt);
-    }
     // Runs `run` from an Update on the next frame.
     void DuringNextFrame(std::function<void()> run) {
         world.CreateObject("Once")->AddComponent<Once>()->run = std::move(run);
     }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     TweenSystem& tw;
 };
 

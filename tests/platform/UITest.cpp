@@ -22,6 +22,7 @@
 #include "platform/SceneDump.h"
 #include "platform/UI.h"
 #include "platform/World.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
@@ -57,9 +58,8 @@ public:
 };
 
 // A world with the engine's systems and a canvas; elements are placed by their top-left corner.
-struct Screen {
-    Screen() : world(registry, prefs, log) {
-        log.Quiet();
+struct Screen : TestWorld {
+    Screen() {
         registry.Add<Clicks>("Clicks");
         InstallEngineSystems(world);
         canvas = world.CreateObject("Canvas");
@@ -96,10 +96,6 @@ struct Screen {
         world.Step(kDt);
     }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     PointerTracker finger;
     GameObject* canvas = nullptr;
 };

@@ -7,11 +7,10 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
-
-constexpr float kDt = 1.0f / 60;
 
 // Records every hook it receives into a shared trail, as "name:Hook".
 class Probe : public Component {
@@ -23,7 +22,9 @@ public:
     void Update() override { Note("Update"); }
     void LateUpdate() override { Note("LateUpdate"); }
     void Ping() { Note("Ping"); }
-    static void Describe(TypeBuilder<Probe>& t) { t.Field("label", &Probe::label).Operation("Ping", &Probe::Ping); }
+    static void Describe(TypeBuilder<Probe>& t) {
+        t.Field("label", &Probe::label).Operation("Ping", &Probe::Ping);
+    }
 
 private:
     void Note(const char* hook) {
@@ -44,13 +45,14 @@ public:
         }
         instance = this;
     }
-    static void Describe(TypeBuilder<Boss>& t) { t.Field("strength", &Boss::strength).Field("counter", &Boss::counter); }
+    static void Describe(TypeBuilder<Boss>& t) {
+        t.Field("strength", &Boss::strength).Field("counter", &Boss::counter);
+    }
 };
 
-class WorldTest : public ::testing::Test {
+class WorldTest : public ::testing::Test, protected TestWorld {
 protected:
-    WorldTest() : world(registry, prefs, log) {
-        log.Quiet();
+    WorldTest() {
         registry.Add<Probe>("Probe");
         registry.Add<Boss>("Boss");
     }
@@ -60,10 +62,11 @@ protected:
         for (size_t i = 0; i < builders.size(); ++i)
             list.push_back(SceneInfo{static_cast<int>(i), "S" + std::to_string(i), ""});
         world.SetSceneList(list);
-        world.SetSceneLoader([b = std::move(builders)](World& w, const SceneInfo& s) -> std::optional<std::string> {
-            b[static_cast<size_t>(s.buildIndex)](w);
-            return std::nullopt;
-        });
+        world.SetSceneLoader(
+            [b = std::move(builders)](World& w, const SceneInfo& s) -> std::optional<std::string> {
+                b[static_cast<size_t>(s.buildIndex)](w);
+                return std::nullopt;
+            });
     }
     Probe* AddProbe(GameObject* o, const std::string& label) {
         auto* p = o->AddComponent<Probe>();
@@ -71,14 +74,7 @@ protected:
         p->label = label;
         return p;
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world.Step(kDt);
-    }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     std::vector<std::string> trail;
 };
 
@@ -391,8 +387,8 @@ TEST(TransformTest, EulerAnglesRoundTripInZeroTo360) {
         Vec3 in, out;
     };
     const Case cases[] = {
-        {{0, 90, 0}, {0, 90, 0}},     {{0, -90, 0}, {0, 270, 0}}, {{30, 45, 60}, {30, 45, 60}},
-        {{0, 180, 0}, {0, 180, 0}},   {{0, 0, -30}, {0, 0, 330}}, {{-20, 10, 0}, {340, 10, 0}},
+        {{0, 90, 0}, {0, 90, 0}},       {{0, -90, 0}, {0, 270, 0}}, {{30, 45, 60}, {30, 45, 60}},
+        {{0, 180, 0}, {0, 180, 0}},     {{0, 0, -30}, {0, 0, 330}}, {{-20, 10, 0}, {340, 10, 0}},
         {{0, 720 + 15, 0}, {0, 15, 0}},
     };
     for (const Case& c : cases) {
@@ -464,7 +460,8 @@ TEST(RandomTest, SameSeedSameDrawsAndRangesAreHalfOpen) {
         ++seen[x];
     }
     EXPECT_TRUE(differs);
-    for (int n : seen) EXPECT_GT(n, 800) << "an even draw";
+    for (int n : seen)
+        EXPECT_GT(n, 800) << "an even draw";
     EXPECT_EQ(a.Range(5, 5), 5);
     EXPECT_EQ(a.Range(-3, -2), -3);
     const float f = a.Range(1.0f, 2.0f);

@@ -16,6 +16,7 @@
 #include "platform/UI.h"
 #include "platform/World.h"
 #include "render/Frame.h"
+#include "support/TestWorld.h"
 
 namespace mobrix::render {
 namespace {
@@ -67,7 +68,7 @@ void BuildLevel(World& world, int n) {
     }
 }
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public ::testing::Test, protected TestWorld {
 protected:
     static void SetUpTestSuite() {
         font_ = std::make_unique<FontAtlas>();
@@ -76,8 +77,6 @@ protected:
             << error;
     }
     static void TearDownTestSuite() { font_.reset(); }
-
-    FrameTest() : world(registry, prefs, log) { log.Quiet(); }
 
     void Build(const World& w) { frame.Build(w, font_->metrics()); }
     void Build() { Build(world); }
@@ -90,10 +89,6 @@ protected:
     }
 
     static std::unique_ptr<FontAtlas> font_;
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     FrameBuilder frame;  // reused, as the renderer does
 };
 

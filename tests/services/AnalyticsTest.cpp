@@ -20,6 +20,7 @@
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/gameanalytics.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
@@ -28,9 +29,8 @@ constexpr float kDt = 1.0f / 60;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 // Scene 0 holds the three services on one object; scenes 3..8 are levels with only a level screen.
-struct ServicesWorld {
-    ServicesWorld() : world(registry, prefs, log) {
-        log.Quiet();
+struct ServicesWorld : TestWorld {
+    ServicesWorld() {
         RegisterGame(registry);
         InstallEngineSystems(world);
         std::vector<SceneInfo> list{{0, "Start", ""}};
@@ -60,11 +60,6 @@ struct ServicesWorld {
     }
     void Frame() { world.Step(kDt); }
     const std::vector<AnalyticsRecord>& Sent() { return Analytics(world).sent(); }
-
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
 };
 
 TEST(Services, TheyOutliveSceneLoadsAndASecondCopyRemovesOnlyItsComponent) {
