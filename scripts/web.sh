@@ -27,5 +27,13 @@ done
 bash scripts/deps.sh
 cmake --preset web
 cmake --build --preset web -j "$(nproc)"
+# The server runs on sirv, pinned in web/package-lock.json. npm comes with the machine's Node.js;
+# with Debian's own nodejs it is a package of its own.
+if ! command -v npm >/dev/null; then
+    as_root=()
+    [[ $(id -u) -ne 0 ]] && as_root=(sudo)
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm
+fi
+(cd web && npm ci --no-audit --no-fund)
 # Ctrl-C stops the server.
 exec node web/serve.mjs --port "$port" --dir build/web

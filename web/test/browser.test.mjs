@@ -15,8 +15,7 @@ import {after, before, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
 import {chromium} from 'playwright-core';
-
-import {decodePng} from './png.mjs';
+import {PNG} from 'pngjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(here, '../../build/web');
@@ -129,7 +128,15 @@ function blueIn(image, y0, y1) {
     return {count, x: count ? sumX / count : NaN};
 }
 
-async function screen(page) { return decodePng(await page.screenshot()); }
+// The screenshot as width, height and the [r, g, b] of a pixel from the top left.
+async function screen(page) {
+    const {width, height, data} = PNG.sync.read(await page.screenshot());
+    const pixel = (x, y) => {
+        const i = (y * width + x) * 4;
+        return [data[i], data[i + 1], data[i + 2]];
+    };
+    return {width, height, pixel};
+}
 
 // ---- the phone ------------------------------------------------------------------------------
 

@@ -1,33 +1,40 @@
-// web/serve.mjs on a folder made for the test: what it serves, with which type, and that nothing
-// outside the folder can be had through it.
+// web/serve.mjs on a folder made for the test: what the script adds to sirv, which serves the
+// files. It listens on 127.0.0.1 only, at the port asked for; nothing outside the folder can be had
+// through it, a link leading out included; GET and HEAD only; a folder's index; and a rebuilt file
+// goes out as it is now.
 import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
 
-import {createServer} from '../serve.mjs';
+import {serve} from '../serve.mjs';
+
+const script = path.join(path.dirname(fileURLToPath(import.meta.url)), '../serve.mjs');
 
 let top;
+let site;
 let server;
 let port;
 
 before(async () => {
     // top/secret.txt lies outside the served folder top/site.
     top = fs.mkdtempSync(path.join(os.tmpdir(), 'mobrix-serve-'));
-    const site = path.join(top, 'site');
+    site = path.join(top, 'site');
     fs.mkdirSync(path.join(site, 'sub'), {recursive: true});
+    fs.mkdirSync(path.join(site, 'out'));
     fs.writeFileSync(path.join(top, 'secret.txt'), 'secret');
     fs.writeFileSync(path.join(site, 'index.html'), '<!doctype html>');
     fs.writeFileSync(path.join(site, 'sub', 'index.html'), 'sub');
     fs.writeFileSync(path.join(site, 'mobrix.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d]));
-    fs.writeFileSync(path.join(site, 'mobrix.js'), 'var Module;');
     fs.writeFileSync(path.join(site, 'mobrix.data'), 'data');
-    fs.writeFileSync(path.join(site, 'mobrix.css'), 'body{}');
     fs.symlinkSync(path.join(top, 'secret.txt'), path.join(site, 'link-out.txt'));
-    server = createServer(site);
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    fs.symlinkSync(path.join(top, 'secret.txt'), path.join(site, 'out', 'index.html'));
+    fs.symlinkSync(path.join(site, 'mobrix.data'), path.join(site, 'link-in.data'));
+    server = await serve(site, 0);
     port = server.address().port;
 });
 
@@ -38,35 +45,87 @@ after(() => {
 });
 
 // The raw request path goes out as written: no client-side normalising of dots.
-function get(rawPath, method = 'GET') {
+function get(rawPath, method = 'GET', at = port) {
     return new Promise((resolve, reject) => {
-        const req = http.request({host: '127.0.0.1', port, path: rawPath, method}, (res) => {
+        const req = http.request({host: '127.0.0.1', port: at, path: rawPath, method}, (res) => {
             let body = '';
             res.setEncoding('latin1');
             res.on('data', (chunk) => (body += chunk));
-            res.on('end', () => resolve({status: res.statusCode, type: res.headers['content-type'], body}));
+            res.on('end', () => resolve({status: res.statusCode, headers: res.headers, body}));
         });
         req.on('error', reject);
         req.end();
     });
 }
 
-test('files go out with their types; folders with their index', async () => {
+// Runs the script; resolves with its exit code and output once it exits or prints its line.
+function run(args) {
+    return new Promise((resolve) => {
+        const child = spawn(process.execPath, [script, ...args], {stdio: ['ignore', 'pipe', 'pipe']});
+        let out = '', err = '';
+        child.stdout.setEncoding('utf8');
+        child.stderr.setEncoding('utf8');
+        child.stderr.on('data', (text) => (err += text));
+        child.stdout.on('data', (text) => {
+            out += text;
+            if (out.includes('\n')) resolve({child, out, err});
+        });
+        child.on('exit', (code) => resolve({code, out, err}));
+    });
+}
+
+test('it listens on the loopback address only, at the port of the command line', async () => {
+    assert.equal(server.address().address, '127.0.0.1');
+    const {child, out} = await run(['--port', '0', '--dir', site]);
+    assert.ok(child, 'the server exited');
+    try {
+        const m = /^serving (.+) at http:\/\/127\.0\.0\.1:(\d+)\/\n$/.exec(out);
+        assert.ok(m, out);
+        assert.equal(m[1], site);
+        const res = await get('/', 'GET', Number(m[2]));
+        assert.deepEqual([res.status, res.body], [200, '<!doctype html>']);
+    } finally {
+        child.kill();
+    }
+});
+
+test('a bad command line ends it with status 2 and says why', async () => {
     const cases = [
-        ['/', 200, 'text/html; charset=utf-8', '<!doctype html>'],
-        ['/index.html', 200, 'text/html; charset=utf-8', '<!doctype html>'],
-        ['/index.html?scene=3', 200, 'text/html; charset=utf-8', '<!doctype html>'],
-        ['/mobrix.wasm', 200, 'application/wasm', '\0asm'],
-        ['/mobrix.js', 200, 'text/javascript; charset=utf-8', 'var Module;'],
-        ['/mobrix.data', 200, 'application/octet-stream', 'data'],
-        ['/mobrix.css', 200, 'text/css; charset=utf-8', 'body{}'],
-        ['/sub/', 200, 'text/html; charset=utf-8', 'sub'],
-        ['/sub', 301, undefined, ''],
-        ['/missing.js', 404, 'text/plain; charset=utf-8', 'not found\n'],
+        [['--port', 'http'], /--port: 'http' is not a port number/],
+        [['--port', '65536'], /is not a port number/],
+        [['--port'], /--port needs a value/],
+        [['--host', '0.0.0.0'], /unknown argument '--host'/],
+        [['--dir', path.join(top, 'missing')], /is not a folder/],
     ];
-    for (const [url, status, type, body] of cases) {
+    for (const [args, why] of cases) {
+        const {code, out, err} = await run(args);
+        assert.equal(code, 2, args.join(' '));
+        assert.equal(out, '');
+        assert.match(err, why);
+        assert.match(err, /^serve\.mjs: /);
+    }
+});
+
+test('folders serve their index; the page finds its wasm and data', async () => {
+    const cases = [
+        ['/', 200, '<!doctype html>'],
+        ['/index.html?scene=3', 200, '<!doctype html>'],
+        ['/?scene=3', 200, '<!doctype html>'],
+        ['/sub/', 200, 'sub'],
+        ['/sub', 301, ''],
+        ['/link-in.data', 200, 'data'],
+        ['/missing.js', 404, ''],
+    ];
+    for (const [url, status, body] of cases) {
         const res = await get(url);
-        assert.deepEqual([res.status, res.type, res.body], [status, type, body], url);
+        assert.deepEqual([res.status, res.body], [status, body], url);
+    }
+    assert.equal((await get('/sub?x=1')).headers.location, '/sub/?x=1');
+    const types = [['/mobrix.wasm', 'application/wasm'], ['/mobrix.data', 'application/octet-stream']];
+    for (const [url, type] of types) {
+        const res = await get(url);
+        assert.equal(res.headers['content-type'], type, url);
+        assert.equal(res.headers['x-content-type-options'], 'nosniff', url);
     }
 });
 
@@ -79,6 +138,7 @@ test('nothing outside the folder is served, however the path is spelled', async 
         '/sub/..%2f..%2fsecret.txt',
         '/..%5csecret.txt',
         '/link-out.txt',
+        '/out/',
         '/%00index.html',
         '/%zz',
     ];
@@ -90,8 +150,19 @@ test('nothing outside the folder is served, however the path is spelled', async 
 });
 
 test('only GET and HEAD are answered', async () => {
-    assert.equal((await get('/', 'HEAD')).status, 200);
-    assert.equal((await get('/', 'HEAD')).body, '');
+    const head = await get('/', 'HEAD');
+    assert.deepEqual([head.status, head.body], [200, '']);
     assert.equal((await get('/', 'POST')).status, 405);
     assert.equal((await get('/index.html', 'PUT')).status, 405);
+});
+
+test('a file made or rebuilt after the start goes out as it is now', async () => {
+    const file = path.join(site, 'fresh.js');
+    fs.writeFileSync(file, 'var a;');
+    assert.equal((await get('/fresh.js')).body, 'var a;');
+    fs.writeFileSync(file, 'var rebuilt, longer;');
+    const res = await get('/fresh.js');
+    assert.equal(res.body, 'var rebuilt, longer;');
+    assert.equal(res.headers['content-length'], '20');
+    assert.equal(res.headers['cache-control'], 'no-cache');
 });
