@@ -2,11 +2,8 @@
 // steps wall time owes, the remainder carried, the frame limit, replayed and live input) with what
 // ends a run part-way through a pass. Small scenes of its own, with a probe that logs each frame.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,11 +15,10 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Input.h"
 #include "platform/World.h"
+#include "support/TestFiles.h"
 
 namespace mobrix {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr double kStep = 1.0 / 60;
 
@@ -83,23 +79,12 @@ public:
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "mobrix-session-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         Write("content/scenes.json", R"({"scenes": [
             {"index": 0, "name": "Start", "file": "scenes/start.json"},
             {"index": 1, "name": "Broken", "file": "scenes/broken.json"}]})");
         Write("content/scenes/broken.json", R"({"objects": [)");
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    void Write(const std::string& relative, const std::string& text) {
-        fs::create_directories((dir_ / relative).parent_path());
-        std::ofstream(dir_ / relative, std::ios::binary) << text;
-    }
+    void Write(const std::string& relative, const std::string& text) { WriteFile(dir_ / relative, text); }
     // Starts `game` on scene 0, whose probe has the fields `probe` (JSON members); `script` is an
     // input file's text.
     void Start(GameSession& game, double dt, std::optional<int64_t> frameLimit = std::nullopt,
@@ -121,7 +106,7 @@ protected:
         ASSERT_EQ(game.Start(config), std::nullopt);
     }
 
-    fs::path dir_;
+    TempFolder dir_{"mobrix-session"};
 };
 
 TEST_F(SessionTest, AdvanceRunsTheStepsOwedAtTheFixedStepAndCarriesTheRest) {
@@ -134,7 +119,10 @@ TEST_F(SessionTest, AdvanceRunsTheStepsOwedAtTheFixedStepAndCarriesTheRest) {
     };
     const double f = kStep;
     const std::vector<Case> cases = {
-        {"two and a half steps run two; the half carries into the next pass", f, {}, {2.5 * f, 0.5 * f, 0.9 * f},
+        {"two and a half steps run two; the half carries into the next pass",
+         f,
+         {},
+         {2.5 * f, 0.5 * f, 0.9 * f},
          {2, 3, 3}},
         {"the step is the config's", 1.0 / 30, {}, {f, f, 3 * f}, {0, 1, 2}},
         {"a hitch runs a quarter second's steps, not the minute's", f, {}, {60.0, f}, {15, 16}},
@@ -186,10 +174,14 @@ TEST_F(SessionTest, WhatEndsTheRunStopsAdvanceAtItsStep) {
         uint64_t worldSteps;  // what the world ran: a press fails before its frame's step
     };
     const std::vector<Case> cases = {
-        {"a scene the game asks for does not load", R"("loadAtFrame": 2, "loadIndex": 1)", {}, "scenes/broken.json", 2,
+        {"a scene the game asks for does not load",
+         R"("loadAtFrame": 2, "loadIndex": 1)",
+         {},
+         "scenes/broken.json",
+         2,
          2},
-        {"a press on an object that is not there", "", R"([{"t": 0.05, "press": "Nowhere"}])", "no object 'Nowhere'",
-         3, 2},
+        {"a press on an object that is not there", "", R"([{"t": 0.05, "press": "Nowhere"}])",
+         "no object 'Nowhere'", 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

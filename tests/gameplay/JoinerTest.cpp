@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/GameSession.h"
 #include "flow/SavedKeys.h"
-#include "flow/UIManager.h"
+#include "game/ContentRun.h"
 #include "game/LevelFixture.h"
 #include "gameplay/addingManager.h"
 #include "gameplay/stickManManager.h"
@@ -18,8 +16,6 @@
 
 namespace mobrix {
 namespace {
-
-namespace fs = std::filesystem;
 
 const Color kGrey{0.5f, 0.5f, 0.5f, 1};
 
@@ -199,15 +195,10 @@ TEST(JoinerTest, TheSquadTakesTheGroupInFromScene23On) {
 TEST(JoinerContentTest, TheShippedGroupJoinsInScene23AndStaysInScene22) {
     for (int buildIndex : {23, 22}) {
         SCOPED_TRACE(buildIndex);
-        GameSession game;
-        game.log().Quiet();
-        game.prefs().SetInt(SavedKeys::Index, 5);
-        SessionConfig config;
-        config.contentDir = MOBRIX_CONTENT_DIR;
-        config.startScene = buildIndex;
-        config.sceneFile = fs::path(MOBRIX_CONTENT_DIR) / "tests" / "gates_joiners.json";
-        const auto error = game.Start(config);
-        ASSERT_FALSE(error) << *error;
+        ContentRun run(buildIndex, kContentDir / "tests" / "gates_joiners.json",
+                       [](PrefsStore& p) { p.SetInt(SavedKeys::Index, 5); });
+        ASSERT_FALSE(run.error) << *run.error;
+        GameSession& game = run.game;
         ASSERT_EQ(game.world().activeSceneBuildIndex(), buildIndex);
         game.Frame(kFrame);
         GameObject* joiners = game.world().Find("Road/Course/Joiners");
@@ -221,10 +212,7 @@ TEST(JoinerContentTest, TheShippedGroupJoinsInScene23AndStaysInScene22) {
         EXPECT_EQ(joiners->Find("Label/Badge")->GetComponent<SpriteRenderer>()->color, colour)
             << "the badge takes the squad's colour";
 
-        UIManager::instance->HoldToPlay();
-        const Vec2 centre(kCanvasWidth / 2, kCanvasHeight / 2);
-        game.pointer().Down(centre);
-        game.pointer().Up(centre);
+        run.StartRun();
         GameObject& squad = *PlayerManager::PlayerManagerInstance->gameObject();
         for (int i = 0; i < 180 && joiners->position().z > -2; ++i)
             game.Frame(kFrame);
