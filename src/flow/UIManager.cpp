@@ -67,9 +67,10 @@ void UIManager::Start() {
     Show(noNetPopUp, false);
 
     lno1 = world().prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel);
-    SetLabel(levelNo, BuildIndices::LevelNumber(lno1));
+    levelOffset = world().prefs().GetInt(SavedKeys::LevelOffset, 0);
+    SetLabel(levelNo, LevelNumber());
     Log("Level is" + std::to_string(lno1));
-    Log("Level is...." + std::to_string(BuildIndices::LevelNumber(lno1)));
+    Log("Level is...." + std::to_string(LevelNumber()));
 
     SetLabel(CoinAmt, world().prefs().GetInt(SavedKeys::CoinNo, 0));
     Show(coinPrefab, false);
@@ -220,7 +221,7 @@ void UIManager::Restart() {
     if (gameanalytics::Instance) gameanalytics::Instance->OnlevelFail();
     world().LoadScene(world().activeSceneBuildIndex());
     if (Authentication::instance)
-        Authentication::instance->LogLevelFail("Mobrix Fail" + std::to_string(BuildIndices::LevelNumber(lno1)), 1, 1, true);
+        Authentication::instance->LogLevelFail("Mobrix Fail" + std::to_string(LevelNumber()), 1, 1, true);
 }
 
 void UIManager::SlectChar() {
@@ -246,6 +247,10 @@ void UIManager::switchbuttons2() {
 
 void UIManager::backscene() {
     world().LoadScene(world().prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel));
+}
+
+int UIManager::LevelNumber() const {
+    return BuildIndices::LevelNumber(lno1) + levelOffset;
 }
 
 void UIManager::Describe(TypeBuilder<UIManager>& t) {

@@ -7,6 +7,11 @@
 //
 // The hold-to-play control is a Button with firesOnPress bound to HoldToPlay: the same touch that
 // presses it starts the run in that frame's update, and the finger, kept down, steers.
+//
+// The level number is the build index less 2 (build index 3 is level 1), plus the saved
+// "LevelOffset" once play has gone past the last level scene and started over from level 1's scene:
+// after level 28 comes level 29, played in build index 3. LevelNumber() is the number the screen
+// shows and the analytics names carry; `lno1` stays the build index.
 #pragma once
 
 #include <string>
@@ -44,6 +49,8 @@ public:
     Ref<GameObject> ssubsction;
     int numberdcount = 0;
     bool holdToPlayPressed = false;
+    // The saved "LevelOffset" as the first frame read it, beside `lno1` (not set from content).
+    int levelOffset = 0;
 
     void Awake() override;
     void Start() override;
@@ -63,6 +70,9 @@ public:
     void switchbuttons1();
     void switchbuttons2();
     void backscene();
+
+    // The level number of this attempt: shown on the screen, carried by the analytics names.
+    int LevelNumber() const;
 
     // The level sequencer (LevelSequencer.cpp).
     void NextLevelGap();

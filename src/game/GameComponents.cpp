@@ -1,5 +1,6 @@
 #include "game/GameComponents.h"
 
+#include "characters/CharacterCatalogue.h"
 #include "characters/Reward5X.h"
 #include "flow/UIManager.h"
 #include "gameplay/AudioManager.h"
@@ -41,6 +42,7 @@ namespace mobrix {
 void RegisterGame(ComponentRegistry& registry) {
     (void)registry;
     registry.Add<UIManager>("UIManager");
+    registry.Add<CharacterCatalogue>("CharacterCatalogue");
     registry.Add<AudioManager>("AudioManager");
     registry.Add<GoogleAdMobController>("GoogleAdMobController");
     registry.Add<gameanalytics>("gameanalytics");

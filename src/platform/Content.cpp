@@ -323,7 +323,19 @@ std::optional<std::string> Content::LoadSceneList() {
         }
         list.push_back(std::move(s));
     }
+    std::vector<std::string> shared;
+    if (json->contains("sharedTemplates")) {
+        const Json& names = (*json)["sharedTemplates"];
+        if (!names.is_array()) return display + ": field 'sharedTemplates': expected an array of template names";
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!names[i].is_string() || !IsPlainName(names[i].get<std::string>()))
+                return display + ": field 'sharedTemplates': entry " + std::to_string(i) +
+                       ": expected a template name (letters, digits, '_' and '-')";
+            shared.push_back(names[i].get<std::string>());
+        }
+    }
     scenes_ = std::move(list);
+    shared_ = std::move(shared);
     return std::nullopt;
 }
 
@@ -337,6 +349,11 @@ void Content::OverrideScene(int buildIndex, fs::path file) {
 void Content::Attach(World& world) {
     world.SetSceneList(scenes_);
     world.SetSceneLoader([this](World& w, const SceneInfo& s) -> std::optional<std::string> {
+        // Loaded once, with the first scene; templates outlive every scene load.
+        for (const std::string& name : shared_) {
+            std::string err;
+            if (!Template(w, name, err)) return err + " (a shared template of scenes.json)";
+        }
         fs::path file;
         std::string display;
         if (auto err = SceneFileOf(s, file, display)) return err;

@@ -5,6 +5,7 @@
 //     content.Attach(world);            // the world's scene list and loader come from here
 //     world.LoadSceneNow(3);            // builds content/<file of build index 3>
 //     content.OverrideScene(3, "my_test_scene.json");   // the runner's --scene-file
+//     world.FindTemplate("character_catalogue");  // a shared template: loaded with the first scene
 //
 // Errors name the file, the object path and the field, on one line:
 //     scenes/level1.json: object 'Canvas/WinPanel': field 'operation': UIManager has no operation 'Nxt'
@@ -31,6 +32,9 @@ public:
     // Reads scenes.json; the error text names the entry at fault.
     std::optional<std::string> LoadSceneList();
     const std::vector<SceneInfo>& scenes() const { return scenes_; }
+    // The templates the scene list names as shared (its "sharedTemplates"): the loader loads them
+    // before the first scene, so game code finds them with World::FindTemplate in every scene.
+    const std::vector<std::string>& sharedTemplates() const { return shared_; }
     // Build index `buildIndex` loads this file (any path: the user chose it) instead of the listed one;
     // an index the list lacks is added, named after the file.
     void OverrideScene(int buildIndex, std::filesystem::path file);
@@ -50,6 +54,7 @@ private:
 
     std::filesystem::path root_;
     std::vector<SceneInfo> scenes_;
+    std::vector<std::string> shared_;
     std::map<int, std::filesystem::path> overrides_;
     mutable std::vector<std::string> building_;  // templates being built, to catch one that contains itself
 };

@@ -1,6 +1,6 @@
-// The level screen and the sequencer behind it: the start panel and the first tap, the reward and
-// its coin count-up, the continue and skip offers, restart, the character screen's tabs, and what
-// follows a won or skipped level.
+// The level screen: the start panel and the first tap, the reward and its coin count-up, the
+// continue and skip offers, restart and the character screen's tabs. What follows a won or
+// skipped level is the sequencer's (LevelSequencerTest.cpp).
 //
 // The scenes are built in code: scene 0 holds the services, scene 1 is the character screen, and
 // 3..13 are levels with a full level screen. The squad controller is held still (disabled), so a
@@ -566,68 +566,6 @@ TEST(LevelScreen, TheCharacterScreenOpensSwitchesItsTabsAndGoesBack) {
     ui.backscene();
     s.Frame();
     EXPECT_EQ(s.world.activeSceneBuildIndex(), 4) << "back to the level saved under LevelNo";
-}
-
-// ---- the sequencer ------------------------------------------------------------------------------
-
-TEST(LevelSequencer, AWonPlainLevelLeadsToTheNextAndLogsTheSuccess) {
-    struct Case {
-        int won;
-        int next;  // the scene loaded and saved; the won one when there is no next scene
-    };
-    for (const Case& c : {Case{3, 4}, Case{4, 5}, Case{6, 7}, Case{kLastLevel, kLastLevel}}) {
-        SCOPED_TRACE(c.won);
-        LevelScreen s;
-        s.prefs.SetInt(SavedKeys::LevelNo, c.won);
-        s.Play(c.won);
-        const size_t before = s.analytics().sent().size();
-        const size_t loadsBefore = s.loads.size();
-        s.log.Clear();
-        s.ui().NextLevelGap();
-        s.Frame();
-        EXPECT_TRUE(s.log.Lines().empty()) << "nothing logged on the way";
-        EXPECT_EQ(s.prefs.GetInt(SavedKeys::LevelNo), c.next);
-        EXPECT_EQ(s.world.activeSceneBuildIndex(), c.next);
-        EXPECT_EQ(s.loads.size(), loadsBefore + (c.next != c.won ? 1 : 0));
-        const auto& sent = s.analytics().sent();
-        ASSERT_EQ(sent.size(), before + 2);
-        EXPECT_EQ(sent[before].kind, AnalyticsRecord::Kind::Dimension);
-        EXPECT_EQ(s.analytics().customDimension01(), "SpecialChar");
-        EXPECT_EQ(sent[before + 1].name, "Mobrix_success");
-        EXPECT_EQ(sent[before + 1].params,
-                  (Params{{"level_name", "Mobrix Success" + std::to_string(c.won - 2)},
-                          {"number_of_attempts", "1"},
-                          {"elapsed_time_sec", "1"},
-                          {"hint_used", "1"}}));
-    }
-}
-
-TEST(LevelSequencer, ASkipOrAPlainStepGoesStraightToTheNextScene) {
-    struct Case {
-        const char* how;
-        void (UIManager::*step)();
-        int from;
-        int to;
-    };
-    const Case cases[] = {
-        {"skip", &UIManager::SkipLevelAfterAd, 3, 4},
-        {"skip", &UIManager::SkipLevelAfterAd, 10, 11},  // no gift-box panel on a skip
-        {"skip", &UIManager::SkipLevelAfterAd, kLastLevel, kLastLevel},
-        {"next", &UIManager::NextLevel, 7, 8},
-        {"next", &UIManager::NextLevel, kLastLevel, kLastLevel},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.how) + " from " + std::to_string(c.from));
-        LevelScreen s;
-        s.prefs.SetInt(SavedKeys::LevelNo, c.from);
-        s.Play(c.from);
-        const size_t before = s.analytics().sent().size();
-        (s.ui().*c.step)();
-        s.Frame();
-        EXPECT_EQ(s.prefs.GetInt(SavedKeys::LevelNo), c.to);
-        EXPECT_EQ(s.world.activeSceneBuildIndex(), c.to);
-        EXPECT_EQ(s.analytics().sent().size(), before) << "no dimension, no success";
-    }
 }
 
 }  // namespace
