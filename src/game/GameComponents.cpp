@@ -2,7 +2,9 @@
 
 #include "characters/CharacterCatalogue.h"
 #include "characters/Reward5X.h"
+#include "flow/MiscLoadingPop.h"
 #include "flow/UIManager.h"
+#include "flow/loading.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/Enemy.h"
@@ -42,6 +44,8 @@ namespace mobrix {
 void RegisterGame(ComponentRegistry& registry) {
     (void)registry;
     registry.Add<UIManager>("UIManager");
+    registry.Add<loading>("loading");
+    registry.Add<MiscLoadingPop>("MiscLoadingPop");
     registry.Add<CharacterCatalogue>("CharacterCatalogue");
     registry.Add<AudioManager>("AudioManager");
     registry.Add<GoogleAdMobController>("GoogleAdMobController");

@@ -22,4 +22,7 @@ inline constexpr const char* LateColotChange = "LateColotChange";  // a joiner b
 // UIManager
 inline constexpr const char* NextLevelGap = "NextLevelGap";  // the sequencer, after the coin count-up
 
+// loading
+inline constexpr const char* NextLevel = "NextLevel";  // the start screen going on by itself ("First")
+
 }  // namespace mobrix::Operations
