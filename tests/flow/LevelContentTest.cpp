@@ -16,12 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "characters/CharacterCatalogue.h"
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/ContentRun.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
+#include "gameplay/stickManManager.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Button.h"
@@ -175,12 +177,16 @@ TEST(LevelContentTest, LevelScenesCarryWhatTheGameReads) {
                                                        {"startPos", bool(ui->startPos)},
                                                        {"endtPos", bool(ui->endtPos)},
                                                        {"loadingCircle", bool(ui->loadingCircle)},
-                                                       {"noNetPopUp", bool(ui->noNetPopUp)}}) {
+                                                       {"noNetPopUp", bool(ui->noNetPopUp)},
+                                                       {"RateUsPanel", bool(ui->RateUsPanel)},
+                                                       {"giftpanel", bool(ui->giftpanel)}}) {
             EXPECT_TRUE(object) << "UIManager." << name << " is not set";
         }
         EXPECT_TRUE(ui->once);
         EXPECT_FALSE(Shown(ui->loadingCircle));
         EXPECT_FALSE(Shown(ui->noNetPopUp));
+        EXPECT_FALSE(Shown(ui->giftpanel));
+        EXPECT_FALSE(Shown(ui->RateUsPanel));
 
         struct Control {
             const char* operation;
@@ -200,6 +206,11 @@ TEST(LevelContentTest, LevelScenesCarryWhatTheGameReads) {
             EXPECT_EQ(buttons[0]->firesOnPress, ctl.firesOnPress);
             EXPECT_TRUE(IsUnder(buttons[0]->gameObject(), ctl.under));
         }
+        // The gift-box and rate panels (stand-ins so far) each go on to the next level.
+        const std::vector<Button*> onward = ButtonsFor(w, "NextLevel");
+        ASSERT_EQ(onward.size(), 2u);
+        EXPECT_TRUE(IsUnder(onward[0]->gameObject(), ui->giftpanel.get()));
+        EXPECT_TRUE(IsUnder(onward[1]->gameObject(), ui->RateUsPanel.get()));
         // Hold-to-play is big, and a finger at its centre reaches it and nothing above it.
         Button* hold = ButtonsFor(w, "HoldToPlay")[0];
         const CanvasRect holdRect = hold->gameObject()->GetComponent<RectTransform>()->ScreenRect();
@@ -282,7 +293,7 @@ TEST(LevelContentTest, TheStandInScreensLeadToTheSavedLevel) {
         int scene;
         const char* button;
     };
-    for (const Case& c : {Case{0, "Canvas/Play"}, Case{1, "Canvas/Back"}, Case{2, "Canvas/Back"},
+    for (const Case& c : {Case{0, "Canvas/StartButton"}, Case{1, "Canvas/Back"}, Case{2, "Canvas/Back"},
                           Case{3, "Canvas/SeletcharButton"}}) {
         SCOPED_TRACE(std::string("build index ") + std::to_string(c.scene) + ", " + c.button);
         ContentRun s(c.scene, std::nullopt, [](PrefsStore& p) { p.SetInt(SavedKeys::LevelNo, 4); });
@@ -297,6 +308,78 @@ TEST(LevelContentTest, TheStandInScreensLeadToTheSavedLevel) {
         EXPECT_EQ(s.world().activeSceneName(), expected == 1 ? "Selection" : "Level2");
         EXPECT_EQ(s.game.prefs().GetInt(SavedKeys::LevelNo), 4);
     }
+}
+
+TEST(LevelContentTest, TheStartScreenWaitsForItsBigButtonUnlessFirstIsSet) {
+    for (int first : {0, 1}) {
+        SCOPED_TRACE("First " + std::to_string(first));
+        ContentRun s(0, std::nullopt, [&](PrefsStore& p) {
+            if (first != 0) p.SetInt(SavedKeys::First, first);
+        });
+        ASSERT_EQ(s.error, std::nullopt);
+        s.Frames(1);
+        GameObject* button = s.world().Find("Canvas/StartButton");
+        GameObject* overlay = s.world().Find("LoadingCanvas");
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(overlay, nullptr);
+        // The overlay hides itself first; the start screen, after it, may show it again.
+        EXPECT_EQ(button->activeInHierarchy(), first == 0);
+        EXPECT_EQ(overlay->activeInHierarchy(), first != 0);
+        if (first != 0) continue;
+        const CanvasRect rect = button->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_GE(rect.size().x, 0.6f * kCanvasWidth);
+        EXPECT_GE(rect.size().y, 150);
+        EXPECT_EQ(HitTest(s.world(), rect.center()), button->GetComponent<Button>());
+    }
+}
+
+TEST(LevelContentTest, TheGiftBoxAndRatePanelsGoOnToTheNextLevel) {
+    for (Ref<GameObject> UIManager::*panel : {&UIManager::giftpanel, &UIManager::RateUsPanel}) {
+        ContentRun s(3, std::nullopt, [](PrefsStore& p) { p.SetInt(SavedKeys::LevelNo, 3); });
+        ASSERT_EQ(s.error, std::nullopt);
+        s.Frames(1);
+        GameObject& shown = *(Screen()->*panel);
+        SCOPED_TRACE(shown.name);
+        shown.SetActive(true);
+        GameObject* onward = shown.Find("Card/Continue");
+        ASSERT_NE(onward, nullptr);
+        s.Tap(*onward);
+        ASSERT_TRUE(s.RunUntil([&] { return s.world().activeSceneBuildIndex() == 4; }, 1));
+        EXPECT_EQ(s.game.prefs().GetInt(SavedKeys::LevelNo), 4);
+    }
+}
+
+TEST(LevelContentTest, EverySceneReadsTheOneSharedCatalogue) {
+    ContentRun s(0);
+    ASSERT_EQ(s.error, std::nullopt);
+    const CharacterCatalogue* catalogue = CharacterCatalogue::Shared(s.world());
+    ASSERT_NE(catalogue, nullptr) << "loaded with the first scene";
+    for (int scene : {3, 4, 1, 2}) {
+        ASSERT_TRUE(s.world().LoadScene(scene));
+        s.Frames(1);
+        EXPECT_EQ(CharacterCatalogue::Shared(s.world()), catalogue) << "build index " << scene;
+    }
+
+    // Positions 3 to 8 are the special characters; position 0, the free colour, is on the house.
+    const std::vector<Charcters>& colours = catalogue->charcters;
+    ASSERT_GE(colours.size(), 9u);
+    EXPECT_EQ(colours[0].amount, 0);
+    // Each colour keys its own flag, and looks in the levels as it does on the screens: the
+    // members' colour table is authored in the catalogue's order.
+    const GameObject* member = s.world().FindTemplate("member");
+    ASSERT_NE(member, nullptr);
+    const std::vector<Ref<Material>>& table = member->GetComponent<stickManManager>()->matrealChar;
+    ASSERT_EQ(table.size(), colours.size());
+    for (size_t i = 0; i < colours.size(); ++i) {
+        SCOPED_TRACE("colour " + std::to_string(i));
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(colours[i].id, colours[j].id);
+        EXPECT_GE(colours[i].amount, 0);
+        EXPECT_EQ(colours[i].material.get(), table[i].get());
+    }
+    ASSERT_FALSE(catalogue->charcters_Mesh.empty());
+    for (size_t i = 0; i < catalogue->charcters_Mesh.size(); ++i)
+        EXPECT_EQ(catalogue->charcters_Mesh[i].Charid, static_cast<int>(i));
 }
 
 TEST(LevelContentTest, LevelOneOpensOnItsStartPanelWithTheSavedBalance) {

@@ -3,6 +3,8 @@
 // subtract gates and the traps, and must win whatever numbers the gates draw (a table of seeds);
 // level1_bad.json steers into everything and must lose; level1_restart.json loses, then taps the
 // restart button and must be back at the start of level 1 with the saved level unchanged.
+// start_to_level3.json plays the whole road from the start screen of a fresh install: the start
+// button, level 1 won and continued, level 2 the same, and on past the last level scene.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,11 +95,12 @@ struct Played {
 class LevelPlayTest : public ::testing::Test {
 protected:
     // Runs the scene with the input script through the headless runner, in-process, from a save
-    // holding kCoinsBefore coins with that scene as the saved level.
-    Played Play(int scene, const std::string& script, uint64_t seed, double seconds) {
+    // holding kCoinsBefore coins with that scene as the saved level, or holding `saved`.
+    Played Play(int scene, const std::string& script, uint64_t seed, double seconds,
+                std::optional<json> saved = std::nullopt) {
         const fs::path log = dir_ / "run.log", prefs = dir_ / "prefs.json";
         fs::remove(log);
-        WriteFile(prefs, json{{"CoinNo", kCoinsBefore}, {"LevelNo", scene}}.dump());
+        WriteFile(prefs, saved.value_or(json{{"CoinNo", kCoinsBefore}, {"LevelNo", scene}}).dump());
         Args args;
         const auto bad = ParseArgs(
             {"--headless", "--scene", std::to_string(scene), "--seconds", std::to_string(seconds), "--input",
@@ -205,6 +208,31 @@ TEST_F(LevelPlayTest, RestartAfterALossReplaysLevelOneFromItsStart) {
     const json* squad = FindIn(p.scene.at("objects"), "Player");
     ASSERT_NE(squad, nullptr);
     EXPECT_EQ(squad->at("childCount"), 11);
+}
+
+TEST_F(LevelPlayTest, FromTheStartScreenBothLevelsAreWonAndPlayGoesOnAsLevelThree) {
+    for (uint64_t seed : {1, 2}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Played p = Play(0, "start_to_level3.json", seed, 137, json::object());
+        ASSERT_EQ(p.code, 0) << p.err;
+        // Each continue counts the reward in with seven coins, then the sequencer loads what follows.
+        EXPECT_TRUE(p.InOrder({"Level is3", "Level is....1", "PlayerWin", "INside1", "Level is4", "Level is....2",
+                               "PlayerWin", "INside1", "Level is3", "Level is....3"}));
+        EXPECT_EQ(p.Count("INside1"), 2 * 7);
+        // Level 2 is the last level scene: level 3 is played in level 1's scene.
+        EXPECT_EQ(p.prefs.at("LevelNo"), kLevelOne);
+        EXPECT_EQ(p.prefs.at("LevelOffset"), 2);
+        EXPECT_EQ(p.scene.at("scene").at("buildIndex"), kLevelOne);
+        const json* label = FindIn(p.scene.at("objects"), "Canvas/TopBar/LevelPill/LevelNo");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->at("components").at(1).at("fields").at("text"), "3");
+        EXPECT_TRUE(p.Shown("Canvas/InitialPanel"));
+        // Both wins paid the level's coins, then the count-ups added 5 for each member left.
+        const int paid = TotalCountOf("level1.json") + TotalCountOf("level2.json");
+        const int rewards = p.prefs.at("CoinNo").get<int>() - paid;
+        EXPECT_GT(rewards, 0);
+        EXPECT_EQ(rewards % 5, 0);
+    }
 }
 
 }  // namespace

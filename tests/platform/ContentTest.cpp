@@ -10,6 +10,7 @@
 #include "platform/Button.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Content.h"
+#include "platform/Look.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "support/TestFiles.h"
@@ -663,6 +664,11 @@ TEST_F(ContentTest, BadSceneListsAreRejectedNamingTheEntry) {
         {R"({"scenes": [{"index": 0, "name": "A", "file": "/tmp/a.json"}]})", {entry + "0: field 'file'"}},
         {R"({"scenes": [{"index": 0, "name": "A", "file": "scenes/a.txt"}]})", {entry + "0: field 'file'"}},
         {R"({"scenes": [{"index": 0, "name": "A", "file": "scenes/a"}]})", {entry + "0: field 'file'"}},
+        {R"({"scenes": [], "sharedTemplates": "palette"})",
+         {"scenes.json: field 'sharedTemplates': expected an array"}},
+        {R"({"scenes": [], "sharedTemplates": ["palette", "../palette"]})",
+         {"scenes.json: field 'sharedTemplates': entry 1: expected a template name"}},
+        {R"({"scenes": [], "sharedTemplates": [3]})", {"field 'sharedTemplates': entry 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
@@ -746,6 +752,52 @@ TEST_F(ContentTest, NextSceneReplacesTheOldOneButKeepsSurvivorsAndTemplates) {
     EXPECT_EQ(newPost->GetComponent<Holder>()->self.get(), newPost);
     GameObject* copy = world.Instantiate(*tmpl);
     EXPECT_EQ(copy->GetComponent<Holder>()->child.get(), copy->Find("Top"));
+}
+
+TEST_F(ContentTest, SharedTemplatesComeWithTheFirstSceneAndStayTheSameForEveryScene) {
+    Write("scenes.json", R"({"scenes": [{"index": 0, "name": "One", "file": "scenes/one.json"},
+                                        {"index": 1, "name": "Two", "file": "scenes/two.json"}],
+                             "sharedTemplates": ["palette"]})");
+    Write("scenes/one.json", R"({"objects": [{"name": "A"}]})");
+    Write("scenes/two.json", R"({"objects": [{"name": "B"}]})");
+    Write("templates/palette.json", R"({"name": "Palette", "components": [{"type": "Material", "color": "#FF0000"}]})");
+    ASSERT_EQ(content.LoadSceneList(), std::nullopt);
+    EXPECT_EQ(content.sharedTemplates(), std::vector<std::string>{"palette"});
+    content.Attach(world);
+    EXPECT_EQ(world.FindTemplate("palette"), nullptr) << "loaded with the first scene, not before";
+
+    ASSERT_EQ(world.LoadSceneNow(1), std::nullopt);  // whichever scene comes first
+    const Ref<GameObject> palette = world.FindTemplate("palette");
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(palette->GetComponent<Material>()->color, Color(1, 0, 0, 1));
+    EXPECT_EQ(world.Find("Palette"), nullptr) << "a template, not an object of the scene";
+    ASSERT_TRUE(world.LoadScene(0));
+    world.Step(kDt);
+    EXPECT_EQ(world.activeSceneName(), "One");
+    EXPECT_EQ(world.FindTemplate("palette"), palette.get()) << "the same one, never a copy per scene";
+}
+
+TEST_F(ContentTest, ASharedTemplateThatCannotBeBuiltFailsTheLoadNamingIt) {
+    struct Case {
+        const char* file;  // templates/palette.json; nullptr: none
+        const char* error;
+    };
+    for (const Case& c : {Case{nullptr, "templates/palette.json: cannot read the file"},
+                          Case{R"({"name": "Palette", "components": [{"type": "Nope"}]})",
+                               "templates/palette.json: object 'Palette': field 'type': unknown component 'Nope'"}}) {
+        SCOPED_TRACE(c.error);
+        Content fresh(content.root());
+        Write("scenes.json", R"({"scenes": [{"index": 0, "name": "One", "file": "scenes/one.json"}],
+                                 "sharedTemplates": ["palette"]})");
+        Write("scenes/one.json", R"({"objects": [{"name": "A"}]})");
+        if (c.file) Write("templates/palette.json", c.file);
+        ASSERT_EQ(fresh.LoadSceneList(), std::nullopt);
+        fresh.Attach(world);
+        const auto err = world.LoadSceneNow(0);
+        ASSERT_TRUE(err.has_value());
+        EXPECT_EQ(*err, std::string(c.error) + " (a shared template of scenes.json)");
+        EXPECT_TRUE(world.sceneRoots().empty());
+    }
 }
 
 // Disabled until World::DoLoad wakes the roots a scene marks to survive (it wakes sceneRoots() only).

@@ -178,6 +178,13 @@ async function waitForLine(page, lines, line, count = 1) {
     }
 }
 
+// The start screen's PLAY button, in the lower part of the canvas.
+async function tapPlay(touch) {
+    await touch('touchStart', 360, 973);
+    await new Promise((resolve) => setTimeout(resolve, 120));
+    await touch('touchEnd');
+}
+
 // Slides the finger from `from` to `to` in eight moves a few frames apart, then holds it there.
 async function drag(page, touch, from, to, holdMs) {
     for (let i = 1; i <= 8; ++i) {
@@ -205,7 +212,8 @@ test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what
         t.diagnostic(`first frame ${Math.round(firstFrame)} ms after navigation`);
 
         await t.test('the start screen comes up with a fresh store', async () => {
-            await waitForLine(page, lines, 'Level is3');
+            // The services that come with the start screen have set up.
+            await waitForLine(page, lines, 'Set user properties.');
             // The store made its item at once, empty.
             assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('mobrix.prefs'))), {});
             const image = await screen(page);
@@ -215,19 +223,17 @@ test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what
             assert.ok(box.top > 100);
             assert.ok(!isSquadBlue(image.pixel(390, Math.floor(box.top / 2))), 'a bar is not the backdrop');
             assert.ok(
-                blueIn(image, 0, kCanvasHeight).count > 0.5 * box.width * box.height,
-                'the backdrop fills the canvas');
+                blueIn(image, 0, kCanvasHeight / 2).count > 0.5 * box.width * (box.height / 2),
+                'the sky fills the top half of the canvas');
             // Browsers may hold sound back until the page is touched; this one may not, so it is made to.
             await page.evaluate(() => Module.mobrixAudio[0].ctx.suspend());
             assert.equal(await page.evaluate(() => Module.mobrixAudio[0].ctx.state), 'suspended');
         });
 
         await t.test('PLAY opens the first level, and its squad is on screen', async () => {
-            await touch('touchStart', 360, 896);
-            await page.waitForTimeout(120);
-            await touch('touchEnd');
-            // The level's screen logs the level it resumes at, as the start screen did.
-            await waitForLine(page, lines, 'Level is3', 2);
+            await tapPlay(touch);
+            // The level's screen logs the level it resumes at.
+            await waitForLine(page, lines, 'Level is3');
             assert.equal(
                 await page.evaluate(() => Module.mobrixAudio[0].ctx.state), 'running',
                 'the tap woke the sound');
@@ -294,12 +300,10 @@ test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what
             lines.length = 0;
             await loadAndWait(page, () => page.reload());
             assert.equal((await page.evaluate(() => window.mobrix.prefs())).LevelNo, 4);
-            // The game itself goes by it: the start screen names level 4, and PLAY opens it.
+            // The game itself goes by it: PLAY opens level 2.
+            await waitForLine(page, lines, 'Set user properties.');
+            await tapPlay(touch);
             await waitForLine(page, lines, 'Level is4');
-            await touch('touchStart', 360, 896);
-            await page.waitForTimeout(120);
-            await touch('touchEnd');
-            await waitForLine(page, lines, 'Level is4', 2);
         });
 
         assert.deepEqual(problems, [], 'errors on the page');
@@ -309,7 +313,7 @@ test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what
 });
 
 test('a corrupt saved store is moved aside and the game starts from defaults', async () => {
-    const {context, page, lines, problems} = await openPhone();
+    const {context, page, lines, problems, touch} = await openPhone();
     try {
         // Written before the page's own scripts run, as a damaged earlier save would be there.
         await page.addInitScript(() => {
@@ -319,7 +323,7 @@ test('a corrupt saved store is moved aside and the game starts from defaults', a
             }
         });
         await loadAndWait(page, () => page.goto(origin));
-        await waitForLine(page, lines, 'Level is3');
+        await waitForLine(page, lines, 'Set user properties.');
         assert.ok(
             lines.includes(
                 'Prefs: mobrix.prefs is corrupt (it is not valid JSON); moved it to ' +
@@ -328,6 +332,10 @@ test('a corrupt saved store is moved aside and the game starts from defaults', a
         assert.equal(
             await page.evaluate(() => localStorage.getItem('mobrix.prefs.corrupt')), '{"LevelNo": 4,');
         assert.deepEqual(await page.evaluate(() => window.mobrix.prefs()), {});
+        // From the defaults: PLAY opens level 1, not the level the damaged save held.
+        await tapPlay(touch);
+        await waitForLine(page, lines, 'Level is3');
+        assert.ok(!lines.includes('Level is4'));
         assert.deepEqual(problems, []);
     } finally {
         await context.close();
