@@ -17,15 +17,14 @@
 #include "flow/UIManager.h"
 #include "game/GameComponents.h"
 #include "platform/Analytics.h"
-#include "platform/ComponentRegistry.h"
 #include "platform/EngineComponents.h"
-#include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/gameanalytics.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
@@ -36,9 +35,8 @@ constexpr int kIdOffset = 10;   // colour record at position p has id p + 10
 
 using Params = std::vector<std::pair<std::string, std::string>>;
 
-struct Sequence {
-    explicit Sequence(int lastLevel = kLastLevel) : world(registry, prefs, log) {
-        log.Quiet();
+struct Sequence : TestWorld {
+    explicit Sequence(int lastLevel = kLastLevel) {
         RegisterGame(registry);
         InstallEngineSystems(world);
         std::vector<SceneInfo> list{{0, "Start", ""}, {1, "Selection", ""}, {2, "Special", ""}};
@@ -99,10 +97,6 @@ struct Sequence {
     }
     const AnalyticsRecord& LastSent() { return Analytics(world).sent().back(); }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     std::vector<int> loads;
     size_t sentBefore = 0;
 };

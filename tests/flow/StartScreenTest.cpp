@@ -17,25 +17,23 @@
 #include "game/GameComponents.h"
 #include "platform/Analytics.h"
 #include "platform/Button.h"
-#include "platform/ComponentRegistry.h"
 #include "platform/EngineComponents.h"
 #include "platform/Input.h"
-#include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/gameanalytics.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
 
 constexpr float kDt = 1.0f / 60;
 
-struct StartScreen {
-    StartScreen() : world(registry, prefs, log) {
-        log.Quiet();
+struct StartScreen : TestWorld {
+    StartScreen() {
         RegisterGame(registry);
         InstallEngineSystems(world);
         std::vector<SceneInfo> list{{0, "Start", ""}};
@@ -97,10 +95,6 @@ struct StartScreen {
     loading& screen() { return *loading::instance; }
     bool Shown(const char* path) { return world.Find(path)->activeSelf(); }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     PointerTracker finger;
 };
 
