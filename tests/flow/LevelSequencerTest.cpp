@@ -21,9 +21,7 @@
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
-#include "services/Authentication.h"
-#include "services/GoogleAdMobController.h"
-#include "services/gameanalytics.h"
+#include "game/SceneList.h"
 #include "support/TestWorld.h"
 
 namespace mobrix {
@@ -39,17 +37,11 @@ struct Sequence : TestWorld {
     explicit Sequence(int lastLevel = kLastLevel) {
         RegisterGame(registry);
         InstallEngineSystems(world);
-        std::vector<SceneInfo> list{{0, "Start", ""}, {1, "Selection", ""}, {2, "Special", ""}};
-        for (int b = 3; b <= lastLevel; ++b)
-            list.push_back({b, "Level" + std::to_string(b - 2), ""});
-        world.SetSceneList(list);
+        world.SetSceneList(GameSceneList(lastLevel));
         world.SetSceneLoader([this](World& w, const SceneInfo& s) -> std::optional<std::string> {
             loads.push_back(s.buildIndex);
             if (s.buildIndex == 0) {
-                GameObject* services = w.CreateObject("Services");
-                services->AddComponent<GoogleAdMobController>();
-                services->AddComponent<gameanalytics>();
-                services->AddComponent<Authentication>();
+                AddServices(w);
             } else if (s.buildIndex >= 3) {
                 GameObject* canvas = w.CreateObject("Canvas");
                 canvas->AddComponent<Canvas>();

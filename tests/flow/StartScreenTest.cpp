@@ -22,9 +22,7 @@
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
-#include "services/Authentication.h"
-#include "services/GoogleAdMobController.h"
-#include "services/gameanalytics.h"
+#include "game/SceneList.h"
 #include "support/TestWorld.h"
 
 namespace mobrix {
@@ -36,16 +34,10 @@ struct StartScreen : TestWorld {
     StartScreen() {
         RegisterGame(registry);
         InstallEngineSystems(world);
-        std::vector<SceneInfo> list{{0, "Start", ""}};
-        for (int b = 3; b <= 12; ++b)
-            list.push_back({b, "Level" + std::to_string(b - 2), ""});
-        world.SetSceneList(list);
+        world.SetSceneList(GameSceneList(12, {{0, "Start", ""}}));
         world.SetSceneLoader([](World& w, const SceneInfo& s) -> std::optional<std::string> {
             if (s.buildIndex == 0) {
-                GameObject* services = w.CreateObject("Services");
-                services->AddComponent<GoogleAdMobController>();
-                services->AddComponent<gameanalytics>();
-                services->AddComponent<Authentication>();
+                AddServices(w);
                 GameObject* canvas = w.CreateObject("Canvas");
                 canvas->AddComponent<Canvas>();
                 GameObject* overlay = w.CreateObject("Overlay");

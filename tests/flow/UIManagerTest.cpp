@@ -34,6 +34,7 @@
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/gameanalytics.h"
+#include "game/SceneList.h"
 #include "support/TestWorld.h"
 
 namespace mobrix {
@@ -76,17 +77,11 @@ struct LevelScreen : TestWorld {
         sound = &world.GetSystem<AudioSystem>()->SetBackend(std::make_unique<HeadlessAudio>());
         device = world.GetSystem<Device>();
         device->ForceReachable(false);
-        std::vector<SceneInfo> list{{0, "Start", ""}, {1, "Selection", ""}, {2, "Special", ""}};
-        for (int b = 3; b <= kLastLevel; ++b)
-            list.push_back({b, "Level" + std::to_string(b - 2), ""});
-        world.SetSceneList(list);
+        world.SetSceneList(GameSceneList(kLastLevel));
         world.SetSceneLoader([this](World& w, const SceneInfo& s) -> std::optional<std::string> {
             loads.push_back(s.buildIndex);
             if (s.buildIndex == 0) {
-                GameObject* services = w.CreateObject("Services");
-                services->AddComponent<GoogleAdMobController>();
-                services->AddComponent<gameanalytics>();
-                services->AddComponent<Authentication>();
+                AddServices(w);
             } else if (s.buildIndex == 1) {
                 BuildSelection(w);
             } else if (s.buildIndex >= 3) {
