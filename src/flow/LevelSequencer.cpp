@@ -91,7 +91,7 @@ bool InSceneList(const World& world, int buildIndex) {
 }
 
 // "LevelNo" := the level after b, which it returns. Past the last level scene the number counts on:
-// "LevelOffset" becomes this attempt's offset plus the levels from ReplayFrom to b, so the level
+// "mobrix.LevelOffset" becomes this attempt's offset plus the levels from ReplayFrom to b, so the level
 // that follows shows the number after this one. It starts from the offset the screen read on its
 // first frame, so a second run in the same scene writes the same values again.
 int SaveLevelAfter(const UIManager& ui, int b) {

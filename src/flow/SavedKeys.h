@@ -19,9 +19,9 @@ inline constexpr const char* MatIndexNo = "MatIndexNo";  // colour offered by th
 inline constexpr const char* Index = "index";            // selected colour (position in the colour list)
 inline constexpr const char* MeshIndex = "Mesh_index";   // selected body
 inline constexpr const char* First = "First";            // non-zero: the start screen goes on by itself
-// Added to the level number shown for "LevelNo": the levels played on earlier rounds, once play
+// Our own key (prefixed, so it cannot clash with the game's keys). Added to the level number shown for "LevelNo": the levels played on earlier rounds, once play
 // has gone on past the last level scene and started over (0 until then).
-inline constexpr const char* LevelOffset = "LevelOffset";
+inline constexpr const char* LevelOffset = "mobrix.LevelOffset";
 inline constexpr const char* SelectedCube = "SelectedCube";
 inline constexpr const char* CurrentScore = "currentscore";
 inline constexpr const char* Count = "count";

@@ -9,7 +9,7 @@
 // presses it starts the run in that frame's update, and the finger, kept down, steers.
 //
 // The level number is the build index less 2 (build index 3 is level 1), plus the saved
-// "LevelOffset" once play has gone past the last level scene and started over from level 1's scene:
+// "mobrix.LevelOffset" once play has gone past the last level scene and started over from level 1's scene:
 // after level 28 comes level 29, played in build index 3. LevelNumber() is the number the screen
 // shows and the analytics names carry; `lno1` stays the build index.
 #pragma once
@@ -49,7 +49,7 @@ public:
     Ref<GameObject> ssubsction;
     int numberdcount = 0;
     bool holdToPlayPressed = false;
-    // The saved "LevelOffset" as the first frame read it, beside `lno1` (not set from content).
+    // The saved "mobrix.LevelOffset" as the first frame read it, beside `lno1` (not set from content).
     int levelOffset = 0;
 
     void Awake() override;

@@ -221,7 +221,7 @@ TEST_F(LevelPlayTest, FromTheStartScreenBothLevelsAreWonAndPlayGoesOnAsLevelThre
         EXPECT_EQ(p.Count("INside1"), 2 * 7);
         // Level 2 is the last level scene: level 3 is played in level 1's scene.
         EXPECT_EQ(p.prefs.at("LevelNo"), kLevelOne);
-        EXPECT_EQ(p.prefs.at("LevelOffset"), 2);
+        EXPECT_EQ(p.prefs.at("mobrix.LevelOffset"), 2);
         EXPECT_EQ(p.scene.at("scene").at("buildIndex"), kLevelOne);
         const json* label = FindIn(p.scene.at("objects"), "Canvas/TopBar/LevelPill/LevelNo");
         ASSERT_NE(label, nullptr);

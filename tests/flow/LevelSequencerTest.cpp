@@ -302,7 +302,7 @@ TEST(LevelSequencer, TheGiftBoxPanelClosesOntoTheNextLevel) {
 }
 
 // After the last level scene play goes on at level 1's scene, and the level number counts on:
-// "LevelOffset" holds how far it runs ahead of the build index.
+// "mobrix.LevelOffset" holds how far it runs ahead of the build index.
 TEST(LevelSequencer, AfterTheLastLevelPlayGoesOnAtLevelOneWithTheNumberCountingOn) {
     struct Case {
         int lastLevel;
