@@ -117,6 +117,12 @@ Result SetWindow(Args& a, const std::string& v) {
     return std::nullopt;
 }
 
+Result SetAds(Args& a, const std::string& v) {
+    a.ads = ParseAdsMode(v);
+    if (!a.ads) return "--ads: '" + v + "' is not an ads mode (" + std::string(kAdsModeNames) + ")";
+    return std::nullopt;
+}
+
 Result SetSeed(Args& a, const std::string& v) {
     return ParseSeed(v, a.seed);
 }
@@ -136,6 +142,7 @@ const std::vector<std::pair<std::string, Flag>>& Flags() {
         {"--log", Text(&Args::logFile)},
         {"--content", Text(&Args::contentDir)},
         {"--offline", Switch(&Args::offline)},
+        {"--ads", {true, SetAds}},
         {"--dump-prefs", Switch(&Args::dumpPrefs)},
         {"--dump-scene", Switch(&Args::dumpScene)},
         {"--window", {true, SetWindow}},
@@ -201,7 +208,8 @@ plays until it is closed (Esc). It keeps the player's save unless --prefs is giv
   --screenshot PATH   run --seconds (or --frames) at the fixed step without waiting, draw the
                       last frame, write the window's picture to PATH as PNG, and exit
   --seconds S         without --screenshot: quit after S seconds of play
-  also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --offline, --log, --content
+  also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --offline, --ads, --log,
+        --content
 
 With --headless it runs the game without a window at a fixed step and exits.
 
@@ -214,6 +222,8 @@ With --headless it runs the game without a window at a fixed step and exits.
   --prefs FILE        keep saved values in FILE (default: in memory only)
   --input FILE        replay pointer events and button presses from a JSON array
   --offline           behave as if there were no network
+  --ads MODE          how the simulated ad network answers: fill, nofill, load-error,
+                      show-error, close-early or slow (default: the content's setting, else fill)
   --log FILE          write the developer log to FILE (default: stderr)
   --dump-prefs        print the saved values as JSON at exit
   --dump-scene        print the object tree as JSON at exit

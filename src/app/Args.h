@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Ads.h"
+
 namespace mobrix {
 
 struct WindowSize {
@@ -37,6 +39,7 @@ struct Args {
     std::optional<std::filesystem::path> inputFile;  // --input FILE
     std::optional<std::filesystem::path> logFile;    // --log FILE; none: stderr
     bool offline = false;                            // --offline
+    std::optional<AdsMode> ads;                      // --ads MODE; none: the setting, else fill
     bool dumpPrefs = false;                          // --dump-prefs
     bool dumpScene = false;                          // --dump-scene
     std::filesystem::path contentDir;                // --content DIR; ParseArgs sets the default

@@ -27,10 +27,18 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     content_ = std::make_unique<Content>(config.contentDir);
     if (auto e = content_->LoadSceneList()) return e;
     if (config.sceneFile) content_->OverrideScene(config.startScene, *config.sceneFile);
+    std::vector<SettingsProblem> problems;
+    Settings settings = content_->LoadSettings(problems);
+    if (!problems.empty() && config.strictSettings) return problems.front().line;
 
     world_ = std::make_unique<World>(registry_, prefs_, log_, config.seed);
     InstallEngineSystems(*world_);
+    for (const SettingsProblem& p : problems)
+        log_.Line("Settings: " + p.line + "; playing on without " + p.without);
     if (auto* device = world_->GetSystem<Device>()) device->SetOffline(config.offline);
+    const std::optional<AdsMode> chosen = settings.ads ? ParseAdsMode(*settings.ads) : std::nullopt;
+    Ads(*world_).SetMode(config.ads.value_or(chosen.value_or(AdsMode::Fill)));
+    world_->SetSettings(std::move(settings));
     content_->Attach(*world_);
     if (config.prepareWorld) config.prepareWorld(*world_);
     if (auto e = world_->LoadSceneNow(config.startScene)) {

@@ -25,6 +25,7 @@
 
 #include "app/InputScript.h"
 #include "app/StepClock.h"
+#include "platform/Ads.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Content.h"
 #include "platform/Input.h"
@@ -43,6 +44,11 @@ struct SessionConfig {
     // A scene file that stands in for startScene (the runner's --scene-file).
     std::optional<std::filesystem::path> sceneFile;
     bool offline = false;
+    // The simulated ad network's mode (--ads); none: the setting "ads", else fill.
+    std::optional<AdsMode> ads;
+    // A bad value in settings.json ends Start with its line (the headless runner); false: each is
+    // logged and the game plays on without the service that needed it (the window, the page).
+    bool strictSettings = true;
     // Tests add component types of their own.
     std::function<void(ComponentRegistry&)> registerExtra;
     // What a front end plugs into the world before the first scene wakes (the sound device).
@@ -62,7 +68,8 @@ public:
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // Opens the store, registers the game, reads the scene list and loads the first scene.
+    // Opens the store, registers the game, reads the scene list and the settings, and loads the
+    // first scene.
     std::optional<std::string> Start(const SessionConfig& config);
     // One frame: this frame's pointer state, then the simulation step.
     void Frame(float dt);

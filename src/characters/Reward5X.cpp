@@ -1,5 +1,6 @@
 #include "characters/Reward5X.h"
 
+#include "gameplay/PlayerManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/World.h"
 
@@ -13,8 +14,14 @@ void Reward5X::Awake() {
     instance = this;
 }
 
+void Reward5X::ClaimAfterAd() {
+    multi = true;
+    if (PlayerManager::PlayerManagerInstance) PlayerManager::PlayerManagerInstance->win = true;
+}
+
 void Reward5X::Describe(TypeBuilder<Reward5X>& t) {
     t.Field("multi", &Reward5X::multi).Field("PointerStopedAt", &Reward5X::PointerStopedAt);
+    t.Operation("ClaimAfterAd", &Reward5X::ClaimAfterAd);
 }
 
 }  // namespace mobrix

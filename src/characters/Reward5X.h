@@ -2,6 +2,7 @@
 // a watched video claims the multiplier under it.
 //
 //     if (Reward5X::instance && Reward5X::instance->multi) reward *= Reward5X::instance->PointerStopedAt;
+//     Reward5X::instance->ClaimAfterAd();   // the ad controller, after the claim's video
 #pragma once
 
 #include "platform/Component.h"
@@ -19,6 +20,9 @@ public:
     int PointerStopedAt = 0;  // the multiplier under the pointer
 
     void Awake() override;
+    // The claim's video was watched: the wheel's multiplier is earned, and the level screen counts
+    // the multiplied reward in on its next frame.
+    void ClaimAfterAd();
 
     static void Describe(TypeBuilder<Reward5X>& t);
 };

@@ -339,6 +339,20 @@ std::optional<std::string> Content::LoadSceneList() {
     return std::nullopt;
 }
 
+Settings Content::LoadSettings(std::vector<SettingsProblem>& problems) const {
+    const std::string display = "settings.json";
+    const fs::path file = root_ / display;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return Settings{};
+    std::string error;
+    auto json = ParseFile(file, display, error);
+    if (!json) {
+        problems.push_back({"", error, "its settings"});
+        return Settings{};
+    }
+    return ParseSettings(*json, display, problems);
+}
+
 void Content::OverrideScene(int buildIndex, fs::path file) {
     const bool listed = std::any_of(scenes_.begin(), scenes_.end(),
                                     [&](const SceneInfo& s) { return s.buildIndex == buildIndex; });

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Settings.h"
 #include "platform/World.h"
 
 namespace mobrix {
@@ -35,6 +36,9 @@ public:
     // The templates the scene list names as shared (its "sharedTemplates"): the loader loads them
     // before the first scene, so game code finds them with World::FindTemplate in every scene.
     const std::vector<std::string>& sharedTemplates() const { return shared_; }
+    // Reads settings.json (format: content/README.md). A folder without one has no settings and
+    // no problem; every bad value is one problem, and stays unset.
+    Settings LoadSettings(std::vector<SettingsProblem>& problems) const;
     // Build index `buildIndex` loads this file (any path: the user chose it) instead of the listed one;
     // an index the list lacks is added, named after the file.
     void OverrideScene(int buildIndex, std::filesystem::path file);

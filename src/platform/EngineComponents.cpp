@@ -1,5 +1,6 @@
 #include "platform/EngineComponents.h"
 
+#include "platform/Ads.h"
 #include "platform/Analytics.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
@@ -44,6 +45,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
 void InstallEngineSystems(World& world) {
     PhysicsSystem::Install(world);  // first: its step leads Stage::BeforeUpdate
     CameraBrain::Install(world);
+    AdsService::Install(world);  // before the UI: a video on screen takes the pointer first
     InstallUI(world);  // keep below physics: taps run after the trigger calls, before Update
     AudioSystem::Install(world);
     Device::Install(world);

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/Component.h"
@@ -41,6 +42,7 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Routine.h"
+#include "platform/Settings.h"
 #include "platform/Time.h"
 
 namespace mobrix {
@@ -80,6 +82,9 @@ public:
     const ComponentRegistry& registry() const { return registry_; }
     PrefsStore& prefs() const { return prefs_; }
     Log& log() const { return log_; }
+    // The settings outside the code (Settings.h); a value missing or bad in the file is unset.
+    const Settings& settings() const { return settings_; }
+    void SetSettings(Settings settings) { settings_ = std::move(settings); }
 
     // ---- the frame ----
     void Step(float realDt);
@@ -185,6 +190,7 @@ private:
     const ComponentRegistry& registry_;
     PrefsStore& prefs_;
     Log& log_;
+    Settings settings_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;

@@ -1,10 +1,59 @@
 #include "services/GoogleAdMobController.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "characters/Reward5X.h"
+#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Prefs.h"
 #include "platform/World.h"
 
 namespace mobrix {
+
+namespace {
+
+using Self = Ref<GoogleAdMobController>;
+
+// The paid event's line: "<what> (currency: USD, value: 12000", exactly so, without a closing
+// parenthesis.
+std::string PaidLine(const char* what, const AdValue& value) {
+    return std::string(what) + " (currency: " + value.currencyCode + ", value: " + std::to_string(value.value);
+}
+
+// A reward amount as a decimal number: 10, 2.5.
+std::string Decimal(double amount) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", amount);
+    return text;
+}
+
+void ShowBusy(bool visible) {
+    if (UIManager* ui = UIManager::instance.get(); ui && ui->loadingCircle) ui->loadingCircle->SetActive(visible);
+}
+
+// The routing table, in the order it is tried.
+struct Route {
+    const char* rewardType;
+    Component* (*receiver)();
+    void (*grant)(Component&);
+};
+
+constexpr Route kRoutes[] = {
+    {"SkipReward", []() -> Component* { return UIManager::instance.get(); },
+     [](Component& c) { static_cast<UIManager&>(c).SkipLevelAfterAd(); }},
+    {"Claim5xreward", []() -> Component* { return Reward5X::instance.get(); },
+     [](Component& c) { static_cast<Reward5X&>(c).ClaimAfterAd(); }},
+    {"SplChar", [] { return GoogleAdMobController::char_rewardInstance.get(); },
+     [](Component& c) { c.CallOperation("CharRewardAfterAd"); }},
+    {"XtraCoins", [] { return GoogleAdMobController::newSlelectInstance.get(); },
+     [](Component& c) { c.CallOperation("CoinAnim"); }},
+    {"giftBox", [] { return GoogleAdMobController::giftBoxadInstance.get(); },
+     [](Component& c) { c.CallOperation("GotCoinReward"); }},
+};
+
+}  // namespace
 
 void GoogleAdMobController::Awake() {
     if (instance && instance.get() != this) {
@@ -15,23 +64,272 @@ void GoogleAdMobController::Awake() {
     world().DontDestroyOnLoad(gameObject());
 }
 
+void GoogleAdMobController::Start() {
+    AdsService& ads = Ads(world());
+    const Settings& settings = world().settings();
+    ads.SetiOSAppPauseOnBackground(true);
+
+    std::vector<std::string> testDeviceIds{std::string(kSimulatorTestDeviceId)};
+    if (settings.testDeviceId) testDeviceIds.push_back(*settings.testDeviceId);
+    RequestConfiguration config;
+    config.tagForChildDirectedTreatment = TagForChildDirectedTreatment::Unspecified;
+    config.testDeviceIds = std::move(testDeviceIds);
+    ads.SetRequestConfiguration(std::move(config));
+
+    const Self self(this);
+    ads.Initialize([self] {
+        if (self) self->HandleInitCompleteAction();
+    });
+    ads.SubscribeAppStateChanged([self](AppState state) {
+        if (self) self->OnAppStateChanged(state);
+    });
+
+    ads.SetUserConsent(1, true);
+    ads.SetUserConsent(2, true);
+    ads.SetConsentString(3, "knEuypUujpdoz");
+    ads.SetCcpaOptedIn(4, true);
+    // Nothing is preloaded: a video is fetched only when the player asks for one.
+}
+
+void GoogleAdMobController::Update() {
+    if (!showFpsMeter) return;
+    if (fpsMeter) fpsMeter->gameObject()->SetActive(true);
+    deltaTime += (time().unscaledDeltaTime - deltaTime) * 0.1f;
+    if (fpsMeter) fpsMeter->SetText(FpsText(deltaTime));
+}
+
+std::string GoogleAdMobController::FpsText(float frameSeconds) {
+    // A frame of no time (a zero step) has no rate to show.
+    if (!(frameSeconds > 0)) return "0 fps";
+    return std::to_string(std::llround(1.0 / static_cast<double>(frameSeconds))) + " fps";
+}
+
+void GoogleAdMobController::HandleInitCompleteAction() {
+    PrintStatus("Initialization complete.");
+}
+
+void GoogleAdMobController::OnAppStateChanged(AppState state) {
+    PrintStatus("App State is " + std::string(AppStateName(state)));
+    // No app-open ad: there is nothing to show when the game comes back to the foreground.
+    Ads(world()).RunOnMainThread([] {});
+}
+
+AdRequest GoogleAdMobController::CreateAdRequest() const {
+    AdRequest request;
+    if (const auto& keyword = world().settings().requestKeyword) request.keywords.push_back(*keyword);
+    return request;
+}
+
+// ---- rewarded videos ----------------------------------------------------------------------
+
+void GoogleAdMobController::ShowRewardedAd() {
+    AdsService& ads = Ads(world());
+    PrintStatus("Requesting Rewarded ad.");
+    const Self self(this);
+    ads.Load(AdFormat::Rewarded, world().settings().rewardedAdUnitId.value_or(""), CreateAdRequest(),
+             [self](AdHandle ad, const AdError* error) {
+                 if (self) self->HandleRewardedLoad(ad, error);
+             });
+    ShowBusy(true);
+    // The fresh load may fail or take long: an earlier ad still waiting is shown in its place.
+    if (rewardedAd && ads.CanShowAd(rewardedAd)) StartCoroutine(ShowLate(14.8f));
+}
+
+void GoogleAdMobController::HandleRewardedLoad(AdHandle ad, const AdError* error) {
+    if (error) {
+        PrintStatus("Rewarded ad failed to load with error: " + error->GetMessage());
+        ShowBusy(false);
+        return;
+    }
+    if (!ad) {
+        PrintStatus("Rewarded ad failed to load.");
+        ShowBusy(false);
+        return;
+    }
+    PrintStatus("Rewarded ad loaded.");
+    rewardedAd = ad;
+    StartCoroutine(ShowEarly());
+
+    AdEvents* events = Ads(world()).Events(ad);
+    if (!events) return;
+    const Self self(this);
+    events->OnAdFullScreenContentOpened = [self] {
+        if (!self) return;
+        self->PrintStatus("Rewarded ad opening.");
+        self->OnAdOpeningEvent.Invoke();
+    };
+    events->OnAdFullScreenContentClosed = [self] {
+        if (!self) return;
+        self->PrintStatus("Rewarded ad closed.");
+        self->OnAdClosedEvent.Invoke();
+        // Closed before its end there is no reward to hide the indicator; after it, this is early
+        // by at most the half second the reward waits.
+        ShowBusy(false);
+    };
+    events->OnAdImpressionRecorded = [self] {
+        if (self) self->PrintStatus("Rewarded ad recorded an impression.");
+    };
+    events->OnAdClicked = [self] {
+        if (self) self->PrintStatus("Rewarded ad recorded a click.");
+    };
+    events->OnAdFullScreenContentFailed = [self](const AdError& e) {
+        if (!self) return;
+        self->PrintStatus("Rewarded ad failed to show with error: " + e.GetMessage());
+        ShowBusy(false);
+    };
+    events->OnAdPaid = [self](const AdValue& value) {
+        if (self) self->PrintStatus(PaidLine("Rewarded ad received a paid event.", value));
+    };
+}
+
+Routine GoogleAdMobController::ShowEarly() {
+    co_await WaitForSeconds(0.2f);
+    // Whatever ad is newest now, without asking whether it can be shown.
+    ShowWithReward(rewardedAd);
+    PrintStatus("firstload rewad");
+}
+
+Routine GoogleAdMobController::ShowLate(float wait) {
+    co_await WaitForSeconds(wait);
+    AdsService& ads = Ads(world());
+    if (ads.CanShowAd(rewardedAd)) {
+        ShowWithReward(rewardedAd);
+        PrintStatus("secondload rewad");
+    } else {
+        ShowBusy(false);
+        ads.Destroy(rewardedAd);  // the field keeps the spent handle until the next load replaces it
+    }
+}
+
+void GoogleAdMobController::ShowWithReward(AdHandle ad) {
+    const Self self(this);
+    Ads(world()).Show(ad, [self](const Reward&) {
+        if (self) self->HandleUserEarnedReward();
+    });
+}
+
+void GoogleAdMobController::HandleUserEarnedReward() {
+    PrintStatus("Rewarded ad granted a reward: " + rewardType);
+    Invoke("RewardAfterWatchAd", 0.5f);
+}
+
+void GoogleAdMobController::RewardAfterWatchAd() {
+    world().time.timeScale = 1;
+    ShowBusy(false);
+    for (const Route& route : kRoutes) {
+        if (rewardType != route.rewardType) continue;
+        // The screen that asked is gone (its scene was left): the reward is dropped.
+        Component* receiver = route.receiver();
+        if (!receiver) return;
+        rewardType = "none";
+        route.grant(*receiver);
+        return;
+    }
+}
+
+// ---- the places where other ads could stand -----------------------------------------------
+
 void GoogleAdMobController::ShowInterstitialAd() {
     if (UIManager::instance) UIManager::instance->NextLevelafterAd();
 }
 
-void GoogleAdMobController::ShowRewardedAd() {
-    // There is no ad service to load from: the request ends as a load that brought no ad, so no
-    // reward is ever routed, and the busy indicator goes away so the screen stays usable.
-    Log("Requesting Rewarded ad.");
-    Log("Rewarded ad failed to load.");
-    if (UIManager::instance && UIManager::instance->loadingCircle)
-        UIManager::instance->loadingCircle->SetActive(false);
+void GoogleAdMobController::ShowSplashAd() {
+    world().LoadScene(world().prefs().GetInt(SavedKeys::LevelNo, SavedKeys::kFirstLevelBuildIndex));
+}
+
+// ---- rewarded interstitials, the inspector, the consent scene -----------------------------
+
+void GoogleAdMobController::RequestAndLoadRewardedInterstitialAd() {
+    PrintStatus("Requesting Rewarded Interstitial ad.");
+    const Self self(this);
+    Ads(world()).Load(
+        AdFormat::RewardedInterstitial, world().settings().rewardedInterstitialAdUnitId.value_or(""),
+        CreateAdRequest(), [self](AdHandle ad, const AdError* error) {
+            if (!self) return;
+            if (error) {
+                self->PrintStatus("Rewarded intersitial ad failed to load with error: " + error->GetMessage());
+                return;
+            }
+            if (!ad) {
+                self->PrintStatus("Rewarded intersitial ad failed to load.");
+                return;
+            }
+            self->PrintStatus("Rewarded interstitial ad loaded.");
+            self->rewardedInterstitialAd = ad;
+            AdEvents* events = Ads(self->world()).Events(ad);
+            if (!events) return;
+            events->OnAdFullScreenContentOpened = [self] {
+                if (!self) return;
+                self->PrintStatus("Rewarded intersitial ad opening.");
+                self->OnAdOpeningEvent.Invoke();
+            };
+            events->OnAdFullScreenContentClosed = [self] {
+                if (!self) return;
+                self->PrintStatus("Rewarded intersitial ad closed.");
+                self->OnAdClosedEvent.Invoke();
+            };
+            events->OnAdImpressionRecorded = [self] {
+                if (self) self->PrintStatus("Rewarded intersitial ad recorded an impression.");
+            };
+            events->OnAdClicked = [self] {
+                if (self) self->PrintStatus("Rewarded intersitial ad recorded a click.");
+            };
+            events->OnAdFullScreenContentFailed = [self](const AdError& e) {
+                if (self) self->PrintStatus("Rewarded intersitial ad failed to show with error: " + e.GetMessage());
+            };
+            events->OnAdPaid = [self](const AdValue& value) {
+                if (self) self->PrintStatus(PaidLine("Rewarded intersitial ad received a paid event.", value));
+            };
+        });
+}
+
+void GoogleAdMobController::ShowRewardedInterstitialAd() {
+    if (!rewardedInterstitialAd) {
+        PrintStatus("Rewarded Interstitial ad is not ready yet.");
+        return;
+    }
+    const Self self(this);
+    Ads(world()).Show(rewardedInterstitialAd, [self](const Reward& reward) {
+        if (self) self->PrintStatus("Rewarded interstitial granded a reward: " + Decimal(reward.amount));
+    });
+}
+
+void GoogleAdMobController::OpenAdInspector() {
+    PrintStatus("Opening Ad inspector.");
+    const Self self(this);
+    Ads(world()).OpenAdInspector([self](const AdError* error) {
+        if (!self) return;
+        if (error) {
+            self->PrintStatus("Ad inspector failed to open with error: " + error->GetMessage());
+        } else {
+            self->PrintStatus("Ad inspector opened successfully.");
+        }
+    });
+}
+
+void GoogleAdMobController::LoadUmpScene() {
+    world().LoadScene("GoogleUmpScene");
+}
+
+void GoogleAdMobController::PrintStatus(const std::string& message) {
+    Log(message);
 }
 
 void GoogleAdMobController::Describe(TypeBuilder<GoogleAdMobController>& t) {
-    t.Field("rewardType", &GoogleAdMobController::rewardType);
-    t.Operation("ShowInterstitialAd", &GoogleAdMobController::ShowInterstitialAd)
-        .Operation("ShowRewardedAd", &GoogleAdMobController::ShowRewardedAd);
+    t.Field("OnAdOpeningEvent", &GoogleAdMobController::OnAdOpeningEvent)
+        .Field("OnAdClosedEvent", &GoogleAdMobController::OnAdClosedEvent)
+        .Field("showFpsMeter", &GoogleAdMobController::showFpsMeter)
+        .Field("fpsMeter", &GoogleAdMobController::fpsMeter)
+        .Field("rewardType", &GoogleAdMobController::rewardType);
+    t.Operation("ShowRewardedAd", &GoogleAdMobController::ShowRewardedAd)
+        .Operation("RewardAfterWatchAd", &GoogleAdMobController::RewardAfterWatchAd)
+        .Operation("ShowInterstitialAd", &GoogleAdMobController::ShowInterstitialAd)
+        .Operation("ShowSplashAd", &GoogleAdMobController::ShowSplashAd)
+        .Operation("RequestAndLoadRewardedInterstitialAd",
+                   &GoogleAdMobController::RequestAndLoadRewardedInterstitialAd)
+        .Operation("ShowRewardedInterstitialAd", &GoogleAdMobController::ShowRewardedInterstitialAd)
+        .Operation("OpenAdInspector", &GoogleAdMobController::OpenAdInspector)
+        .Operation("LoadUmpScene", &GoogleAdMobController::LoadUmpScene);
 }
 
 }  // namespace mobrix

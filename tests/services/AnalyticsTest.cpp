@@ -11,6 +11,7 @@
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/GameComponents.h"
+#include "platform/Ads.h"
 #include "platform/Analytics.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/EngineComponents.h"
@@ -178,28 +179,13 @@ TEST(Services, NamedEventsCarryTheirExactNamesAndParametersInOrder) {
     EXPECT_EQ(s.Sent().size(), cases.size());
 }
 
-TEST(Services, TheAdControllerContinuesTheWinAtOnceAndGrantsNoRewardedVideo) {
+TEST(Services, TheAdControllerContinuesTheWinAtOnce) {
     ServicesWorld s;
     s.PlayLevel(3);
-    GoogleAdMobController& ads = *GoogleAdMobController::instance;
-    EXPECT_EQ(ads.rewardType, "none");
     s.log.Clear();
-    ads.ShowInterstitialAd();
+    GoogleAdMobController::instance->ShowInterstitialAd();
     EXPECT_EQ(s.log.Lines().front(), "INside1") << "the level screen's count-up began at once";
-
-    GameObject* circle = s.world.CreateObject("Busy");
-    UIManager::instance->loadingCircle = circle;
-    ads.rewardType = "SkipReward";
-    s.log.Clear();
-    const int scene = s.world.activeSceneBuildIndex();
-    ads.ShowRewardedAd();
-    for (int i = 0; i < 120; ++i)
-        s.Frame();
-    EXPECT_EQ(s.log.Lines().front(), "Requesting Rewarded ad.");
-    EXPECT_TRUE(s.log.Contains("Rewarded ad failed to load."));
-    EXPECT_FALSE(circle->activeSelf()) << "no video is coming: the screen is not left busy";
-    EXPECT_EQ(ads.rewardType, "SkipReward") << "nothing was routed";
-    EXPECT_EQ(s.world.activeSceneBuildIndex(), scene) << "no skip was granted";
+    EXPECT_TRUE(Ads(s.world).loads().empty()) << "no interstitial is ever asked for";
 }
 
 }  // namespace
