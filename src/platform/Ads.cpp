@@ -13,8 +13,12 @@ namespace mobrix {
 namespace {
 
 constexpr std::pair<AdsMode, std::string_view> kModeNames[] = {
-    {AdsMode::Fill, "fill"},           {AdsMode::NoFill, "nofill"},          {AdsMode::LoadError, "load-error"},
-    {AdsMode::ShowError, "show-error"}, {AdsMode::CloseEarly, "close-early"}, {AdsMode::Slow, "slow"},
+    {AdsMode::Fill, "fill"},
+    {AdsMode::NoFill, "nofill"},
+    {AdsMode::LoadError, "load-error"},
+    {AdsMode::ShowError, "show-error"},
+    {AdsMode::CloseEarly, "close-early"},
+    {AdsMode::Slow, "slow"},
 };
 
 // What the simulated network says when it will not serve; worded as an ad network words them.
@@ -74,14 +78,17 @@ AdsService& AdsService::Install(World& world) {
     return ads;
 }
 
-AdsService& Ads(World& world) { return AdsService::Install(world); }
+AdsService& Ads(World& world) {
+    return AdsService::Install(world);
+}
 
 bool AdsService::IsAdUnitId(std::string_view id) {
     constexpr std::string_view kPrefix = "ca-app-pub-";
     if (!id.starts_with(kPrefix)) return false;
     id.remove_prefix(kPrefix.size());
     const size_t slash = id.find('/');
-    return slash != std::string_view::npos && Digits(id.substr(0, slash), 16) && Digits(id.substr(slash + 1), 10);
+    return slash != std::string_view::npos && Digits(id.substr(0, slash), 16) &&
+           Digits(id.substr(slash + 1), 10);
 }
 
 // ---- the SDK ------------------------------------------------------------------------------
@@ -95,7 +102,7 @@ void AdsService::SetRequestConfiguration(RequestConfiguration config) {
     std::string line = "request configuration: child-directed ";
     line += config.tagForChildDirectedTreatment == TagForChildDirectedTreatment::Unspecified ? "unspecified"
             : config.tagForChildDirectedTreatment == TagForChildDirectedTreatment::True      ? "true"
-                                                                                               : "false";
+                                                                                             : "false";
     line += ", test devices";
     for (const std::string& id : config.testDeviceIds)
         line += " " + id;
@@ -118,8 +125,10 @@ void AdsService::RunOnMainThread(std::function<void()> action) {
     if (action) Later(std::move(action));
 }
 
-void AdsService::Load(AdFormat format, const std::string& adUnitId, const AdRequest& request, AdLoadCallback done) {
-    std::string line = std::string("load ") + (format == AdFormat::Rewarded ? "rewarded " : "rewarded interstitial ") +
+void AdsService::Load(AdFormat format, const std::string& adUnitId, const AdRequest& request,
+                      AdLoadCallback done) {
+    std::string line = std::string("load ") +
+                       (format == AdFormat::Rewarded ? "rewarded " : "rewarded interstitial ") +
                        (adUnitId.empty() ? "(no unit id)" : adUnitId) + ", keywords:";
     for (const std::string& k : request.keywords)
         line += " " + k;
@@ -280,8 +289,10 @@ void AdsService::Play(float dt) {
         if (reward) reward(kReward);
         return;
     }
-    if (!panel_.finished && panel_.closeShown && ads_[showing_->ad - 1].mode == AdsMode::CloseEarly) return Close();
-    if (panel_.finished && simulatedViewer_ && showing_->afterEnd + kPlayEpsilon >= timing_.dismissAfterSeconds)
+    if (!panel_.finished && panel_.closeShown && ads_[showing_->ad - 1].mode == AdsMode::CloseEarly)
+        return Close();
+    if (panel_.finished && simulatedViewer_ &&
+        showing_->afterEnd + kPlayEpsilon >= timing_.dismissAfterSeconds)
         Close();
 }
 
@@ -308,7 +319,8 @@ void AdsService::Close() {
 void AdsService::Fail(uint32_t id, std::string message) {
     // Reported on the next frame, as a real SDK does from its own thread.
     Later([this, id, message = std::move(message)] {
-        if (auto& e = ads_[id - 1].events; e.OnAdFullScreenContentFailed) e.OnAdFullScreenContentFailed(AdError{message});
+        if (auto& e = ads_[id - 1].events; e.OnAdFullScreenContentFailed)
+            e.OnAdFullScreenContentFailed(AdError{message});
     });
 }
 

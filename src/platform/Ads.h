@@ -119,11 +119,11 @@ using AdLoadCallback = std::function<void(AdHandle ad, const AdError* error)>;
 
 // How long things take, in seconds of the world's unscaled clock.
 struct AdsTiming {
-    float loadSeconds = 1;           // every mode but slow
-    float slowLoadSeconds = 20;      // slow: longer than the 14.8 s a second request waits
-    float videoSeconds = 10;         // the video's length
-    float closeAfterSeconds = 5;     // the close control appears
-    float dismissAfterSeconds = 1;   // the simulated viewer closes a finished video
+    float loadSeconds = 1;          // every mode but slow
+    float slowLoadSeconds = 20;     // slow: longer than the 14.8 s a second request waits
+    float videoSeconds = 10;        // the video's length
+    float closeAfterSeconds = 5;    // the close control appears
+    float dismissAfterSeconds = 1;  // the simulated viewer closes a finished video
 };
 
 // The video on screen, for the renderer.

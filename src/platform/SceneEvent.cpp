@@ -31,7 +31,8 @@ void FieldCodec<SceneEvent>::Read(SceneEvent& v, const Json& j, const RefResolve
         const std::string at = "listener " + std::to_string(i) + ": ";
         if (!e.is_object() || !e.contains("target") || !e.contains("component") || !e.contains("operation") ||
             !e["component"].is_string() || !e["operation"].is_string())
-            throw FieldError(at + "expected {\"target\": ..., \"component\": \"Type\", \"operation\": \"Name\"}");
+            throw FieldError(at +
+                             "expected {\"target\": ..., \"component\": \"Type\", \"operation\": \"Name\"}");
         SceneListener l;
         try {
             l.target = detail::ReadObjectRef(e["target"], resolve);
@@ -42,7 +43,8 @@ void FieldCodec<SceneEvent>::Read(SceneEvent& v, const Json& j, const RefResolve
         l.operation = e["operation"].get<std::string>();
         if (!l.target) throw FieldError(at + "no target object");
         const Component* c = Bound(l);
-        if (!c) throw FieldError(at + "object '" + l.target->Path() + "' has no " + l.component + " component");
+        if (!c)
+            throw FieldError(at + "object '" + l.target->Path() + "' has no " + l.component + " component");
         if (!c->type() || !c->type()->FindOperation(l.operation))
             throw FieldError(at + l.component + " has no operation '" + l.operation + "'");
         out.push_back(std::move(l));

@@ -2,7 +2,8 @@
 // an operation of a component on some object; raising the event calls them in order.
 //
 //     {"type": "GoogleAdMobController",
-//      "OnAdClosedEvent": [{"target": {"ref": "Canvas"}, "component": "UIManager", "operation": "MakeNoNetFalse"}]}
+//      "OnAdClosedEvent": [{"target": {"ref": "Canvas"}, "component": "UIManager", "operation":
+//      "MakeNoNetFalse"}]}
 //
 //     SceneEvent OnAdClosedEvent;      // a field, described like any other
 //     OnAdClosedEvent.Invoke();        // listeners whose object or component is gone are skipped

@@ -48,7 +48,8 @@ struct Key {
 std::optional<std::string> Keyword(const std::string& s) {
     if (s.empty()) return "is empty";
     if (s.size() > 80) return "is longer than 80 characters";
-    if (std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+    if (std::any_of(s.begin(), s.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
         return "holds a control character";
     if (s.front() == ' ' || s.back() == ' ') return "starts or ends with a space";
     return std::nullopt;
@@ -73,7 +74,8 @@ Settings ParseSettings(const Json& json, std::string_view display, std::vector<S
     Settings s;
     const std::string file(display);
     if (!json.is_object()) {
-        problems.push_back({"", file + ": expected an object of settings, got " + TypeName(json), "its settings"});
+        problems.push_back(
+            {"", file + ": expected an object of settings, got " + TypeName(json), "its settings"});
         return s;
     }
     const auto problem = [&](const Key& key, const std::string& why) {

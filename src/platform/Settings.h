@@ -50,7 +50,8 @@ struct SettingsProblem {
 
 // Reads a parsed settings file; `display` is the file's name in problems. Unknown keys are problems
 // too, so a misspelt key never goes unnoticed.
-Settings ParseSettings(const nlohmann::json& json, std::string_view display, std::vector<SettingsProblem>& problems);
+Settings ParseSettings(const nlohmann::json& json, std::string_view display,
+                       std::vector<SettingsProblem>& problems);
 
 // The form checks, each true when `text` has that form.
 bool IsHexDeviceId(std::string_view text);  // 32 hexadecimal characters

@@ -19,7 +19,8 @@ using Self = Ref<GoogleAdMobController>;
 // The paid event's line: "<what> (currency: USD, value: 12000", exactly so, without a closing
 // parenthesis.
 std::string PaidLine(const char* what, const AdValue& value) {
-    return std::string(what) + " (currency: " + value.currencyCode + ", value: " + std::to_string(value.value);
+    return std::string(what) + " (currency: " + value.currencyCode +
+           ", value: " + std::to_string(value.value);
 }
 
 // A reward amount as a decimal number: 10, 2.5.
@@ -30,7 +31,8 @@ std::string Decimal(double amount) {
 }
 
 void ShowBusy(bool visible) {
-    if (UIManager* ui = UIManager::instance.get(); ui && ui->loadingCircle) ui->loadingCircle->SetActive(visible);
+    if (UIManager* ui = UIManager::instance.get(); ui && ui->loadingCircle)
+        ui->loadingCircle->SetActive(visible);
 }
 
 // The routing table, in the order it is tried.
@@ -242,45 +244,49 @@ void GoogleAdMobController::ShowSplashAd() {
 void GoogleAdMobController::RequestAndLoadRewardedInterstitialAd() {
     PrintStatus("Requesting Rewarded Interstitial ad.");
     const Self self(this);
-    Ads(world()).Load(
-        AdFormat::RewardedInterstitial, world().settings().rewardedInterstitialAdUnitId.value_or(""),
-        CreateAdRequest(), [self](AdHandle ad, const AdError* error) {
-            if (!self) return;
-            if (error) {
-                self->PrintStatus("Rewarded intersitial ad failed to load with error: " + error->GetMessage());
-                return;
-            }
-            if (!ad) {
-                self->PrintStatus("Rewarded intersitial ad failed to load.");
-                return;
-            }
-            self->PrintStatus("Rewarded interstitial ad loaded.");
-            self->rewardedInterstitialAd = ad;
-            AdEvents* events = Ads(self->world()).Events(ad);
-            if (!events) return;
-            events->OnAdFullScreenContentOpened = [self] {
-                if (!self) return;
-                self->PrintStatus("Rewarded intersitial ad opening.");
-                self->OnAdOpeningEvent.Invoke();
-            };
-            events->OnAdFullScreenContentClosed = [self] {
-                if (!self) return;
-                self->PrintStatus("Rewarded intersitial ad closed.");
-                self->OnAdClosedEvent.Invoke();
-            };
-            events->OnAdImpressionRecorded = [self] {
-                if (self) self->PrintStatus("Rewarded intersitial ad recorded an impression.");
-            };
-            events->OnAdClicked = [self] {
-                if (self) self->PrintStatus("Rewarded intersitial ad recorded a click.");
-            };
-            events->OnAdFullScreenContentFailed = [self](const AdError& e) {
-                if (self) self->PrintStatus("Rewarded intersitial ad failed to show with error: " + e.GetMessage());
-            };
-            events->OnAdPaid = [self](const AdValue& value) {
-                if (self) self->PrintStatus(PaidLine("Rewarded intersitial ad received a paid event.", value));
-            };
-        });
+    Ads(world()).Load(AdFormat::RewardedInterstitial,
+                      world().settings().rewardedInterstitialAdUnitId.value_or(""), CreateAdRequest(),
+                      [self](AdHandle ad, const AdError* error) {
+                          if (self) self->HandleRewardedInterstitialLoad(ad, error);
+                      });
+}
+
+void GoogleAdMobController::HandleRewardedInterstitialLoad(AdHandle ad, const AdError* error) {
+    if (error) {
+        PrintStatus("Rewarded intersitial ad failed to load with error: " + error->GetMessage());
+        return;
+    }
+    if (!ad) {
+        PrintStatus("Rewarded intersitial ad failed to load.");
+        return;
+    }
+    PrintStatus("Rewarded interstitial ad loaded.");
+    rewardedInterstitialAd = ad;
+    AdEvents* events = Ads(world()).Events(ad);
+    if (!events) return;
+    const Self self(this);
+    events->OnAdFullScreenContentOpened = [self] {
+        if (!self) return;
+        self->PrintStatus("Rewarded intersitial ad opening.");
+        self->OnAdOpeningEvent.Invoke();
+    };
+    events->OnAdFullScreenContentClosed = [self] {
+        if (!self) return;
+        self->PrintStatus("Rewarded intersitial ad closed.");
+        self->OnAdClosedEvent.Invoke();
+    };
+    events->OnAdImpressionRecorded = [self] {
+        if (self) self->PrintStatus("Rewarded intersitial ad recorded an impression.");
+    };
+    events->OnAdClicked = [self] {
+        if (self) self->PrintStatus("Rewarded intersitial ad recorded a click.");
+    };
+    events->OnAdFullScreenContentFailed = [self](const AdError& e) {
+        if (self) self->PrintStatus("Rewarded intersitial ad failed to show with error: " + e.GetMessage());
+    };
+    events->OnAdPaid = [self](const AdValue& value) {
+        if (self) self->PrintStatus(PaidLine("Rewarded intersitial ad received a paid event.", value));
+    };
 }
 
 void GoogleAdMobController::ShowRewardedInterstitialAd() {

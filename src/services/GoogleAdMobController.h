@@ -79,6 +79,7 @@ private:
     void OnAppStateChanged(AppState state);
     AdRequest CreateAdRequest() const;
     void HandleRewardedLoad(AdHandle ad, const AdError* error);
+    void HandleRewardedInterstitialLoad(AdHandle ad, const AdError* error);
     Routine ShowEarly();
     Routine ShowLate(float wait);
     void ShowWithReward(AdHandle ad);

@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Args.h"
+#include "app/GameSession.h"
 #include "app/Headless.h"
+#include "platform/Ads.h"
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
@@ -165,6 +167,7 @@ TEST(ArgsTest, DefaultsAndValues) {
     EXPECT_EQ(a.seed, 1u);
     EXPECT_EQ(a.contentDir, fs::path(MOBRIX_CONTENT_DIR));
     EXPECT_FALSE(a.offline || a.dumpPrefs || a.dumpScene);
+    EXPECT_EQ(a.ads, std::nullopt) << "the content's setting decides";
 
     Args b;
     ASSERT_FALSE(ParseArgs({"--dump-scene",
@@ -197,6 +200,17 @@ TEST(ArgsTest, DefaultsAndValues) {
     EXPECT_EQ(b.logFile, fs::path("run.log"));
     EXPECT_EQ(b.contentDir, fs::path("c"));
     EXPECT_TRUE(b.offline && b.dumpPrefs && b.dumpScene);
+
+    for (const auto& [name, mode] : {std::pair{"fill", AdsMode::Fill},
+                                     {"nofill", AdsMode::NoFill},
+                                     {"load-error", AdsMode::LoadError},
+                                     {"show-error", AdsMode::ShowError},
+                                     {"close-early", AdsMode::CloseEarly},
+                                     {"slow", AdsMode::Slow}}) {
+        Args c;
+        ASSERT_FALSE(ParseArgs({"--headless", "--scene", "3", "--ads", name}, c));
+        EXPECT_EQ(c.ads, mode) << name;
+    }
 }
 
 TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
@@ -223,6 +237,8 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         {{"--headless", "--scene", "3", "--dt", "1.01"}, "--dt must be more than 0 and at most 1"},
         {{"--headless", "--scene", "3", "--seconds", "-0.5"}, "--seconds must not be negative"},
         {{"--headless", "--scene", "3", "--seed", "1", "--seed", "2"}, "--seed is given twice"},
+        {{"--headless", "--scene", "3", "--ads", "sometimes"},
+         "--ads: 'sometimes' is not an ads mode (fill, nofill, load-error, show-error, close-early or slow)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -260,6 +276,70 @@ TEST_F(RunnerTest, BadContentExitsTwoWithOneLine) {
     }
     fs::remove(content_ / "scenes.json");
     ExpectOneErrorLine(Run({"--scene", "0"}), "scenes.json: cannot read the file");
+}
+
+// The shipped settings with one value changed.
+std::string SettingsWith(const std::string& key, const json& value) {
+    json settings = json::parse(ReadFile(fs::path(MOBRIX_CONTENT_DIR) / "settings.json"));
+    settings[key] = value;
+    return settings.dump();
+}
+
+TEST_F(RunnerTest, ABadSettingExitsTwoWithOneLineNamingTheFileAndTheKey) {
+    struct Case {
+        std::string key;
+        json value;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"rewardedAdUnitId", "ca-app-pub-12345678/123",
+         "is not an ad unit id (ca-app-pub-<16 digits>/<10 digits>)"},
+        {"rewardedInterstitialAdUnitId", "ca-app-pub-1234567890123456-1234567890", "is not an ad unit id"},
+        {"testDeviceId", "F948F72E15F9FB045FD86180EC8213C", "is not a device id (32 hexadecimal characters)"},
+        {"testDeviceId", "Z948F72E15F9FB045FD86180EC8213CD",
+         "is not a device id (32 hexadecimal characters)"},
+        {"pushAppId", "a9dffc25-f93c-4a93-b713_872f9095e220",
+         "is not a UUID (8-4-4-4-12 hexadecimal digits)"},
+        {"storePageAddress", "market://details?id=dev.mobrix.game",
+         "is not a store page address: not an http:// or https:// address"},
+        {"ads", "always", "is not an ads mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + ": " + c.value.dump());
+        WriteFile(content_ / "settings.json", SettingsWith(c.key, c.value));
+        const RunResult r = Run({"--scene", "0", "--frames", "1"});
+        ExpectOneErrorLine(r,
+                           "mobrix: settings.json: key '" + c.key + "': " + c.value.dump() + " " + c.problem);
+        EXPECT_TRUE(r.log.empty()) << "the game never started";
+    }
+}
+
+TEST_F(RunnerTest, TheWindowPlaysOnWithoutABadSettingAndTheFlagChoosesTheAdsMode) {
+    WriteFile(content_ / "settings.json", SettingsWith("pushAppId", "1234"));
+    GameSession game;
+    game.log().Quiet();
+    SessionConfig config;
+    config.contentDir = content_;
+    config.strictSettings = false;
+    config.registerExtra = [](ComponentRegistry& r) { r.Add<Probe>("Probe"); };
+    ASSERT_EQ(game.Start(config), std::nullopt);
+    EXPECT_EQ(
+        game.log().Lines().front(),
+        "Settings: settings.json: key 'pushAppId': \"1234\" is not a UUID (8-4-4-4-12 hexadecimal digits); "
+        "playing on without push notifications");
+    EXPECT_FALSE(game.world().settings().pushAppId);
+    EXPECT_TRUE(game.world().settings().rewardedAdUnitId) << "only the bad value is left out";
+    EXPECT_EQ(Ads(game.world()).mode(), AdsMode::Fill) << "the shipped setting";
+
+    WriteFile(content_ / "settings.json", SettingsWith("ads", "nofill"));
+    for (const auto& [flag, mode] :
+         {std::pair{std::optional<AdsMode>{}, AdsMode::NoFill}, {AdsMode::Slow, AdsMode::Slow}}) {
+        GameSession chosen;
+        chosen.log().Quiet();
+        config.ads = flag;
+        ASSERT_EQ(chosen.Start(config), std::nullopt);
+        EXPECT_EQ(Ads(chosen.world()).mode(), mode);
+    }
 }
 
 TEST_F(RunnerTest, FollowsTheGamesSceneLoadsAndStopsAtABrokenOne) {

@@ -157,11 +157,12 @@ struct LevelScreen : TestWorld {
         }
     }
 
-    // The first scene (unless told otherwise), then level `buildIndex`, up to its first frame.
+    // The first scene (unless told otherwise) with its services set up, then level `buildIndex`,
+    // up to its first frame.
     void Play(int buildIndex, bool withServices = true) {
         if (withServices) {
             EXPECT_FALSE(world.LoadSceneNow(0));
-            Frame();
+            Frames(2);  // the ad service answers its initialisation on the second
         }
         EXPECT_FALSE(world.LoadSceneNow(buildIndex));
         log.Clear();
@@ -483,7 +484,7 @@ TEST(LevelScreen, SkipShowsTheNoNetworkNoticeForOneSecondOrAsksForTheVideo) {
         s.ui().skiplevel();
         ASSERT_EQ(s.Sent("Mobrix_Skip").size(), 1u) << "logged at once";
         s.Frames(23);
-        EXPECT_EQ(GoogleAdMobController::instance->rewardType, "none");
+        EXPECT_EQ(GoogleAdMobController::instance->rewardType, "") << "unset until the screen asks";
         s.Frame();  // 0.4 s
         EXPECT_EQ(GoogleAdMobController::instance->rewardType, "SkipReward");
         EXPECT_EQ(s.ui().loadingCircle->activeSelf(), c.reachable);

@@ -67,17 +67,22 @@ struct AdsWorld {
     // Every event of `ad` as "<frame> <event>".
     void Listen(AdHandle ad) {
         AdEvents& e = *ads().Events(ad);
-        const auto note = [this](std::string what) { events.push_back(std::to_string(frame()) + " " + what); };
+        const auto note = [this](std::string what) {
+            events.push_back(std::to_string(frame()) + " " + what);
+        };
         e.OnAdFullScreenContentOpened = [=] { note("opened"); };
         e.OnAdImpressionRecorded = [=] { note("impression"); };
-        e.OnAdPaid = [=](const AdValue& v) { note("paid " + v.currencyCode + " " + std::to_string(v.value)); };
+        e.OnAdPaid = [=](const AdValue& v) {
+            note("paid " + v.currencyCode + " " + std::to_string(v.value));
+        };
         e.OnAdClicked = [=] { note("click"); };
         e.OnAdFullScreenContentFailed = [=](const AdError& err) { note("failed: " + err.GetMessage()); };
         e.OnAdFullScreenContentClosed = [=] { note("closed"); };
     }
     void Show(AdHandle ad) {
         ads().Show(ad, [this](const Reward& r) {
-            events.push_back(std::to_string(frame()) + " reward " + r.type + " " + std::to_string(static_cast<int>(r.amount)));
+            events.push_back(std::to_string(frame()) + " reward " + r.type + " " +
+                             std::to_string(static_cast<int>(r.amount)));
         });
     }
 
@@ -108,14 +113,16 @@ TEST(AdsTest, ALoadAnswersAfterItsLatencyAsTheModeAndTheRequestSay) {
     const Case cases[] = {
         {"fill", AdsMode::Fill, kUnit, true, true, "", 1},
         {"nofill: no ad and no error", AdsMode::NoFill, kUnit, true, false, "", 1},
-        {"load-error", AdsMode::LoadError, kUnit, true, false, "Internal error: the ad server answered with an error.", 1},
+        {"load-error", AdsMode::LoadError, kUnit, true, false,
+         "Internal error: the ad server answered with an error.", 1},
         {"show-error loads", AdsMode::ShowError, kUnit, true, true, "", 1},
         {"close-early loads", AdsMode::CloseEarly, kUnit, true, true, "", 1},
         {"slow", AdsMode::Slow, kUnit, true, true, "", 20},
-        {"no network", AdsMode::Fill, kUnit, false, false, "Network error: no connection to the ad server.", 1},
-        {"no unit id", AdsMode::Fill, "", true, false, "Invalid request: no ad unit id.", 1},
-        {"malformed unit id", AdsMode::Fill, "ca-app-pub-123/456", true, false, "Invalid request: malformed ad unit id.",
+        {"no network", AdsMode::Fill, kUnit, false, false, "Network error: no connection to the ad server.",
          1},
+        {"no unit id", AdsMode::Fill, "", true, false, "Invalid request: no ad unit id.", 1},
+        {"malformed unit id", AdsMode::Fill, "ca-app-pub-123/456", true, false,
+         "Invalid request: malformed ad unit id.", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,14 +152,26 @@ TEST(AdsTest, AVideoOpensPlaysAndEndsAsItsModeAndItsViewerSay) {
     const Strings watched{At(11.02, "reward coins 10"), At(12.02, "closed")};
     const Case cases[] = {
         {"watched to the end, the viewer closes it", AdsMode::Fill, true, {}, watched},
-        {"close-early: closed when the close control shows", AdsMode::CloseEarly, true, {}, {At(6.02, "closed")}},
-        {"the player closes it at 7 s: no reward", AdsMode::Fill, false, {{7, kOnClose}}, {At(7.03, "closed")}},
+        {"close-early: closed when the close control shows",
+         AdsMode::CloseEarly,
+         true,
+         {},
+         {At(6.02, "closed")}},
+        {"the player closes it at 7 s: no reward",
+         AdsMode::Fill,
+         false,
+         {{7, kOnClose}},
+         {At(7.03, "closed")}},
         {"before the close control shows, its corner is video; the player closes it after the end",
          AdsMode::Fill,
          false,
          {{3, kOnClose}, {13, kOnClose}},
          {At(3.02, "click"), At(11.02, "reward coins 10"), At(13.03, "closed")}},
-        {"a tap on the video is a click", AdsMode::Fill, true, {{2, kOnVideo}}, {At(2.02, "click"), watched[0], watched[1]}},
+        {"a tap on the video is a click",
+         AdsMode::Fill,
+         true,
+         {{2, kOnVideo}},
+         {At(2.02, "click"), watched[0], watched[1]}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,8 +212,9 @@ TEST(AdsTest, ThePanelCountsDownAndShowsTheCloseControlAfterFiveSeconds) {
         bool closeShown;
         bool finished;
     };
-    for (const Sample& at : {Sample{0.5, 10, false, false}, Sample{4.9, 6, false, false}, Sample{5.0, 5, true, false},
-                             Sample{9.5, 1, true, false}, Sample{10.0, 0, true, true}, Sample{30, 0, true, true}}) {
+    for (const Sample& at :
+         {Sample{0.5, 10, false, false}, Sample{4.9, 6, false, false}, Sample{5.0, 5, true, false},
+          Sample{9.5, 1, true, false}, Sample{10.0, 0, true, true}, Sample{30, 0, true, true}}) {
         s.RunUntil(opened + at.after);
         SCOPED_TRACE(at.after);
         const AdPanel* p = s.ads().panel();
@@ -245,14 +265,16 @@ TEST(AdsTest, AnAdThatCannotBeShownSaysWhyOnTheNextFrame) {
     s.Show(first);
     s.Show(second);
     s.Frame();
-    EXPECT_EQ(s.events, Strings{std::to_string(s.frame()) + " failed: Another full-screen ad is already showing."});
+    EXPECT_EQ(s.events,
+              Strings{std::to_string(s.frame()) + " failed: Another full-screen ad is already showing."});
     EXPECT_TRUE(s.ads().CanShowAd(second)) << "it was never shown, so it still can be";
 }
 
 TEST(AdsTest, TheBackgroundHoldsTheVideoAndEachChangeIsHeardOnce) {
     AdsWorld s;
     Strings heard;
-    s.ads().SubscribeAppStateChanged([&](AppState state) { heard.push_back(std::string(AppStateName(state))); });
+    s.ads().SubscribeAppStateChanged(
+        [&](AppState state) { heard.push_back(std::string(AppStateName(state))); });
     const AdHandle ad = s.LoadOne();
     s.Show(ad);
     s.Frame();
@@ -282,22 +304,26 @@ TEST(AdsTest, SetUpCallsAreRecordedAndAnsweredOnTheNextFrame) {
     s.ads().RunOnMainThread([&] { answers.push_back("ran"); });
     EXPECT_TRUE(answers.empty());
     s.Frame();
-    EXPECT_EQ(answers, (Strings{"initialized", "The ad inspector is unavailable: there is no ad network to inspect.",
-                                "ran"}));
-    EXPECT_EQ(s.ads().calls(), (Strings{"pause on background: true",
-                                        "request configuration: child-directed unspecified, test devices SIMULATOR ABC",
-                                        "initialize", "consent string 3: xyz", "CCPA 4: opted in", "open ad inspector",
-                                        "run on main thread"}));
+    EXPECT_EQ(answers,
+              (Strings{"initialized", "The ad inspector is unavailable: there is no ad network to inspect.",
+                       "ran"}));
+    EXPECT_EQ(s.ads().calls(),
+              (Strings{"pause on background: true",
+                       "request configuration: child-directed unspecified, test devices SIMULATOR ABC",
+                       "initialize", "consent string 3: xyz", "CCPA 4: opted in", "open ad inspector",
+                       "run on main thread"}));
     EXPECT_EQ(s.ads().pauseOnBackground(), true);
 }
 
 TEST(AdsTest, AdUnitIdsHaveTheSdkForm) {
-    for (const char* good : {"ca-app-pub-1234567890123456/1234567890", "ca-app-pub-0000000000000000/0000000000"})
+    for (const char* good :
+         {"ca-app-pub-1234567890123456/1234567890", "ca-app-pub-0000000000000000/0000000000"})
         EXPECT_TRUE(AdsService::IsAdUnitId(good)) << good;
-    for (const char* bad : {"", "ca-app-pub-1234567890123456", "ca-app-pub-123456789012345/1234567890",
-                            "ca-app-pub-1234567890123456/123456789", "ca-app-pub-12345678901234567/1234567890",
-                            "ca-app-pub-1234567890123456~1234567890", "ca-app-pub-123456789012345a/1234567890",
-                            "CA-APP-PUB-1234567890123456/1234567890", " ca-app-pub-1234567890123456/1234567890"})
+    for (const char* bad :
+         {"", "ca-app-pub-1234567890123456", "ca-app-pub-123456789012345/1234567890",
+          "ca-app-pub-1234567890123456/123456789", "ca-app-pub-12345678901234567/1234567890",
+          "ca-app-pub-1234567890123456~1234567890", "ca-app-pub-123456789012345a/1234567890",
+          "CA-APP-PUB-1234567890123456/1234567890", " ca-app-pub-1234567890123456/1234567890"})
         EXPECT_FALSE(AdsService::IsAdUnitId(bad)) << bad;
 }
 

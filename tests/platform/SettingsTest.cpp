@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TempContentTest.h"
 #include "platform/Content.h"
 #include "platform/Settings.h"
-#include "TempContentTest.h"
 
 namespace mobrix {
 namespace {
@@ -70,7 +70,8 @@ TEST(SettingsTest, EachBadValueIsOneLineNamingTheFileAndTheKeyAndStaysUnset) {
          "settings.json: key 'rewardedAdUnitId': \"ca-app-pub-123/456\" is not an ad unit id "
          "(ca-app-pub-<16 digits>/<10 digits>)"},
         {"rewardedInterstitialAdUnitId", "1234567890123456/1234567890",
-         "settings.json: key 'rewardedInterstitialAdUnitId': \"1234567890123456/1234567890\" is not an ad unit id "
+         "settings.json: key 'rewardedInterstitialAdUnitId': \"1234567890123456/1234567890\" is not an ad "
+         "unit id "
          "(ca-app-pub-<16 digits>/<10 digits>)"},
         {"rewardedAdUnitId", nullptr, "settings.json: key 'rewardedAdUnitId': missing"},
         {"testDeviceId", "0123456789abcdef0123456789abcde",
@@ -92,9 +93,11 @@ TEST(SettingsTest, EachBadValueIsOneLineNamingTheFileAndTheKeyAndStaysUnset) {
          "settings.json: key 'storePageAddress': \"https://\" is not a store page address: no host"},
         {"storePageAddress", 7, "settings.json: key 'storePageAddress': expected a string, got a number"},
         {"requestKeyword", "", "settings.json: key 'requestKeyword': \"\" is empty"},
-        {"requestKeyword", "two\nlines", "settings.json: key 'requestKeyword': \"two\\nlines\" holds a control character"},
+        {"requestKeyword", "two\nlines",
+         "settings.json: key 'requestKeyword': \"two\\nlines\" holds a control character"},
         {"notificationTitles", Json::array({"One", "Two"}),
-         "settings.json: key 'notificationTitles': expected an array of 5 titles (one per message), got 2 of them"},
+         "settings.json: key 'notificationTitles': expected an array of 5 titles (one per message), got 2 of "
+         "them"},
         {"notificationTitles", Json::array({"One", "Two", "", "Four", "Five"}),
          "settings.json: key 'notificationTitles': title 2: \"\" is empty"},
         {"ads", "sometimes",
@@ -139,7 +142,8 @@ TEST_F(SettingsFileTest, AFolderWithoutTheFileHasNoSettingsAndABrokenFileIsOnePr
     Write("settings.json", "{\"ads\": \"fill\",\n");
     content.LoadSettings(problems);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_TRUE(problems[0].line.starts_with("settings.json: line 2, column 1: malformed JSON")) << problems[0].line;
+    EXPECT_TRUE(problems[0].line.starts_with("settings.json: line 2, column 1: malformed JSON"))
+        << problems[0].line;
 }
 
 }  // namespace
