@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "platform/Ads.h"
-#include "platform/ComponentRegistry.h"
 #include "platform/Device.h"
 #include "platform/EngineComponents.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
 #include "platform/World.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
@@ -27,9 +25,8 @@ const Vec2 kOnVideo{360, 640};
 
 using Strings = std::vector<std::string>;
 
-struct AdsWorld {
-    AdsWorld() : world(registry, prefs, log) {
-        log.Quiet();
+struct AdsWorld : TestWorld {
+    AdsWorld() {
         InstallEngineSystems(world);
         world.GetSystem<Device>()->ForceReachable(true);
     }
@@ -86,10 +83,6 @@ struct AdsWorld {
         });
     }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     std::string error;
     int answeredAt = 0;
     Strings events;

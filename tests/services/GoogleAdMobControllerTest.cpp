@@ -17,26 +17,23 @@
 #include <utility>
 #include <vector>
 
-#include "app/GameSession.h"
-#include "app/InputScript.h"
 #include "characters/Reward5X.h"
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
+#include "game/ContentRun.h"
 #include "game/GameComponents.h"
+#include "game/LevelFixture.h"
 #include "platform/Ads.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Device.h"
 #include "platform/EngineComponents.h"
-#include "platform/Log.h"
-#include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
 #include "services/GoogleAdMobController.h"
+#include "support/TestWorld.h"
 
 namespace mobrix {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr float kDt = 1.0f / 60;
 constexpr const char* kDeviceId = "0123456789ABCDEF0123456789ABCDEF";
@@ -67,10 +64,8 @@ Settings TestSettings() {
     return s;
 }
 
-struct AdWorld {
-    explicit AdWorld(AdsMode mode = AdsMode::Fill, Settings settings = TestSettings())
-        : world(registry, prefs, log) {
-        log.Quiet();
+struct AdWorld : TestWorld {
+    explicit AdWorld(AdsMode mode = AdsMode::Fill, Settings settings = TestSettings()) {
         RegisterGame(registry);
         registry.Add<Receiver>("Receiver");
         InstallEngineSystems(world);
@@ -130,14 +125,8 @@ struct AdWorld {
         }
         return out;
     }
-    int Count(const std::string& line) const {
-        return static_cast<int>(std::count(log.Lines().begin(), log.Lines().end(), line));
-    }
+    int Count(const std::string& line) const { return CountLines(log, line); }
 
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    World world;
     Ref<Receiver> receiver;
 };
 
@@ -164,7 +153,7 @@ TEST(AdController, FirstFrameSetsUpTheServiceInOrderAndLoadsNothing) {
                            "initialize", "subscribe app state", "consent 1: true", "consent 2: true",
                            "consent string 3: knEuypUujpdoz", "CCPA 4: opted in"}));
         EXPECT_TRUE(s.log.Lines().empty());
-        s.Run(120);
+        s.Frames(120);
         EXPECT_EQ(s.log.Lines(), Strings{"Initialization complete."});
         EXPECT_TRUE(s.ads().loads().empty()) << "nothing is preloaded";
 
@@ -413,36 +402,24 @@ TEST(AdController, TheFrameRateReadoutConvergesOnTheSteadyRateAndIsOffInTheShipp
         EXPECT_EQ(GoogleAdMobController::FpsText(seconds), text) << seconds;
 
     {
-        GameSession game;
-        game.log().Quiet();
-        SessionConfig config;
-        config.contentDir = MOBRIX_CONTENT_DIR;
-        config.startScene = SavedKeys::kFirstLevelBuildIndex;
-        config.sceneFile = fs::path(MOBRIX_CONTENT_DIR) / "tests" / "fps_meter.json";
-        ASSERT_FALSE(game.Start(config));
-        GameObject* readout = game.world().Find("FpsCanvas/Fps");
+        ContentRun run("fps_meter");  // a readout in its own corner, on
+        ASSERT_EQ(run.error, std::nullopt);
+        GameObject* readout = run.world().Find("FpsCanvas/Fps");
         ASSERT_NE(readout, nullptr);
         EXPECT_FALSE(readout->activeSelf());
-        game.Frame(kDt);
+        run.Frames(1);
         EXPECT_TRUE(readout->activeSelf()) << "the readout shows itself";
-        EXPECT_EQ(readout->GetComponent<Text>()->text, "600 fps") << "a tenth of the first frame's time";
-        int frames = 1;
-        while (readout->GetComponent<Text>()->text != "60 fps" && frames < 600) {
-            game.Frame(kDt);
-            ++frames;
-        }
-        EXPECT_EQ(frames, 46);
-        for (int i = 0; i < 300; ++i)
-            game.Frame(kDt);
-        EXPECT_EQ(readout->GetComponent<Text>()->text, "60 fps") << "and stays there";
+        const Text& text = *readout->GetComponent<Text>();
+        EXPECT_EQ(text.text, "600 fps") << "a tenth of the first frame's time";
+        EXPECT_TRUE(run.RunUntil([&] { return text.text == "60 fps"; }, 10));
+        EXPECT_EQ(run.world().time.frameCount, 46u);
+        run.Frames(300);
+        EXPECT_EQ(text.text, "60 fps") << "and stays there";
     }  // one game at a time: the controller is the process's one shared instance
 
-    GameSession shipped;
-    shipped.log().Quiet();
-    SessionConfig start;
-    start.contentDir = MOBRIX_CONTENT_DIR;
-    ASSERT_FALSE(shipped.Start(start));
-    shipped.Frame(kDt);
+    ContentRun shipped(0);
+    ASSERT_EQ(shipped.error, std::nullopt);
+    shipped.Frames(1);
     ASSERT_TRUE(GoogleAdMobController::instance);
     EXPECT_FALSE(GoogleAdMobController::instance->showFpsMeter);
     EXPECT_EQ(GoogleAdMobController::instance->deltaTime, 0);
@@ -505,29 +482,27 @@ TEST(AdController, TheShippedSkipOfferMovesPastTheLevelOnlyForAWatchedVideo) {
     for (const Case& c : {Case{AdsMode::Fill, 4}, Case{AdsMode::NoFill, 3}, Case{AdsMode::LoadError, 3},
                           Case{AdsMode::CloseEarly, 3}, Case{AdsMode::ShowError, 3}}) {
         SCOPED_TRACE(AdsModeName(c.mode));
-        GameSession game;
-        game.log().Quiet();
-        SessionConfig config;
-        config.contentDir = MOBRIX_CONTENT_DIR;
-        config.ads = c.mode;
-        config.prepareWorld = [](World& w) { w.GetSystem<Device>()->ForceReachable(true); };
-        ASSERT_FALSE(game.Start(config));
-        InputScript script;
-        const int frames = 20 * 60;
-        // PLAY on the start screen, then SKIP on the level's top bar.
-        ASSERT_FALSE(script.Load(fs::path(MOBRIX_CONTENT_DIR) / "tests/inputs/skip_level.json", kDt, frames));
+        ContentRun run(0);
+        ASSERT_EQ(run.error, std::nullopt);
+        run.world().GetSystem<Device>()->ForceReachable(true);
+        Ads(run.world()).SetMode(c.mode);
+        run.Frames(30);
+        run.Tap(*run.world().Find("Canvas/Play"));
+        run.Frames(60);
+        ASSERT_EQ(run.world().activeSceneBuildIndex(), 3);
+        run.Tap(*run.world().Find("Canvas/TopBar/SkipButton"));
         bool busySeen = false;
-        for (int k = 1; k <= frames; ++k) {
-            ASSERT_FALSE(script.ApplyDue(k, game));
-            game.Frame(kDt);
-            GameObject* busy = game.world().Find("Canvas/LoadingCircle");
+        for (int k = 0; k < 20 * 60; ++k) {
+            run.Frames(1);
+            GameObject* busy = run.world().Find("Canvas/LoadingCircle");
             busySeen = busySeen || (busy && busy->activeSelf());
         }
         EXPECT_TRUE(busySeen);
-        EXPECT_EQ(game.prefs().GetInt(SavedKeys::LevelNo, SavedKeys::kFirstLevelBuildIndex), c.level);
-        EXPECT_EQ(game.world().activeSceneBuildIndex(), c.level);
-        EXPECT_FALSE(game.world().Find("Canvas/LoadingCircle")->activeSelf());
-        EXPECT_EQ(game.log().Contains("Rewarded ad granted a reward: SkipReward"), c.mode == AdsMode::Fill);
+        EXPECT_EQ(run.game.prefs().GetInt(SavedKeys::LevelNo, SavedKeys::kFirstLevelBuildIndex), c.level);
+        EXPECT_EQ(run.world().activeSceneBuildIndex(), c.level);
+        EXPECT_FALSE(run.world().Find("Canvas/LoadingCircle")->activeSelf());
+        EXPECT_EQ(run.CountLines("Rewarded ad granted a reward: SkipReward"),
+                  c.mode == AdsMode::Fill ? 1 : 0);
         EXPECT_EQ(GoogleAdMobController::instance->rewardType,
                   c.mode == AdsMode::Fill ? "none" : "SkipReward");
     }
