@@ -158,6 +158,10 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     config.startScene = args.scene.value_or(args.sceneFile ? SavedKeys::kFirstLevelBuildIndex : 0);
     config.sceneFile = args.sceneFile;
     config.offline = args.offline;
+    config.ads = args.ads;
+    // A bad setting is logged and the game plays on without what needed it.
+    config.strictSettings = false;
+    config.playerClosesAds = true;
     config.registerExtra = hooks.registerExtra;
     std::ostream* err = hooks.err;
     // A screenshot run outpaces real time, so its sounds would only pile up: it stays silent.
@@ -222,7 +226,12 @@ void DesktopGame::HandleEvents() {
                 finger(PointerPhase::Up, e.tfinger);
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer.LoseFocus();  // alt-tab mid-drag
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    pointer.LoseFocus();  // alt-tab mid-drag
+                    game_->SetForeground(false);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    game_->SetForeground(true);
+                }
                 break;
             default:
                 break;

@@ -38,6 +38,7 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     if (auto* device = world_->GetSystem<Device>()) device->SetOffline(config.offline);
     const std::optional<AdsMode> chosen = settings.ads ? ParseAdsMode(*settings.ads) : std::nullopt;
     Ads(*world_).SetMode(config.ads.value_or(chosen.value_or(AdsMode::Fill)));
+    Ads(*world_).SetSimulatedViewer(!config.playerClosesAds);
     world_->SetSettings(std::move(settings));
     content_->Attach(*world_);
     if (config.prepareWorld) config.prepareWorld(*world_);
@@ -46,6 +47,10 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
         return e;
     }
     return std::nullopt;
+}
+
+void GameSession::SetForeground(bool foreground) {
+    if (world_) Ads(*world_).SetAppState(foreground ? AppState::Foreground : AppState::Background);
 }
 
 void GameSession::Frame(float dt) {

@@ -49,6 +49,9 @@ struct SessionConfig {
     // A bad value in settings.json ends Start with its line (the headless runner); false: each is
     // logged and the game plays on without the service that needed it (the window, the page).
     bool strictSettings = true;
+    // A player is at the screen (the window, the page) and closes each video with its close
+    // control; without one (headless), a simulated viewer watches it to the end and closes it.
+    bool playerClosesAds = false;
     // Tests add component types of their own.
     std::function<void(ComponentRegistry&)> registerExtra;
     // What a front end plugs into the world before the first scene wakes (the sound device).
@@ -71,6 +74,9 @@ public:
     // Opens the store, registers the game, reads the scene list and the settings, and loads the
     // first scene.
     std::optional<std::string> Start(const SessionConfig& config);
+    // The window's focus or the page's visibility: the ad network hears of the game going to the
+    // background and coming back, as a phone's app would.
+    void SetForeground(bool foreground);
     // One frame: this frame's pointer state, then the simulation step.
     void Frame(float dt);
     // One fixed step as every front end runs it: the script's events due in it, then Frame(dt).

@@ -1,6 +1,6 @@
 // Web: the game in a browser page (Emscripten, WebGL2), built as mobrix.js + mobrix.wasm by the
 // `web` preset and loaded by web/index.html. The page hands the game its query string as a
-// command line (?scene=3 is --scene 3; also seed and offline) and a canvas with id "canvas".
+// command line (?scene=3 is --scene 3; also seed, offline and ads) and a canvas with id "canvas".
 //
 //     main()                       // opens the game, then the browser calls the loop every frame
 //     WebGame::Frame(realSeconds)  // as DesktopGame::Frame: GameSession::Advance, one draw
@@ -138,6 +138,10 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     config.seed = args.seed;
     config.startScene = args.scene.value_or(0);
     config.offline = args.offline;
+    config.ads = args.ads;
+    // A bad setting is logged to the console and the game plays on without what needed it.
+    config.strictSettings = false;
+    config.playerClosesAds = true;
     config.prepareWorld = [this](World& world) {
         std::string why;
         audio_ = SetUpGameSound<WebAudio>(world, why);
@@ -215,8 +219,10 @@ EM_BOOL WebGame::OnBlur(int, const EmscriptenFocusEvent*, void* self) {
     return EM_FALSE;
 }
 
+// A hidden page is an app sent to the background: the ad network hears of it both ways.
 EM_BOOL WebGame::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
     if (e->hidden) OnBlur(0, nullptr, self);
+    static_cast<WebGame*>(self)->game_->SetForeground(!e->hidden);
     return EM_FALSE;
 }
 

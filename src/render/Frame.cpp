@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "platform/Ads.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
@@ -68,6 +69,14 @@ UiMode ModeOfSprite(std::string_view sprite) {
     return UiMode::RoundedRect;
 }
 
+// The ad panel's colours and the bands of its picture (canvas pixels).
+constexpr Color kAdBackdrop{0.04f, 0.04f, 0.08f, 1};
+constexpr Color kAdProgress{1, 0.79f, 0.24f, 1};
+constexpr Color kAdEarned{0.30f, 0.85f, 0.39f, 1};
+constexpr float kAdPictureTop = 300;
+constexpr float kAdHorizon = 640;
+constexpr float kAdPictureBottom = 980;
+
 float Luminance(const Color& c) {
     return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
 }
@@ -124,6 +133,8 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
     }
     Flatten();
     BuildUi(world, font);
+    if (const AdsService* ads = world.GetSystem<AdsService>(); ads && ads->panel())
+        BuildAdPanel(*ads->panel(), font);
 }
 
 void FrameBuilder::Add(Pass pass, uint8_t shape, TextureId texture, const Instance& instance) {
@@ -282,6 +293,60 @@ void FrameBuilder::BuildUi(const World& world, const FontMetrics& font) {
                                {static_cast<float>(UiMode::Glyph), 0, outline, 0}});
             }
         }
+    }
+}
+
+// The ad network's video over everything: a picture that moves while it plays, what it says
+// about the reward, the progress bar, and the close control once it takes taps.
+void FrameBuilder::BuildAdPanel(const AdPanel& panel, const FontMetrics& font) {
+    const auto rect = [this](CanvasRect r, Color c, UiMode mode = UiMode::Rect, float radius = 0) {
+        ui_.push_back({{r.min.x, r.min.y, r.max.x, r.max.y},
+                       {0, 0, 0, 0},
+                       ToVec4(c),
+                       {static_cast<float>(mode), radius, 0, 0}});
+    };
+    const auto text = [&](const std::string& line, CanvasRect r, float size, Color c, TextAlignment align) {
+        glyphs_.clear();
+        LayoutText(font, line, size, align, r, glyphs_);
+        const float outline = Luminance(c) > 0.6f ? 0.12f : 0;
+        for (const PlacedGlyph& g : glyphs_) {
+            ui_.push_back({{g.min.x, g.min.y, g.max.x, g.max.y},
+                           g.uv,
+                           ToVec4(c),
+                           {static_cast<float>(UiMode::Glyph), 0, outline, 0}});
+        }
+    };
+    const float w = kCanvasWidth, h = kCanvasHeight;
+    rect({{0, 0}, {w, h}}, kAdBackdrop);
+    // The "video": a sunset whose sun crosses the sky once a video, and a road that scrolls.
+    const float t = panel.played;
+    rect({{0, kAdPictureTop}, {w, kAdHorizon}}, Color{0.42f, 0.25f, 0.63f, 1});
+    rect({{0, kAdHorizon}, {w, kAdPictureBottom}}, Color{0.95f, 0.62f, 0.30f, 1});
+    const float sunX = 80 + (w - 160) * panel.Progress();
+    rect({{sunX - 70, kAdHorizon - 190}, {sunX + 70, kAdHorizon - 50}}, Color{1, 0.82f, 0.25f, 1},
+         UiMode::Ellipse);
+    for (int i = 0; i < 4; ++i) {
+        const float y =
+            kAdHorizon + std::fmod(t * 120 + static_cast<float>(i) * 90, kAdPictureBottom - kAdHorizon);
+        const float half = 12 + 0.15f * (y - kAdHorizon);
+        rect({{w / 2 - half, y}, {w / 2 + half, y + 18}}, Color{1, 1, 1, 0.85f});
+    }
+    text("Sponsored video", {{32, kAdPictureTop - 90}, {w - 32, kAdPictureTop - 20}}, 44, Color{1, 1, 1, 1},
+         TextAlignment::Left);
+    const std::string reward =
+        panel.finished ? "Reward earned" : "Reward in " + std::to_string(panel.SecondsLeft()) + " s";
+    text(reward, {{32, kAdPictureBottom + 30}, {w - 32, kAdPictureBottom + 100}}, 48,
+         panel.finished ? kAdEarned : Color{1, 1, 1, 1}, TextAlignment::Center);
+    // The progress bar: its track, then what has played.
+    const CanvasRect bar{{40, h - 96}, {w - 40, h - 72}};
+    rect(bar, Color{1, 1, 1, 0.25f}, UiMode::RoundedRect, 12);
+    if (panel.Progress() > 0)
+        rect({bar.min, {bar.min.x + bar.size().x * panel.Progress(), bar.max.y}}, kAdProgress,
+             UiMode::RoundedRect, 12);
+    if (panel.closeShown) {
+        const CanvasRect close = AdsService::kCloseRect;
+        rect(close, Color{1, 1, 1, 0.92f}, UiMode::Ellipse);
+        text("X", close, 52, kAdBackdrop, TextAlignment::Center);
     }
 }
 

@@ -27,6 +27,7 @@ class GameObject;
 class Camera;
 class TextMesh;
 class ParticleSystem;
+struct AdPanel;
 }  // namespace mobrix
 
 namespace mobrix::render {
@@ -87,7 +88,8 @@ public:
     // camera plane around the anchor (world units, y up); c = atlas uv; d = colour.
     const std::vector<QuadInstance>& labels() const { return labels_; }
     // Screen UI in draw order: a = rect (canvas pixels, y down); b = atlas uv; c = colour;
-    // d = (UiMode, corner radius, outline width, 0).
+    // d = (UiMode, corner radius, outline width, 0). A video of the ad network (Ads.h) on screen
+    // comes last, over the whole canvas: its picture, countdown, progress bar and close control.
     const std::vector<QuadInstance>& ui() const { return ui_; }
 
 private:
@@ -110,6 +112,7 @@ private:
     void AddLabel(const GameObject& object, const TextMesh& text, const FontMetrics& font);
     void AddBurst(const GameObject& object, const ParticleSystem& burst);
     void BuildUi(const World& world, const FontMetrics& font);
+    void BuildAdPanel(const AdPanel& panel, const FontMetrics& font);
     void Flatten();
 
     FrameCamera camera_;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -268,6 +269,57 @@ TEST_F(DesktopTest, ScreenshotShowsTheTrackTheSquadAndAReadableCounter) {
         EXPECT_NE(bar.mean.g, track.mean.g);
     }
     EXPECT_GT(w.Box(0.40, 0.58, 0.60, 0.70).squadBlue, 0.5) << "the squad stays in the middle";
+}
+
+TEST_F(DesktopTest, TheSkipVideoPlaysFullScreenAndItsRewardWaitsBehindTheCloseControl) {
+    REQUIRE_XVFB();
+    // PLAY, SKIP at 2 s: the video opens at about 5 s, ends at 15 s, its reward skips the level at
+    // 15.5 s, and the player taps the close control at 17 s.
+    const fs::path input = dir_ / "skip.json";
+    WriteFile(input, R"([{"t": 0.5, "press": "Canvas/Play"}, {"t": 2.0, "press": "Canvas/TopBar/SkipButton"},
+        {"t": 17.0, "type": "down", "x": 654, "y": 66}, {"t": 17.1, "type": "up", "x": 654, "y": 66}])");
+    const auto shot = [&](const std::string& seconds, const std::string& ads) {
+        const fs::path png = dir_ / ("shot" + seconds + ads + ".png");
+        const fs::path prefs = dir_ / ("prefs" + seconds + ads + ".json");
+        const fs::path log = dir_ / ("log" + seconds + ads + ".txt");
+        const ShellResult r =
+            RunInWindow({"--scene", "0", "--input", input.string(), "--seconds", seconds, "--ads", ads,
+                         "--prefs", prefs.string(), "--log", log.string(), "--screenshot", png.string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return std::tuple{LoadPng(png), ReadFile(prefs), ReadFile(log)};
+    };
+    const auto closeControl = [](const Image& img) { return img.Box(0.86, 0.025, 0.96, 0.08); };
+
+    const auto [playing, savedWhilePlaying, logWhilePlaying] = shot("8", "fill");
+    ASSERT_EQ(playing.width, 540);
+    // The video's picture over the whole canvas: a purple sky, an orange ground, no track or squad.
+    const Region sky = playing.Box(0.1, 0.28, 0.9, 0.45);
+    EXPECT_GT(sky.mean.b, sky.mean.g + 60);
+    EXPECT_GT(sky.mean.r, sky.mean.g + 25);
+    const Region ground = playing.Box(0.05, 0.55, 0.35, 0.75);
+    EXPECT_GT(ground.mean.r, 200);
+    EXPECT_LT(ground.mean.b, 110);
+    EXPECT_LT(playing.Box(0, 0, 1, 1).squadBlue, 0.001) << "the level does not show through";
+    // The countdown's white text under the picture, and no close control yet.
+    EXPECT_GT(playing.Box(0.25, 0.79, 0.75, 0.845).bright, 230);
+    EXPECT_LT(closeControl(playing).bright, 60);
+    EXPECT_EQ(logWhilePlaying.find("granted a reward"), std::string::npos);
+
+    const auto [late, savedLate, logLate] = shot("12", "fill");
+    EXPECT_GT(closeControl(late).bright, 200) << "the close control, after five seconds";
+
+    const auto [closed, saved, log] = shot("18", "fill");
+    EXPECT_GT(closed.Box(0.3, 0.58, 0.7, 0.75).squadBlue, 0.3) << "level 2's squad, once the video is closed";
+    EXPECT_NE(saved.find("\"LevelNo\": 4"), std::string::npos) << saved;
+    const size_t reward = log.find("Rewarded ad granted a reward: SkipReward");
+    ASSERT_NE(reward, std::string::npos) << log;
+    EXPECT_GT(log.find("Rewarded ad closed."), reward) << "the reward came first; the player closed it later";
+
+    // Closed early, it grants nothing: the first level stays.
+    const auto [early, savedEarly, logEarly] = shot("18", "close-early");
+    EXPECT_EQ(savedEarly.find("LevelNo"), std::string::npos) << savedEarly;
+    EXPECT_NE(logEarly.find("Rewarded ad closed."), std::string::npos);
+    EXPECT_EQ(logEarly.find("granted a reward"), std::string::npos);
 }
 
 TEST_F(DesktopTest, FailuresEndWithOneLine) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Ads.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
@@ -259,6 +260,66 @@ TEST_F(FrameTest, ScreenUiComesInDrawOrderWithFillAndText) {
         EXPECT_GT(ui[i].a.w, 640);
     }
     EXPECT_LT(ui[1].a.x, ui[2].a.x);  // G before O
+}
+
+TEST_F(FrameTest, AVideoOnScreenCoversTheCanvasCountsDownAndShowsItsCloseControlLate) {
+    GameObject* canvas = world.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* button = world.CreateObject("Button", canvas);
+    button->AddComponent<RectTransform>();
+    button->AddComponent<Image>();
+    AdsService& ads = AdsService::Install(world);
+    ads.SetSimulatedViewer(false);
+    AdHandle ad;
+    ads.Load(AdFormat::Rewarded, "ca-app-pub-1234567890123456/1234567890", {},
+             [&](AdHandle a, const AdError*) { ad = a; });
+    Frames(60);
+    ASSERT_TRUE(ad);
+    Build();
+    const size_t gameUi = frame.ui().size();
+    ASSERT_EQ(gameUi, 1u) << "no video yet: the game's screen alone";
+    ads.Show(ad, [](const Reward&) {});
+    Frames(1);
+
+    // What the frame draws beyond the game's own screen, after `seconds` of the video.
+    struct Drawn {
+        std::vector<QuadInstance> quads;
+        int glyphs = 0;
+        bool closeControl = false;
+        float progressRight = 0;
+    };
+    const auto drawnAt = [&](double seconds) {
+        Frames(static_cast<int>(std::lround(seconds * 60)) -
+               static_cast<int>(std::lround(ads.panel()->played * 60)));
+        Build();
+        Drawn d;
+        d.quads.assign(frame.ui().begin() + static_cast<long>(gameUi), frame.ui().end());
+        const CanvasRect close = AdsService::kCloseRect;
+        for (const QuadInstance& q : d.quads) {
+            if (q.d.x == static_cast<float>(UiMode::Glyph)) ++d.glyphs;
+            if (q.a == Vec4(close.min.x, close.min.y, close.max.x, close.max.y)) d.closeControl = true;
+            // The bar's fill: the yellow strip along the bottom.
+            if (q.a.y > 1100 && q.c.x > 0.9f && q.c.z < 0.5f) d.progressRight = q.a.z;
+        }
+        return d;
+    };
+    const Drawn early = drawnAt(2);
+    ASSERT_FALSE(early.quads.empty());
+    EXPECT_EQ(early.quads.front().a, Vec4(0, 0, 720, 1280)) << "the whole canvas, under everything else";
+    EXPECT_EQ(early.quads.front().c.w, 1) << "opaque: the game does not show through";
+    EXPECT_FALSE(early.closeControl);
+    // "Sponsored video" and "Reward in 8 s": the letters, not the spaces.
+    EXPECT_EQ(early.glyphs, 14 + 10);
+    EXPECT_NEAR(early.progressRight, 40 + 640 * 0.2f, 1);
+
+    const Drawn late = drawnAt(6);
+    EXPECT_TRUE(late.closeControl);
+    EXPECT_EQ(late.glyphs, 14 + 10 + 1) << "Reward in 4 s, and the X";
+    EXPECT_NEAR(late.progressRight, 40 + 640 * 0.6f, 1);
+
+    const Drawn done = drawnAt(12);
+    EXPECT_EQ(done.glyphs, 14 + 12 + 1) << "Reward earned";
+    EXPECT_NEAR(done.progressRight, 680, 1);
 }
 
 TEST_F(FrameTest, ParticleBurstsThrowTheirCountAndStayAboveTheirGround) {
