@@ -25,4 +25,7 @@ inline constexpr const char* NextLevelGap = "NextLevelGap";  // the sequencer, a
 // loading
 inline constexpr const char* NextLevel = "NextLevel";  // the start screen going on by itself ("First")
 
+// GoogleAdMobController
+inline constexpr const char* RewardAfterWatchAd = "RewardAfterWatchAd";  // a watched video's reward, routed
+
 }  // namespace mobrix::Operations

@@ -152,8 +152,9 @@ Settings ParseSettings(const Json& json, std::string_view display, std::vector<S
         if (list.size() == kNotificationTitleCount) s.notificationTitles = std::move(list);
     }
 
-    for (const auto& [name, value] : json.items()) {
-        const Key known[] = {rewarded, interstitial, device, keyword, push, store, titles, ads};
+    const Key known[] = {rewarded, interstitial, device, keyword, push, store, titles, ads};
+    for (const auto& item : json.items()) {
+        const std::string& name = item.key();
         if (std::none_of(std::begin(known), std::end(known), [&](const Key& k) { return name == k.name; }))
             problems.push_back({name, file + ": key " + Shown(Json(name)) + ": unknown key", "nothing"});
     }

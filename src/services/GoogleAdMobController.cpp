@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "characters/Reward5X.h"
+#include "flow/BuildIndices.h"
 #include "flow/SavedKeys.h"
+#include "game/Operations.h"
 #include "flow/UIManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
@@ -212,7 +214,7 @@ void GoogleAdMobController::ShowWithReward(AdHandle ad) {
 
 void GoogleAdMobController::HandleUserEarnedReward() {
     PrintStatus("Rewarded ad granted a reward: " + rewardType);
-    Invoke("RewardAfterWatchAd", 0.5f);
+    Invoke(Operations::RewardAfterWatchAd, 0.5f);
 }
 
 void GoogleAdMobController::RewardAfterWatchAd() {
@@ -236,7 +238,7 @@ void GoogleAdMobController::ShowInterstitialAd() {
 }
 
 void GoogleAdMobController::ShowSplashAd() {
-    world().LoadScene(world().prefs().GetInt(SavedKeys::LevelNo, SavedKeys::kFirstLevelBuildIndex));
+    world().LoadScene(world().prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel));
 }
 
 // ---- rewarded interstitials, the inspector, the consent scene -----------------------------
@@ -328,7 +330,7 @@ void GoogleAdMobController::Describe(TypeBuilder<GoogleAdMobController>& t) {
         .Field("fpsMeter", &GoogleAdMobController::fpsMeter)
         .Field("rewardType", &GoogleAdMobController::rewardType);
     t.Operation("ShowRewardedAd", &GoogleAdMobController::ShowRewardedAd)
-        .Operation("RewardAfterWatchAd", &GoogleAdMobController::RewardAfterWatchAd)
+        .Operation(Operations::RewardAfterWatchAd, &GoogleAdMobController::RewardAfterWatchAd)
         .Operation("ShowInterstitialAd", &GoogleAdMobController::ShowInterstitialAd)
         .Operation("ShowSplashAd", &GoogleAdMobController::ShowSplashAd)
         .Operation("RequestAndLoadRewardedInterstitialAd",

@@ -1,6 +1,7 @@
 // The web build in a real browser: Debian's Chromium, headless, as a phone (touch, portrait,
 // pixel ratio 2). It plays the way a player does: taps PLAY on the start screen, holds the level's
-// hold-to-play control and steers with a drag, then reloads and finds what the first load saved.
+// hold-to-play control and steers with a drag, asks for the skip video and closes it once it has
+// paid, then reloads and finds what the first load saved.
 // What it checks comes from outside the game: the developer log on the console, the pixels on
 // the screen, the sound reaching Web Audio, the page's local storage.
 //
@@ -129,6 +130,20 @@ function blueIn(image, y0, y1) {
 }
 
 // The screenshot as width, height and the [r, g, b] of a pixel from the top left.
+// The pixel at a point of the game's canvas, from a screenshot of the phone's screen.
+function canvasPixel(image, x, y) {
+    const box = letterbox(image.width, image.height);
+    return image.pixel(
+        Math.round(box.left + (x * box.width) / kCanvasWidth), Math.round(box.top + (y * box.height) / kCanvasHeight));
+}
+
+const luma = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
+
+// The ad video's close control (the ad network's top-right corner), canvas pixels: where to tap
+// it, and a spot of its disc beside the dark X.
+const kClose = {x: 654, y: 66};
+const kCloseDisc = {x: 624, y: 66};
+
 async function screen(page) {
     const {width, height, data} = PNG.sync.read(await page.screenshot());
     const pixel = (x, y) => {
@@ -291,6 +306,33 @@ test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what
             await context.setOffline(false);
             await tapSkip();
             await waitForLine(page, lines, 'Requesting Rewarded ad.');
+        });
+
+        await t.test('the video plays full screen, and its reward skips the level; the player closes it', async () => {
+            await waitForLine(page, lines, 'Rewarded ad opening.');
+            await page.waitForTimeout(500);
+            const playing = await screen(page);
+            // The video's picture over the whole canvas: a purple sky, an orange ground, no squad.
+            const [sr, sg, sb] = canvasPixel(playing, 360, 420);
+            assert.ok(sb > sg + 60 && sr > sg + 25, `the sky: ${[sr, sg, sb]}`);
+            const [gr, , gb] = canvasPixel(playing, 100, 900);
+            assert.ok(gr > 200 && gb < 110, `the ground: ${[gr, gb]}`);
+            assert.equal(blueIn(playing, 0, kCanvasHeight).count, 0, 'the level does not show through');
+            assert.ok(luma(canvasPixel(playing, kCloseDisc.x, kCloseDisc.y)) < 60, 'no close control yet');
+
+            await waitForLine(page, lines, 'Rewarded ad granted a reward: SkipReward');
+            // Level 2 starts behind the video, which waits for the player to close it.
+            await waitForLine(page, lines, 'Level is4');
+            assert.ok(!lines.includes('Rewarded ad closed.'));
+            assert.ok(luma(canvasPixel(await screen(page), kCloseDisc.x, kCloseDisc.y)) > 200, 'the close control');
+            await touch('touchStart', kClose.x, kClose.y);
+            await page.waitForTimeout(120);
+            await touch('touchEnd');
+            await waitForLine(page, lines, 'Rewarded ad closed.');
+            await page.waitForTimeout(300);
+            const squad = blueIn(await screen(page), 600, 1100);
+            assert.ok(squad.count > 500, `level 2's squad, once the video is closed: ${squad.count}`);
+            assert.equal((await page.evaluate(() => window.mobrix.prefs())).LevelNo, 4);
         });
 
         await t.test('a value saved in the first load is read back after a reload', async () => {
