@@ -276,7 +276,7 @@ TEST_F(DesktopTest, TheSkipVideoPlaysFullScreenAndItsRewardWaitsBehindTheCloseCo
     // PLAY, SKIP at 2 s: the video opens at about 5 s, ends at 15 s, its reward skips the level at
     // 15.5 s, and the player taps the close control at 17 s.
     const fs::path input = dir_ / "skip.json";
-    WriteFile(input, R"([{"t": 0.5, "press": "Canvas/Play"}, {"t": 2.0, "press": "Canvas/TopBar/SkipButton"},
+    WriteFile(input, R"([{"t": 0.5, "press": "Canvas/StartButton"}, {"t": 2.0, "press": "Canvas/TopBar/SkipButton"},
         {"t": 17.0, "type": "down", "x": 654, "y": 66}, {"t": 17.1, "type": "up", "x": 654, "y": 66}])");
     const auto shot = [&](const std::string& seconds, const std::string& ads) {
         const fs::path png = dir_ / ("shot" + seconds + ads + ".png");

@@ -487,7 +487,7 @@ TEST(AdController, TheShippedSkipOfferMovesPastTheLevelOnlyForAWatchedVideo) {
         run.world().GetSystem<Device>()->ForceReachable(true);
         Ads(run.world()).SetMode(c.mode);
         run.Frames(30);
-        run.Tap(*run.world().Find("Canvas/Play"));
+        run.Tap(*run.world().Find("Canvas/StartButton"));
         run.Frames(60);
         ASSERT_EQ(run.world().activeSceneBuildIndex(), 3);
         run.Tap(*run.world().Find("Canvas/TopBar/SkipButton"));
