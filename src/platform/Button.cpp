@@ -5,26 +5,23 @@
 
 namespace mobrix {
 
-namespace {
-Component* BoundComponent(const Button& b) {
-    GameObject* t = b.target.get();
-    if (!t) return nullptr;
-    for (const auto& c : t->components()) {
-        if (c->typeName() == b.component) return c.get();
+Component* BoundComponent(const GameObject* target, std::string_view component) {
+    if (!target) return nullptr;
+    for (const auto& c : target->components()) {
+        if (c->typeName() == component) return c.get();
     }
     return nullptr;
 }
-}  // namespace
 
 bool Button::Press() {
     if (!interactable || !isActiveAndEnabled()) return false;
-    Component* c = BoundComponent(*this);
+    Component* c = BoundComponent(target.get(), component);
     return c && c->CallOperation(operation);
 }
 
 std::optional<std::string> Button::CheckBinding() const {
     if (!target) return "field 'target': the button is bound to no object";
-    Component* c = BoundComponent(*this);
+    Component* c = BoundComponent(target.get(), component);
     if (!c) return "field 'component': object '" + target->Path() + "' has no " + component + " component";
     if (!c->type() || !c->type()->FindOperation(operation))
         return "field 'operation': " + component + " has no operation '" + operation + "'";

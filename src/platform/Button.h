@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Component.h"
 
@@ -34,5 +35,9 @@ public:
 
     static void Describe(TypeBuilder<Button>& t);
 };
+
+// The component a binding by names reaches: the first one of type `component` on `target`, or
+// nullptr (no target, or none of that type). Buttons and scene notifications bind this way.
+Component* BoundComponent(const GameObject* target, std::string_view component);
 
 }  // namespace mobrix

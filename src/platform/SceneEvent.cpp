@@ -1,16 +1,13 @@
 #include "platform/SceneEvent.h"
 
+#include "platform/Button.h"
+
 namespace mobrix {
 
 namespace {
 
 Component* Bound(const SceneListener& l) {
-    GameObject* target = l.target.get();
-    if (!target) return nullptr;
-    for (const auto& c : target->components()) {
-        if (c->typeName() == l.component) return c.get();
-    }
-    return nullptr;
+    return BoundComponent(l.target.get(), l.component);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include "characters/Reward5X.h"
 #include "flow/BuildIndices.h"
 #include "flow/SavedKeys.h"
-#include "game/Operations.h"
 #include "flow/UIManager.h"
+#include "game/Operations.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
@@ -35,6 +35,61 @@ std::string Decimal(double amount) {
 void ShowBusy(bool visible) {
     if (UIManager* ui = UIManager::instance.get(); ui && ui->loadingCircle)
         ui->loadingCircle->SetActive(visible);
+}
+
+// What a loaded ad's events log; the rewarded interstitial's lines keep their own spelling.
+struct EventLines {
+    const char* opening;
+    const char* closed;
+    const char* impression;
+    const char* click;
+    const char* failed;  // followed by the error's message
+    const char* paid;    // the paid line's first part
+};
+constexpr EventLines kRewardedLines{"Rewarded ad opening.",
+                                    "Rewarded ad closed.",
+                                    "Rewarded ad recorded an impression.",
+                                    "Rewarded ad recorded a click.",
+                                    "Rewarded ad failed to show with error: ",
+                                    "Rewarded ad received a paid event."};
+constexpr EventLines kInterstitialLines{"Rewarded intersitial ad opening.",
+                                        "Rewarded intersitial ad closed.",
+                                        "Rewarded intersitial ad recorded an impression.",
+                                        "Rewarded intersitial ad recorded a click.",
+                                        "Rewarded intersitial ad failed to show with error: ",
+                                        "Rewarded intersitial ad received a paid event."};
+
+// Listens to a loaded ad's events: each logs its line; opened and closed raise the scene's
+// notifications, and with `hidesBusy` closed and failed-to-show hide the busy indicator.
+void Subscribe(const Self& self, AdHandle ad, const EventLines& lines, bool hidesBusy) {
+    AdEvents* events = self ? Ads(self->world()).Events(ad) : nullptr;
+    if (!events) return;
+    events->OnAdFullScreenContentOpened = [self, &lines] {
+        if (!self) return;
+        self->PrintStatus(lines.opening);
+        self->OnAdOpeningEvent.Invoke();
+    };
+    events->OnAdFullScreenContentClosed = [self, &lines, hidesBusy] {
+        if (!self) return;
+        self->PrintStatus(lines.closed);
+        self->OnAdClosedEvent.Invoke();
+        // After a watched video this is early by at most the half second its reward waits.
+        if (hidesBusy) ShowBusy(false);
+    };
+    events->OnAdImpressionRecorded = [self, &lines] {
+        if (self) self->PrintStatus(lines.impression);
+    };
+    events->OnAdClicked = [self, &lines] {
+        if (self) self->PrintStatus(lines.click);
+    };
+    events->OnAdFullScreenContentFailed = [self, &lines, hidesBusy](const AdError& e) {
+        if (!self) return;
+        self->PrintStatus(lines.failed + e.GetMessage());
+        if (hidesBusy) ShowBusy(false);
+    };
+    events->OnAdPaid = [self, &lines](const AdValue& value) {
+        if (self) self->PrintStatus(PaidLine(lines.paid, value));
+    };
 }
 
 // The routing table, in the order it is tried.
@@ -154,36 +209,8 @@ void GoogleAdMobController::HandleRewardedLoad(AdHandle ad, const AdError* error
     rewardedAd = ad;
     StartCoroutine(ShowEarly());
 
-    AdEvents* events = Ads(world()).Events(ad);
-    if (!events) return;
-    const Self self(this);
-    events->OnAdFullScreenContentOpened = [self] {
-        if (!self) return;
-        self->PrintStatus("Rewarded ad opening.");
-        self->OnAdOpeningEvent.Invoke();
-    };
-    events->OnAdFullScreenContentClosed = [self] {
-        if (!self) return;
-        self->PrintStatus("Rewarded ad closed.");
-        self->OnAdClosedEvent.Invoke();
-        // Closed before its end there is no reward to hide the indicator; after it, this is early
-        // by at most the half second the reward waits.
-        ShowBusy(false);
-    };
-    events->OnAdImpressionRecorded = [self] {
-        if (self) self->PrintStatus("Rewarded ad recorded an impression.");
-    };
-    events->OnAdClicked = [self] {
-        if (self) self->PrintStatus("Rewarded ad recorded a click.");
-    };
-    events->OnAdFullScreenContentFailed = [self](const AdError& e) {
-        if (!self) return;
-        self->PrintStatus("Rewarded ad failed to show with error: " + e.GetMessage());
-        ShowBusy(false);
-    };
-    events->OnAdPaid = [self](const AdValue& value) {
-        if (self) self->PrintStatus(PaidLine("Rewarded ad received a paid event.", value));
-    };
+    // A video that ends without a reward (closed early, or not shown) must not leave the indicator.
+    Subscribe(Self(this), ad, kRewardedLines, true);
 }
 
 Routine GoogleAdMobController::ShowEarly() {
@@ -264,31 +291,7 @@ void GoogleAdMobController::HandleRewardedInterstitialLoad(AdHandle ad, const Ad
     }
     PrintStatus("Rewarded interstitial ad loaded.");
     rewardedInterstitialAd = ad;
-    AdEvents* events = Ads(world()).Events(ad);
-    if (!events) return;
-    const Self self(this);
-    events->OnAdFullScreenContentOpened = [self] {
-        if (!self) return;
-        self->PrintStatus("Rewarded intersitial ad opening.");
-        self->OnAdOpeningEvent.Invoke();
-    };
-    events->OnAdFullScreenContentClosed = [self] {
-        if (!self) return;
-        self->PrintStatus("Rewarded intersitial ad closed.");
-        self->OnAdClosedEvent.Invoke();
-    };
-    events->OnAdImpressionRecorded = [self] {
-        if (self) self->PrintStatus("Rewarded intersitial ad recorded an impression.");
-    };
-    events->OnAdClicked = [self] {
-        if (self) self->PrintStatus("Rewarded intersitial ad recorded a click.");
-    };
-    events->OnAdFullScreenContentFailed = [self](const AdError& e) {
-        if (self) self->PrintStatus("Rewarded intersitial ad failed to show with error: " + e.GetMessage());
-    };
-    events->OnAdPaid = [self](const AdValue& value) {
-        if (self) self->PrintStatus(PaidLine("Rewarded intersitial ad received a paid event.", value));
-    };
+    Subscribe(Self(this), ad, kInterstitialLines, false);
 }
 
 void GoogleAdMobController::ShowRewardedInterstitialAd() {

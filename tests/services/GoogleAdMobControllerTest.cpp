@@ -256,6 +256,19 @@ TEST(AdController, EveryModeEndsWithTheIndicatorHiddenAndOnlyAWatchedVideoReward
     }
 }
 
+TEST(AdController, TheScenesNotificationsHearEachVideoOpenAndClose) {
+    AdWorld s;
+    s.PlayLevel(3);
+    GameObject* offers = s.receiver->gameObject();
+    s.controller().OnAdOpeningEvent.listeners.push_back({offers, "Receiver", "CharRewardAfterAd"});
+    s.controller().OnAdClosedEvent.listeners.push_back({offers, "Receiver", "GotCoinReward"});
+    s.Ask("");  // a reward type that routes nowhere, so the level stays
+    s.Run(90);
+    EXPECT_EQ(s.receiver->calls, Strings{"CharRewardAfterAd"});
+    s.Run(12 * 60);
+    EXPECT_EQ(s.receiver->calls, (Strings{"CharRewardAfterAd", "GotCoinReward"}));
+}
+
 // ---- routing ------------------------------------------------------------------------------------
 
 TEST(AdController, EachRewardTypeReachesItsReceiverOrIsDroppedWhenTheScreenIsGone) {
