@@ -13,13 +13,21 @@
 #include "gameplay/addingManager.h"
 #include "gameplay/enemyManager.h"
 #include "gameplay/stickManManager.h"
+#include "obstacles/CameraSwitcher.h"
+#include "obstacles/Circle_Roatate.h"
+#include "obstacles/Circle_Rotate.h"
 #include "obstacles/Hammer.h"
 #include "obstacles/Rockflow.h"
+#include "obstacles/Texture_offset.h"
+#include "obstacles/UILoockAt.h"
 #include "obstacles/arrow.h"
 #include "obstacles/axe.h"
 #include "obstacles/blade.h"
 #include "obstacles/circle_spike.h"
 #include "obstacles/coneObstacle.h"
+#include "obstacles/deathCube.h"
+#include "obstacles/destroy.h"
+#include "obstacles/doorclose.h"
 #include "obstacles/downObstacle.h"
 #include "obstacles/groundspin.h"
 #include "obstacles/groundspinsta.h"
@@ -33,6 +41,7 @@
 #include "obstacles/spike_gate.h"
 #include "obstacles/spikewing.h"
 #include "obstacles/spikewingRemote.h"
+#include "obstacles/spinesinternal.h"
 #include "obstacles/spinrotateground.h"
 #include "obstacles/wall_obstacle.h"
 #include "services/Authentication.h"
@@ -76,6 +85,15 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<spike_Rotate>("spike_Rotate");
     registry.Add<spinrotateground>("spinrotateground");
     registry.Add<wall_obstacle>("wall_obstacle");
+    registry.Add<deathCube>("deathCube");
+    registry.Add<doorclose>("doorclose");
+    registry.Add<Circle_Roatate>("Circle_Roatate");
+    registry.Add<Circle_Rotate>("Circle_Rotate");
+    registry.Add<spinesinternal>("spinesinternal");
+    registry.Add<Texture_offset>("Texture_offset");
+    registry.Add<UILoockAt>("UILoockAt");
+    registry.Add<destroy>("destroy");
+    registry.Add<CameraSwitcher>("CameraSwitcher");
     registry.Add<stickManManager>("stickManManager");
     registry.Add<GateManager>("GateManager");
     registry.Add<addingManager>("addingManager");

@@ -19,6 +19,9 @@ inline constexpr const char* SetScale = "SetScale";  // the boss resize, late
 // addingManager
 inline constexpr const char* LateColotChange = "LateColotChange";  // a joiner badge's colour
 
+// deathCube
+inline constexpr const char* formationdelay = "formationdelay";  // the ring again, 1 s after a fall
+
 // UIManager
 inline constexpr const char* NextLevelGap = "NextLevelGap";  // the sequencer, after the coin count-up
 

@@ -61,6 +61,11 @@ const TrapRow kRows[] = {
      .contact = Press,
      .sound = kDoorCloseCue,
      .triggers = {AnimParams::SpikeGateLeft, AnimParams::SpikeGateRight}},
+    // The closing door presses like a switch, but only once: its class keeps the latch.
+    {.cls = "doorclose",
+     .contact = Press,
+     .sound = kDoorShutCue,
+     .triggers = {AnimParams::Rot, AnimParams::Rot}},
     // The rock recycler.
     {.cls = "rock_fall", .contact = Recycle},
 };
@@ -134,11 +139,7 @@ void StartTrapMotion(Component& trap, const TrapRow& row, bool mirrored) {
     GameObject* moved = row.mover == Parent ? trap.transform()->parent() : trap.transform();
     if (!moved) return;
     TweenSystem& tweens = Tweens(trap.world());
-    if (row.spin) {
-        tweens.Rotate(moved, *row.spin, 1, RotateMode::FullTurnRelative)
-            .SetLoops(-1, LoopType::Restart)
-            .SetEase(Ease::Linear);
-    }
+    if (row.spin) StartSpin(tweens, moved, *row.spin, 1);
     if (row.swing) {
         // 0 - angle rather than -angle: the axes it does not swing about stay +0, not -0.
         const Vec3 to = mirrored ? Vec3(0) - *row.swing : *row.swing;
@@ -153,13 +154,20 @@ void StartTrapMotion(Component& trap, const TrapRow& row, bool mirrored) {
     }
 }
 
-void OnTrapContact(Component& trap, Collider& other, const TrapRow& row, const TrapParts& parts) {
+bool OnTrapContact(Component& trap, Collider& other, const TrapRow& row, const TrapParts& parts) {
     // No memory: every collider that is let in acts again, sound and triggers included.
-    if (!Acts(trap, other, row, parts)) return;
+    if (!Acts(trap, other, row, parts)) return false;
     if (row.sound.clip) AudioManager::Cue(row.sound.clip, row.sound.volume, row.sound.pitch, row.sound.mode);
     for (int i = 0; i < 2; ++i) {
         if (row.triggers[i] && parts.pieces[i]) parts.pieces[i]->SetTrigger(row.triggers[i]);
     }
+    return true;
+}
+
+Tween StartSpin(TweenSystem& tweens, Transform* moved, Vec3 degrees, float seconds) {
+    return tweens.Rotate(moved, degrees, seconds, RotateMode::FullTurnRelative)
+        .SetLoops(-1, LoopType::Restart)
+        .SetEase(Ease::Linear);
 }
 
 }  // namespace mobrix

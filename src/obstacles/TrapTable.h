@@ -10,6 +10,8 @@
 //                   {.pieces = {spike_gate_left_anim.get(), spike_gate_right_anim.get()}});
 //
 // A new trap class is one row, a registration and its two one-liners.
+//
+// The family's spin is also there on its own (StartSpin), for scenery that turns the same way.
 #pragma once
 
 #include <optional>
@@ -22,6 +24,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Rigidbody.h"
+#include "platform/Tween.h"
 
 namespace mobrix {
 
@@ -63,6 +66,8 @@ inline constexpr TrapCue kClashCue{&AudioManager::enemyClashAudio, AudioManager:
 // The spike switches' closing door: over whatever plays, at volume 0.5 and pitch 3, which stay on
 // the source for later sounds.
 inline constexpr TrapCue kDoorCloseCue{&AudioManager::doorClose, 0.5f, 3, PlayMode::Over};
+// The closing door's own: the same clip lower, at volume 0.5 and pitch 0.8, which stay on the source.
+inline constexpr TrapCue kDoorShutCue{&AudioManager::doorClose, 0.5f, 0.8f, PlayMode::Over};
 
 struct TrapRow {
     const char* cls = "";  // the class as registered and as content names it
@@ -98,7 +103,11 @@ const TrapRow& TrapRowOf(std::string_view cls);
 void StartTrapMotion(Component& trap, const TrapRow& row, bool mirrored = false);
 
 // What the row's contact does with the collider that entered the trap, then, if it acted, the row's
-// sound and triggers; other tags are ignored.
-void OnTrapContact(Component& trap, Collider& other, const TrapRow& row, const TrapParts& parts = {});
+// sound and triggers; other tags are ignored. True when it acted.
+bool OnTrapContact(Component& trap, Collider& other, const TrapRow& row, const TrapParts& parts = {});
+
+// An endless linear turn of `moved` by `degrees` (Euler, relative; 360 is a whole visible turn)
+// every `seconds`, each loop restarting from the start rotation.
+Tween StartSpin(TweenSystem& tweens, Transform* moved, Vec3 degrees, float seconds);
 
 }  // namespace mobrix

@@ -353,6 +353,7 @@ const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kP
     {"obstacleRemote", {{"obstcale_down", "PieceA"}}},
     {"spikewingRemote", {{"spike_left_anim", "PieceA"}, {"spike_right_anim", "PieceB"}}},
     {"spike_gate", {{"spike_gate_left_anim", "PieceA"}, {"spike_gate_right_anim", "PieceB"}}},
+    {"doorclose", {{"cube1A", "PieceA"}, {"cube2A", "PieceB"}}},
     {"rock_fall", {{"rock", "Rock"}, {"startPos", "StartPos"}}},
 };
 
