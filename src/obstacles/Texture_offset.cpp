@@ -6,8 +6,9 @@
 namespace mobrix {
 
 void Texture_offset::Update() {
-    if (!mat) return;
-    mat->mainTextureOffset = Vec2(0, -(static_cast<float>(time().time) * scrollSpeed));
+    Material* scrolled = mat.get();
+    if (!scrolled) return;
+    scrolled->mainTextureOffset = Vec2(0, -(static_cast<float>(time().time) * scrollSpeed));
 }
 
 void Texture_offset::Describe(TypeBuilder<Texture_offset>& t) {

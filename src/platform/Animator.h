@@ -55,7 +55,8 @@ public:
     AnimatorController controller = AnimatorController::Prop;
     std::vector<AnimationClip> clips;
     std::string defaultClip;  // the clip Idle plays, from the first frame
-    std::vector<std::string> startBools;  // bools that are true from the first frame (a scene's idle crowd runs)
+    std::vector<std::string>
+        startBools;  // bools that are true from the first frame (a scene's idle crowd runs)
 
     Animator() = default;
     // A copy (Instantiate) starts afresh, as a new figure would: fields only, no state or parameters.
@@ -72,6 +73,14 @@ public:
     void ResetTrigger(std::string_view name);
     bool IsTriggerSet(std::string_view name) const { return GetBool(name); }
 
+    // A bool or trigger by name; a trigger reads true while it waits for its transition.
+    struct Param {
+        std::string name;
+        bool value = false;
+    };
+    // Every parameter: the controller's own from Awake on, then others in the order first set.
+    const std::vector<Param>& parameters() const { return params_; }
+
     AnimState currentState() const { return state_; }
     // "Idle", "Run", ... or, in a prop's Clip state, the clip's name.
     std::string_view stateName() const;
@@ -87,11 +96,6 @@ public:
     static void Describe(TypeBuilder<Animator>& t);
 
 private:
-    struct Param {
-        std::string name;
-        bool value = false;
-    };
-
     Param* FindParam(std::string_view name);
     const Param* FindParam(std::string_view name) const;
     int ClipIndex(std::string_view name) const;

@@ -13,6 +13,7 @@
 #include "game/ContentRun.h"
 #include "game/GameComponents.h"
 #include "obstacles/TrapKill.h"
+#include "platform/Animator.h"
 #include "platform/Collider.h"
 #include "platform/Content.h"
 #include "platform/EngineComponents.h"
@@ -52,10 +53,12 @@ const char* const kClasses[] = {
     "spike_Rotate",
     "spinrotateground",
     "wall_obstacle",
+    "deathCube",
+    "doorclose",
 };
 
 bool IsSwitch(const std::string& cls) {
-    return cls == "obstacleRemote" || cls == "spikewingRemote" || cls == "spike_gate";
+    return cls == "obstacleRemote" || cls == "spikewingRemote" || cls == "spike_gate" || cls == "doorclose";
 }
 
 // The game's registry and content in a world of its own, as a front end has them.
@@ -143,6 +146,14 @@ TEST_P(TrapSceneTest, LoadsAndTheTrapDoesItsWork) {
     }
     if (cls == "rock_fall") {
         EXPECT_GE(putBack, 2) << "the rock fell and was put back";
+    } else if (cls == "doorclose") {
+        EXPECT_EQ(squad.childCount() - 1, members) << "the door kills nobody";
+        EXPECT_FALSE(w.Find("Road/Course/Trap/Ditch")->activeSelf()) << "covered by the closed door";
+        for (const char* piece : {"Road/Course/Trap/DoorLeft", "Road/Course/Trap/DoorRight"}) {
+            const auto* door = w.Find(piece);
+            EXPECT_EQ(door->GetComponent<Animator>()->stateName(), "rot") << piece;
+            EXPECT_NEAR(door->localEulerAngles().z, 0, 1e-3) << piece << " lies flat over the ditch";
+        }
     } else {
         EXPECT_LT(squad.childCount() - 1, members) << "the squad ran into it and lost members";
     }
