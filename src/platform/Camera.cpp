@@ -92,7 +92,9 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
     t.Field("fieldOfView", &Camera::fieldOfView)
         .Field("nearClip", &Camera::nearClip)
         .Field("farClip", &Camera::farClip)
-        .Field("aspect", &Camera::aspect);
+        .Field("aspect", &Camera::aspect)
+        .Field("fogNear", &Camera::fogNear)
+        .Field("fogFar", &Camera::fogFar);
 }
 
 }  // namespace mobrix

@@ -7,6 +7,7 @@
 //     Ray ray = cam->ScreenPointToRay(world.input.position);     // canvas pixels, origin top left
 //     Vec3 label = cam->WorldToScreenPoint(head);                // x, y in canvas pixels; z depth
 //     Mat4 clip = cam->ProjectionMatrix(w / h) * cam->ViewMatrix();   // for the renderer
+//     {"type": "Camera", "fieldOfView": 50, "fogNear": 120, "fogFar": 300}  // a far view, unfogged
 //
 // Screen points are in canvas pixels of the 720x1280 portrait reference (Input.h), y down. The
 // canvas covers the whole view, so the aspect is the canvas's unless `aspect` is set.
@@ -32,6 +33,10 @@ public:
     float nearClip = 0.1f;
     float farClip = 500;
     float aspect = 0;  // width / height; 0 or less: the canvas's (720 / 1280)
+    // Between these distances from the camera the view fades into the horizon's colour; a camera
+    // set far back from what it shows pushes them out with it.
+    float fogNear = 35;
+    float fogFar = 110;
 
     // The first active, enabled Camera on an object tagged "MainCamera", else the first active,
     // enabled Camera; scene objects first, then the ones that survive scene loads, depth first.

@@ -24,6 +24,8 @@ VirtualCamera::State VirtualCamera::Evaluate() const {
         if (glm::dot(to, to) > 1e-12f) s.rotation = LookRotation(to);
     }
     s.fieldOfView = fieldOfView;
+    s.fogNear = fogNear;
+    s.fogFar = fogFar;
     return s;
 }
 
@@ -33,6 +35,8 @@ void VirtualCamera::Describe(TypeBuilder<VirtualCamera>& t) {
         .Field("follow", &VirtualCamera::follow)
         .Field("followOffset", &VirtualCamera::followOffset)
         .Field("fieldOfView", &VirtualCamera::fieldOfView)
+        .Field("fogNear", &VirtualCamera::fogNear)
+        .Field("fogFar", &VirtualCamera::fogFar)
         .Field("blendTime", &VirtualCamera::blendTime);
 }
 
@@ -53,7 +57,8 @@ Camera* CameraBrain::KeptMain(const World& world) const {
     // kept, since a tagged camera appearing would outrank it.
     if (mainMemoFrame_ != world.time.frameCount) return nullptr;
     Camera* memo = mainMemo_.get();
-    return memo && memo->isActiveAndEnabled() && memo->gameObject()->CompareTag("MainCamera") ? memo : nullptr;
+    return memo && memo->isActiveAndEnabled() && memo->gameObject()->CompareTag("MainCamera") ? memo
+                                                                                              : nullptr;
 }
 
 Camera* CameraBrain::MainCamera(World& world) {
@@ -114,7 +119,8 @@ void CameraBrain::Run(World& world) {
             blend_.elapsed = 0;
             blend_.duration = duration;
             blend_.from = wasBlending ? nullptr : prev;
-            blend_.snapshot = {camObj.position(), camObj.rotation(), cam->fieldOfView};
+            blend_.snapshot = {camObj.position(), camObj.rotation(), cam->fieldOfView, cam->fogNear,
+                               cam->fogFar};
         }
         live_ = next;
     }
@@ -133,11 +139,15 @@ void CameraBrain::Run(World& world) {
             out.position = glm::mix(a.position, out.position, e);
             out.rotation = glm::normalize(glm::slerp(a.rotation, out.rotation, e));
             out.fieldOfView = glm::mix(a.fieldOfView, out.fieldOfView, e);
+            out.fogNear = glm::mix(a.fogNear, out.fogNear, e);
+            out.fogFar = glm::mix(a.fogFar, out.fogFar, e);
         }
     }
     camObj.SetPosition(out.position);
     camObj.SetRotation(out.rotation);
     cam->fieldOfView = out.fieldOfView;
+    cam->fogNear = out.fogNear;
+    cam->fogFar = out.fogFar;
 }
 
 }  // namespace mobrix

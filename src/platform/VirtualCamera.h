@@ -12,14 +12,15 @@
 // The brain (installed by InstallEngineSystems, run in Stage::Late after every LateUpdate):
 // - the live camera is the active, enabled VirtualCamera with the highest priority; on a tie the
 //   one most recently activated or raised (a priority that went up) wins;
-// - the main Camera (Camera::main) takes the live camera's pose and field of view: position is the
-//   camera object's own, or follow's position + followOffset (world axes) when follow is set;
-//   rotation looks at lookAt (world up kept) when set, else is the camera object's own;
+// - the main Camera (Camera::main) takes the live camera's pose, field of view and fog range:
+//   position is the camera object's own, or follow's position + followOffset (world axes) when
+//   follow is set; rotation looks at lookAt (world up kept) when set, else is the camera object's
+//   own;
 // - when the live camera changes, the main camera blends over the new camera's blendTime (or the
-//   brain's, 2 s) with an ease in-out: position lerp, rotation slerp, field of view lerp. The
-//   blend starts from the previous virtual camera, followed while it moves, or from the pose the
-//   camera had if the previous one is gone or a blend was already running. Blends run on scaled
-//   time, so a paused game pauses them;
+//   brain's, 2 s) with an ease in-out: position lerp, rotation slerp, field of view and fog lerp.
+//   The blend starts from the previous virtual camera, followed while it moves, or from the pose
+//   the camera had if the previous one is gone or a blend was already running. Blends run on
+//   scaled time, so a paused game pauses them;
 // - the first live camera, or one after a time without any, is a cut; with no live virtual
 //   camera the brain leaves the Camera alone.
 // A VirtualCamera joins the brain at Awake, so install the brain before building the scene.
@@ -46,7 +47,9 @@ public:
     Ref<Transform> follow;
     Vec3 followOffset{0, 0, 0};
     float fieldOfView = 60;  // vertical, degrees
-    float blendTime = -1;    // seconds to blend when this camera goes live; below 0: the brain's
+    float fogNear = 35;      // the main camera's fog range while this camera is live (Camera.h)
+    float fogFar = 110;
+    float blendTime = -1;  // seconds to blend when this camera goes live; below 0: the brain's
 
     void Awake() override;
 
@@ -54,6 +57,8 @@ public:
         Vec3 position{0, 0, 0};
         Quat rotation = Identity();
         float fieldOfView = 60;
+        float fogNear = 35;
+        float fogFar = 110;
     };
     // The pose and lens this camera gives the main camera now.
     State Evaluate() const;

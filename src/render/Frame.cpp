@@ -124,6 +124,7 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
         camera_.right = t.right();
         camera_.up = t.up();
         camera_.forward = t.forward();
+        camera_.fog = Vec2(cam->fogNear, cam->fogFar);
     }
     if (camera_.valid) {
         for (const auto* roots : {&world.sceneRoots(), &world.survivingRoots()}) {

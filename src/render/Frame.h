@@ -71,6 +71,7 @@ struct FrameCamera {
     Vec3 right{1, 0, 0};
     Vec3 up{0, 1, 0};
     Vec3 forward{0, 0, 1};
+    Vec2 fog{35, 110};  // the camera's fog range: near, far
 };
 
 class FrameBuilder {

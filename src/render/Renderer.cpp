@@ -30,7 +30,6 @@ constexpr const char* kFontFile = "DejaVuSans-Bold.ttf";
 constexpr float kBars[3] = {0.06f, 0.07f, 0.09f};
 constexpr float kHorizon[3] = {0.80f, 0.92f, 1.0f};
 constexpr float kZenith[3] = {0.30f, 0.62f, 0.95f};
-constexpr float kFogNear = 35, kFogFar = 110;
 
 // Toward the sun: high, a little left and behind the camera, so the faces the camera sees are lit.
 const Vec3 kLightDir = glm::normalize(Vec3(-0.35f, 0.85f, -0.45f));
@@ -363,7 +362,7 @@ void Renderer::Impl::UseLit(GLuint program, const Uniforms& u, const Mat4& viewP
     glUniform3fv(u.lightDir, 1, &kLightDir[0]);
     glUniform3fv(u.cameraPos, 1, &cam.position[0]);
     glUniform3fv(u.fogColor, 1, kHorizon);
-    glUniform2f(u.fogRange, kFogNear, kFogFar);
+    glUniform2f(u.fogRange, cam.fog.x, cam.fog.y);
     glUniform1i(u.texture, 0);
 }
 
