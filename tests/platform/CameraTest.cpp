@@ -236,13 +236,16 @@ TEST_F(CameraTest, CameraFieldsComeFromContent) {
     const ComponentType* type = registry.Find("Camera");
     ASSERT_NE(type, nullptr);
     Camera* cam = MakeCamera("Cam", {}, {});
-    const Json fields = Json::parse(R"({"fieldOfView": 40, "nearClip": 0.3, "farClip": 90, "aspect": 2})");
+    const Json fields = Json::parse(
+        R"({"fieldOfView": 40, "nearClip": 0.3, "farClip": 90, "aspect": 2, "fogNear": 50, "fogFar": 200})");
     for (const auto& [key, value] : fields.items())
         type->FindField(key)->read(*cam, value, RefResolver{});
     EXPECT_FLOAT_EQ(cam->fieldOfView, 40);
     EXPECT_FLOAT_EQ(cam->nearClip, 0.3f);
     EXPECT_FLOAT_EQ(cam->farClip, 90);
     EXPECT_FLOAT_EQ(cam->Aspect(), 2);
+    EXPECT_FLOAT_EQ(cam->fogNear, 50);
+    EXPECT_FLOAT_EQ(cam->fogFar, 200);
 }
 
 // ---- virtual cameras and the brain -------------------------------------------------------------------
@@ -302,9 +305,15 @@ TEST_F(VirtualCameraTest, HighestPriorityIsLiveAndTiesGoToTheLatestActivatedOrRa
 TEST_F(VirtualCameraTest, SwitchingBlendsWithEaseInOutAndEndsExactlyOnTheNewCamera) {
     VirtualCamera* run = MakeVcam("Run", 10, {0, 9, -9}, {35, 0, 0}, 60);
     VirtualCamera* finish = MakeVcam("Finish", 0, {12, 15, -3}, {50, -40, 0}, 20);
+    // Set far back, it pushes the fog out with it.
+    finish->fogNear = 115;
+    finish->fogFar = 310;
+    cam->fogNear = 1;
     Frames(1);  // the first live camera is a cut
     EXPECT_TRUE(Near(camPos(), {0, 9, -9}));
     EXPECT_FLOAT_EQ(cam->fieldOfView, 60);
+    EXPECT_FLOAT_EQ(cam->fogNear, 35) << "the live camera's, the default";
+    EXPECT_FLOAT_EQ(cam->fogFar, 110);
 
     // The finish line: the first camera drops, the second is raised (2 s default blend).
     run->priority = 0;
@@ -316,6 +325,8 @@ TEST_F(VirtualCameraTest, SwitchingBlendsWithEaseInOutAndEndsExactlyOnTheNewCame
     Frames(45);               // halfway in time is halfway in space for a symmetric ease
     EXPECT_TRUE(Near(camPos(), Vec3(6, 12, -6), 1e-3f));
     EXPECT_NEAR(cam->fieldOfView, 40, 1e-3f);
+    EXPECT_NEAR(cam->fogNear, 75, 1e-3f);
+    EXPECT_NEAR(cam->fogFar, 210, 1e-3f);
     const Vec3 fwd = cam->transform()->forward();
     EXPECT_NEAR(AngleDegrees(fwd, run->transform()->forward()),
                 AngleDegrees(fwd, finish->transform()->forward()), 0.05f);
@@ -330,6 +341,8 @@ TEST_F(VirtualCameraTest, SwitchingBlendsWithEaseInOutAndEndsExactlyOnTheNewCame
     EXPECT_FALSE(world.GetSystem<CameraBrain>()->blending());
     EXPECT_EQ(camPos(), finish->transform()->position());
     EXPECT_EQ(cam->fieldOfView, 20);
+    EXPECT_EQ(cam->fogNear, 115);
+    EXPECT_EQ(cam->fogFar, 310);
     EXPECT_TRUE(Near(cam->transform()->forward(), finish->transform()->forward(), 1e-5f));
 }
 
