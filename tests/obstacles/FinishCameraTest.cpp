@@ -1,0 +1,260 @@
+// The finish camera of each shipped level, played. For the squad sizes at the top of every band
+// (and at the largest the level's gates can give), the squad meets the finish line, merges, walks
+// to the boss and hears the verdict; from the moment the rig has blended over to the finish camera
+// until well after the verdict, every corner of the merged figure and of the boss, with room for
+// their poses, and both counters project inside the screen. And each level played by its script
+// logs the switch once, between its last gate and the countdown at the boss.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/GameSession.h"
+#include "app/InputScript.h"
+#include "flow/UIManager.h"
+#include "gameplay/BiggbossManger.h"
+#include "gameplay/GateManager.h"
+#include "gameplay/PlayerManager.h"
+#include "obstacles/CameraSwitcher.h"
+#include "platform/Camera.h"
+#include "platform/Look.h"
+#include "platform/UI.h"
+#include "platform/VirtualCamera.h"
+
+namespace mobrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kContent = MOBRIX_CONTENT_DIR;
+constexpr double kDt = 1.0 / 60;
+
+// A figure's room in its own space (feet on the origin, facing +Z, 1 tall): arms up in the dance,
+// fists out in the fight, lying on its back after the death.
+const Vec3 kPoseMin{-0.45f, 0, -1.05f};
+const Vec3 kPoseMax{0.45f, 1.15f, 0.45f};
+
+struct LevelCase {
+    const char* name;
+    int scene;
+    const char* script;  // plays it to a win
+    double seconds;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LevelCase kLevels[] = {
+    {"Level1", 3, "level1_good.json", 66},
+    {"Level2", 4, "level2_good.json", 62},
+};
+
+struct Session {
+    explicit Session(int scene) {
+        game.log().Quiet();
+        SessionConfig config;
+        config.contentDir = kContent;
+        config.startScene = scene;
+        error = game.Start(config);
+    }
+    World& world() { return game.world(); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            game.Frame(static_cast<float>(kDt));
+    }
+
+    GameSession game;
+    std::optional<std::string> error;
+};
+
+// The most members the level's gates can give: each pair of gates, in the order the squad meets
+// them, at its best gate with its best draw. Traps and enemy groups only take members away, and
+// these levels have no joiners, so no run ends with more.
+int LargestSquad(World& world, int start) {
+    std::map<float, std::vector<const GateManager*>> pairs;  // by distance down the track
+    for (GameObject* root : world.sceneRoots()) {
+        for (const GateManager* gate : root->GetComponentsInChildren<GateManager>(true))
+            pairs[gate->transform()->parent()->position().z].push_back(gate);
+    }
+    int n = start;
+    for (const auto& [z, gates] : pairs) {
+        int best = n;
+        for (const GateManager* g : gates) {
+            const int draw = g->maxPlayers - 1;                             // the bounds are [min, max)
+            if (g->mSign == 3) best = std::max(best, n + draw + draw % 2);  // an odd draw goes one up
+            if (g->mSign == 1) best = std::max(best, n * draw);
+        }
+        n = best;
+    }
+    return n;
+}
+
+// The squad at `members`, as the gates would have left it (the boss resized to it).
+void SetSquadSize(Session& s, int members) {
+    PlayerManager& squad = *PlayerManager::PlayerManagerInstance;
+    GameObject& squadObject = *squad.gameObject();
+    for (int k = squadObject.childCount() - 1; k > members; --k)
+        s.world().Destroy(squadObject.GetChild(k));
+    s.Frames(1);
+    squad.MakeStickMan(members);
+    BiggbossManger::instance->SetScale();
+    s.Frames(1);
+}
+
+struct Framing {
+    int framesChecked = 0;
+    std::string firstMiss;  // empty: everything was on screen in every frame checked
+};
+
+void CheckOnScreen(const Camera& camera, const std::string& what, Vec3 p, Framing& f, double t) {
+    if (!f.firstMiss.empty()) return;
+    const Vec3 s = camera.WorldToScreenPoint(p);
+    if (s.z > camera.nearClip && s.x >= 0 && s.x <= kCanvasWidth && s.y >= 0 && s.y <= kCanvasHeight) return;
+    std::ostringstream out;
+    out << what << " at t=" << t << " s projects to (" << s.x << ", " << s.y << ", depth " << s.z << ")";
+    f.firstMiss = out.str();
+}
+
+void CheckFigure(const Camera& camera, const std::string& what, const GameObject& figure, Framing& f,
+                 double t) {
+    const Mat4 m = figure.localToWorld();
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 local((corner & 1) ? kPoseMax.x : kPoseMin.x, (corner & 2) ? kPoseMax.y : kPoseMin.y,
+                         (corner & 4) ? kPoseMax.z : kPoseMin.z);
+        CheckOnScreen(camera, what + " corner " + std::to_string(corner), Vec3(m * Vec4(local, 1)), f, t);
+    }
+}
+
+float BandFov(int clildCount, float authored) {
+    if (clildCount > 30) return 50;
+    if (clildCount >= 21 && clildCount <= 29) return 25;
+    if (clildCount < 20) return 17;
+    return authored;
+}
+
+struct SizeCase {
+    LevelCase level;
+    int clildCount;  // the squad object's children at the finish, label included; 0: the largest
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.level.name << " with " << (c.clildCount ? std::to_string(c.clildCount - 1) : "the most")
+        << " members";
+}
+
+class FinishFramingTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(FinishFramingTest, TheMergedFigureAndTheBossStayOnScreenToTheVerdictAndAfter) {
+    const SizeCase& c = GetParam();
+    Session s(c.level.scene);
+    ASSERT_EQ(s.error, std::nullopt) << *s.error;
+    World& w = s.world();
+    s.Frames(1);
+    PlayerManager& squad = *PlayerManager::PlayerManagerInstance;
+    GameObject& squadObject = *squad.gameObject();
+    const int members = c.clildCount ? c.clildCount - 1 : LargestSquad(w, squadObject.childCount() - 1);
+    SetSquadSize(s, members);
+    ASSERT_EQ(squadObject.childCount(), members + 1);
+
+    // The finish line just ahead: the rest of the course is behind the squad.
+    GameObject* finishLine = w.Find("Road/Course/FinishLine");
+    ASSERT_NE(finishLine, nullptr);
+    w.Find("Road")->Translate(Vec3(0, 0, squadObject.position().z + 1.5f - finishLine->position().z));
+    auto* finishCam = w.Find("FinishCam")->GetComponent<VirtualCamera>();
+    const float authored = finishCam->fieldOfView;
+    UIManager::instance->HoldToPlay();
+    s.game.pointer().Down({kCanvasWidth / 2, kCanvasHeight / 2});
+    s.game.pointer().Up({kCanvasWidth / 2, kCanvasHeight / 2});
+
+    const CameraBrain& brain = *w.GetSystem<CameraBrain>();
+    Framing framing;
+    for (int frame = 0; frame < 13 * 60; ++frame) {
+        s.Frames(1);
+        if (brain.live() != finishCam || brain.blending()) continue;
+        const Camera& camera = *Camera::main(w);
+        const double t = w.time.time;
+        ++framing.framesChecked;
+        CheckFigure(camera, "the merged figure",
+                    *squadObject.GetChild(1)->GetComponentInChildren<SkinnedMeshRenderer>()->gameObject(),
+                    framing, t);
+        BiggbossManger& boss = *BiggbossManger::instance;
+        CheckFigure(camera, "the boss",
+                    *boss.gameObject()->GetComponentInChildren<SkinnedMeshRenderer>()->gameObject(), framing,
+                    t);
+        CheckOnScreen(camera, "the squad's counter", squadObject.GetChild(0)->position(), framing, t);
+        CheckOnScreen(camera, "the boss's counter", boss.BossCounterTxt->transform()->position(), framing, t);
+    }
+
+    EXPECT_EQ(squad.clildCount, members + 1);
+    EXPECT_FLOAT_EQ(Camera::main(w)->fieldOfView, BandFov(members + 1, authored));
+    EXPECT_TRUE(squad.fightO) << "the squad reached the boss";
+    EXPECT_EQ(squad.fg, 1) << "and the verdict was scheduled";
+    EXPECT_GT(framing.framesChecked, 8 * 60) << "the finish camera was in charge for most of the finish";
+    EXPECT_EQ(framing.firstMiss, "") << members << " members";
+}
+
+std::vector<SizeCase> SizeCases() {
+    std::vector<SizeCase> cases;
+    for (const LevelCase& level : kLevels) {
+        for (int c : {0, 30, 29, 20, 19, 3})
+            cases.push_back({level, c});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BandTops, FinishFramingTest, testing::ValuesIn(SizeCases()),
+                         [](const testing::TestParamInfo<SizeCase>& p) {
+                             return std::string(p.param.level.name) +
+                                    (p.param.clildCount ? "Children" + std::to_string(p.param.clildCount)
+                                                        : std::string("Largest"));
+                         });
+
+class LevelSwitchLogTest : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(LevelSwitchLogTest, APlayedLevelLogsTheSwitchBetweenTheLastGateAndTheCountdown) {
+    const LevelCase& c = GetParam();
+    GameSession game;
+    game.log().Quiet();
+    SessionConfig config;
+    config.contentDir = kContent;
+    config.startScene = c.scene;
+    const auto frames = static_cast<int64_t>(std::ceil(c.seconds / kDt - 1e-9));
+    InputScript script;
+    ASSERT_EQ(script.Load(kContent / "tests" / "inputs" / c.script, kDt, frames), std::nullopt);
+    config.script = script;
+    config.frameLimit = frames;
+    ASSERT_EQ(game.Start(config), std::nullopt);
+    for (int64_t k = 0; k < frames; ++k)
+        ASSERT_EQ(game.Step(), std::nullopt);
+
+    const std::vector<std::string>& log = game.log().Lines();
+    const auto sw = std::find(log.begin(), log.end(), std::string(CameraSwitcher::kLargeSquadLine));
+    ASSERT_NE(sw, log.end()) << "a squad of more than 29 reached the finish";
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string(CameraSwitcher::kLargeSquadLine)), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string(CameraSwitcher::kMiddleSquadLine)), 0);
+    const auto lastGate =
+        std::find_if(log.rbegin(), log.rend(), [](const std::string& l) { return l.rfind("msign", 0) == 0; });
+    const auto countdown =
+        std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("i   ", 0) == 0; });
+    ASSERT_NE(lastGate, log.rend());
+    EXPECT_LT(std::prev(lastGate.base()), sw);
+    EXPECT_LT(sw, countdown);
+    EXPECT_NE(std::find(log.begin(), log.end(), "PlayerWin"), log.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelSwitchLogTest, testing::ValuesIn(kLevels),
+                         [](const testing::TestParamInfo<LevelCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+}  // namespace
+}  // namespace mobrix
