@@ -14,6 +14,7 @@
 #include "game/GameComponents.h"
 #include "obstacles/TrapKill.h"
 #include "platform/Animator.h"
+#include "platform/Camera.h"
 #include "platform/Collider.h"
 #include "platform/Content.h"
 #include "platform/EngineComponents.h"
@@ -167,6 +168,40 @@ TEST_P(TrapSceneTest, LoadsAndTheTrapDoesItsWork) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTrap, TrapSceneTest, testing::ValuesIn(kClasses),
                          [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+// The scenery's templates on a plain track (content/tests/scenery.json), played for two seconds:
+// the carousel and the spiked wheel turn, the water scrolls, the sign faces the camera and the
+// hint has hidden itself.
+TEST(SceneryContentTest, EveryPieceOfTheSceneryTestSceneMoves) {
+    Game game;
+    ASSERT_EQ(game.content.LoadSceneList(), std::nullopt);
+    game.content.OverrideScene(3, kContent / "tests" / "scenery.json");
+    game.content.Attach(*game.world);
+    const auto error = game.world->LoadSceneNow(3);
+    ASSERT_EQ(error, std::nullopt) << *error;
+    World& w = *game.world;
+    GameObject* carousel = w.Find("Road/Course/Carousel");
+    GameObject* wheel = w.Find("Road/Course/Spinner/Wheel");
+    GameObject* sign = w.Find("Road/Course/Sign/Label");
+    Ref<GameObject> hint = w.Find("Road/Course/Hint");
+    ASSERT_TRUE(carousel && wheel && sign && hint);
+    auto* water = w.Find("Road/Course/Water")->GetComponent<MeshRenderer>();
+    const Quat carouselStart = carousel->localRotation;
+    const Quat wheelStart = wheel->localRotation;
+
+    for (int frame = 0; frame < 2 * 60; ++frame) {
+        w.input = game.pointer.Take();
+        w.Step(kDt);
+    }
+
+    EXPECT_GT(std::abs(glm::dot(carouselStart, carousel->localRotation) - 1), 1e-4f) << "the carousel turns";
+    EXPECT_GT(std::abs(glm::dot(wheelStart, wheel->localRotation) - 1), 1e-4f) << "the wheel turns";
+    ASSERT_TRUE(water->material);
+    EXPECT_NEAR(water->material->mainTextureOffset.y, -(w.time.time * 0.4), 1e-4) << "the water scrolls";
+    const Vec3 facing = sign->forward() - Camera::main(w)->transform()->forward();
+    EXPECT_LT(glm::dot(facing, facing), 1e-8f) << "the sign faces the way the camera looks";
+    EXPECT_FALSE(hint->activeSelf()) << "the hint is gone after a second";
+}
 
 }  // namespace
 }  // namespace mobrix
