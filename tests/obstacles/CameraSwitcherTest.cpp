@@ -52,7 +52,7 @@ struct SwitchLevel {
 struct Band {
     int clildCount;
     float fov;
-    const char* line;  // nullptr: none
+    std::string line;  // empty: none
 };
 
 void PrintTo(const Band& b, std::ostream* os) {
@@ -66,6 +66,7 @@ TEST_P(CameraBandTest, TheSquadHandsTheViewToTheFinishCameraWithItsBand) {
     SwitchLevel s;
     s.level.squad->clildCount = band.clildCount;
     s.PlaceSwitch();
+    const size_t linesBefore = s.level.log.Lines().size();
 
     s.level.Step();
 
@@ -75,6 +76,7 @@ TEST_P(CameraBandTest, TheSquadHandsTheViewToTheFinishCameraWithItsBand) {
     EXPECT_FLOAT_EQ(s.finish->fieldOfView, band.fov);
     EXPECT_EQ(s.level.CountLines(kLarge), band.line == kLarge ? 1 : 0);
     EXPECT_EQ(s.level.CountLines(kMiddle), band.line == kMiddle ? 1 : 0);
+    EXPECT_EQ(s.level.log.Lines().size() - linesBefore, band.line.empty() ? 0u : 1u) << "no other line";
 
     // The rig blends the main camera over to it and ends on its lens.
     s.level.Step(3 * 60);
@@ -86,10 +88,10 @@ TEST_P(CameraBandTest, TheSquadHandsTheViewToTheFinishCameraWithItsBand) {
 
 // 0 stands for a squad that meets the switch before its finish merge has begun.
 INSTANTIATE_TEST_SUITE_P(Bands, CameraBandTest,
-                         testing::Values(Band{61, 50, kLarge.c_str()}, Band{31, 50, kLarge.c_str()},
-                                         Band{30, kAuthoredFov, nullptr}, Band{29, 25, kMiddle.c_str()},
-                                         Band{21, 25, kMiddle.c_str()}, Band{20, kAuthoredFov, nullptr},
-                                         Band{19, 17, nullptr}, Band{0, 17, nullptr}),
+                         testing::Values(Band{61, 50, kLarge}, Band{31, 50, kLarge},
+                                         Band{30, kAuthoredFov, ""}, Band{29, 25, kMiddle},
+                                         Band{21, 25, kMiddle}, Band{20, kAuthoredFov, ""}, Band{19, 17, ""},
+                                         Band{0, 17, ""}),
                          [](const testing::TestParamInfo<Band>& p) {
                              return "ChildCount" + std::to_string(p.param.clildCount);
                          });
