@@ -19,7 +19,7 @@
 
 #include "app/GameSession.h"
 #include "app/InputScript.h"
-#include "flow/UIManager.h"
+#include "game/ContentRun.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/GateManager.h"
 #include "gameplay/PlayerManager.h"
@@ -34,8 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kContent = MOBRIX_CONTENT_DIR;
-constexpr double kDt = 1.0 / 60;
+constexpr double kDt = kFrame;
 
 // A figure's room in its own space (feet on the origin, facing +Z, 1 tall): arms up in the dance,
 // fists out in the fight, lying on its back after the death.
@@ -56,24 +55,6 @@ void PrintTo(const LevelCase& c, std::ostream* os) {
 const LevelCase kLevels[] = {
     {"Level1", 3, "level1_good.json", 66},
     {"Level2", 4, "level2_good.json", 62},
-};
-
-struct Session {
-    explicit Session(int scene) {
-        game.log().Quiet();
-        SessionConfig config;
-        config.contentDir = kContent;
-        config.startScene = scene;
-        error = game.Start(config);
-    }
-    World& world() { return game.world(); }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i)
-            game.Frame(static_cast<float>(kDt));
-    }
-
-    GameSession game;
-    std::optional<std::string> error;
 };
 
 // The most members the level's gates can give: each pair of gates, in the order the squad meets
@@ -99,7 +80,7 @@ int LargestSquad(World& world, int start) {
 }
 
 // The squad at `members`, as the gates would have left it (the boss resized to it).
-void SetSquadSize(Session& s, int members) {
+void SetSquadSize(ContentRun& s, int members) {
     PlayerManager& squad = *PlayerManager::PlayerManagerInstance;
     GameObject& squadObject = *squad.gameObject();
     for (int k = squadObject.childCount() - 1; k > members; --k)
@@ -155,7 +136,7 @@ class FinishFramingTest : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(FinishFramingTest, TheMergedFigureAndTheBossStayOnScreenToTheVerdictAndAfter) {
     const SizeCase& c = GetParam();
-    Session s(c.level.scene);
+    ContentRun s(c.level.scene);
     ASSERT_EQ(s.error, std::nullopt) << *s.error;
     World& w = s.world();
     s.Frames(1);
@@ -171,9 +152,7 @@ TEST_P(FinishFramingTest, TheMergedFigureAndTheBossStayOnScreenToTheVerdictAndAf
     w.Find("Road")->Translate(Vec3(0, 0, squadObject.position().z + 1.5f - finishLine->position().z));
     auto* finishCam = w.Find("FinishCam")->GetComponent<VirtualCamera>();
     const float authored = finishCam->fieldOfView;
-    UIManager::instance->HoldToPlay();
-    s.game.pointer().Down({kCanvasWidth / 2, kCanvasHeight / 2});
-    s.game.pointer().Up({kCanvasWidth / 2, kCanvasHeight / 2});
+    s.StartRun();
 
     const CameraBrain& brain = *w.GetSystem<CameraBrain>();
     Framing framing;
@@ -225,11 +204,11 @@ TEST_P(LevelSwitchLogTest, APlayedLevelLogsTheSwitchBetweenTheLastGateAndTheCoun
     GameSession game;
     game.log().Quiet();
     SessionConfig config;
-    config.contentDir = kContent;
+    config.contentDir = kContentDir;
     config.startScene = c.scene;
     const auto frames = static_cast<int64_t>(std::ceil(c.seconds / kDt - 1e-9));
     InputScript script;
-    ASSERT_EQ(script.Load(kContent / "tests" / "inputs" / c.script, kDt, frames), std::nullopt);
+    ASSERT_EQ(script.Load(kContentDir / "tests" / "inputs" / c.script, kDt, frames), std::nullopt);
     config.script = script;
     config.frameLimit = frames;
     ASSERT_EQ(game.Start(config), std::nullopt);

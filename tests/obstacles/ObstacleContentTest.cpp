@@ -173,13 +173,9 @@ INSTANTIATE_TEST_SUITE_P(EveryTrap, TrapSceneTest, testing::ValuesIn(kClasses),
 // the carousel and the spiked wheel turn, the water scrolls, the sign faces the camera and the
 // hint has hidden itself.
 TEST(SceneryContentTest, EveryPieceOfTheSceneryTestSceneMoves) {
-    Game game;
-    ASSERT_EQ(game.content.LoadSceneList(), std::nullopt);
-    game.content.OverrideScene(3, kContent / "tests" / "scenery.json");
-    game.content.Attach(*game.world);
-    const auto error = game.world->LoadSceneNow(3);
-    ASSERT_EQ(error, std::nullopt) << *error;
-    World& w = *game.world;
+    ContentRun run("scenery");
+    ASSERT_EQ(run.error, std::nullopt) << *run.error;
+    World& w = run.world();
     GameObject* carousel = w.Find("Road/Course/Carousel");
     GameObject* wheel = w.Find("Road/Course/Spinner/Wheel");
     GameObject* sign = w.Find("Road/Course/Sign/Label");
@@ -189,10 +185,7 @@ TEST(SceneryContentTest, EveryPieceOfTheSceneryTestSceneMoves) {
     const Quat carouselStart = carousel->localRotation;
     const Quat wheelStart = wheel->localRotation;
 
-    for (int frame = 0; frame < 2 * 60; ++frame) {
-        w.input = game.pointer.Take();
-        w.Step(kDt);
-    }
+    run.Frames(2 * 60);
 
     EXPECT_GT(std::abs(glm::dot(carouselStart, carousel->localRotation) - 1), 1e-4f) << "the carousel turns";
     EXPECT_GT(std::abs(glm::dot(wheelStart, wheel->localRotation) - 1), 1e-4f) << "the wheel turns";
