@@ -4,6 +4,7 @@
 //   index.html?scene=3          start at build index 3 (the first level) instead of 0
 //   index.html?seed=7&offline   the world's random seed; behave as if there were no network
 //   index.html?ads=nofill       how the simulated ad network answers (the runner's --ads)
+//   index.html?autopilot=good   the game plays itself (good or bad), as --autopilot does
 //
 // What the game tells the page comes through Module: onMobrixFirstFrame once it has drawn,
 // onMobrixNoWebGL2 when the canvas has no WebGL2 context, and onMobrixFail with one line when it
@@ -45,7 +46,7 @@
     function commandLine() {
         const query = new URLSearchParams(location.search);
         const args = [];
-        for (const name of ['scene', 'seed', 'ads']) {
+        for (const name of ['scene', 'seed', 'ads', 'autopilot']) {
             if (query.has(name)) args.push('--' + name, query.get(name));
         }
         if (query.has('offline')) args.push('--offline');

@@ -60,6 +60,8 @@ Result ParseSeconds(const std::string& flag, const std::string& text, double& ou
 struct Flag {
     bool takesValue;
     std::function<Result(Args&, const std::string&)> apply;
+    // A flag of two values gets the second here (after apply has had the first).
+    std::function<Result(Args&, const std::string&)> applySecond = nullptr;
 };
 
 Flag Switch(bool Args::*member) {
@@ -127,6 +129,24 @@ Result SetSeed(Args& a, const std::string& v) {
     return ParseSeed(v, a.seed);
 }
 
+Result SetAutopilot(Args& a, const std::string& v) {
+    a.autopilot = AutopilotModeNamed(v);
+    if (!a.autopilot) return "--autopilot: '" + v + "' is not good or bad";
+    return std::nullopt;
+}
+
+Result SetLevelMapLevel(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--level-map", v, 1, 100000, n)) return e;
+    a.levelMap = Args::LevelMap{static_cast<int>(n), {}};
+    return std::nullopt;
+}
+
+Result SetLevelMapPng(Args& a, const std::string& v) {
+    a.levelMap->png = v;
+    return std::nullopt;
+}
+
 const std::vector<std::pair<std::string, Flag>>& Flags() {
     static const std::vector<std::pair<std::string, Flag>> flags = {
         {"--help", Switch(&Args::help)},
@@ -147,6 +167,8 @@ const std::vector<std::pair<std::string, Flag>>& Flags() {
         {"--dump-scene", Switch(&Args::dumpScene)},
         {"--window", {true, SetWindow}},
         {"--screenshot", Text(&Args::screenshot)},
+        {"--autopilot", {true, SetAutopilot}},
+        {"--level-map", {true, SetLevelMapLevel, SetLevelMapPng}},
     };
     return flags;
 }
@@ -173,20 +195,39 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args&
         }
         // A repeated flag is a scripting slip; taking either value silently would hide it.
         if (!seen.insert(name).second) return name + " is given twice";
+        // "--log --dump-scene" forgot the file name rather than naming a file "--dump-scene".
+        const auto next = [&](std::string& value) -> Result {
+            if (i + 1 >= argv.size() || argv[i + 1].starts_with("--") || argv[i + 1].empty())
+                return name + (flag->applySecond ? " needs two values" : " needs a value");
+            value = argv[++i];
+            return std::nullopt;
+        };
         std::string value;
         if (flag->takesValue) {
-            // "--log --dump-scene" forgot the file name rather than naming a file "--dump-scene".
-            if (i + 1 >= argv.size() || argv[i + 1].starts_with("--")) return name + " needs a value";
-            value = argv[++i];
-            if (value.empty()) return name + " needs a value";
+            if (auto err = next(value)) return err;
         }
         if (auto err = flag->apply(a, value)) return err;
+        if (flag->applySecond) {
+            if (auto err = next(value)) return err;
+            if (auto err = flag->applySecond(a, value)) return err;
+        }
     }
     if (a.help) {
         out = std::move(a);
         return std::nullopt;
     }
+    if (a.levelMap) {
+        // A map is drawn from the content alone: the run it shows is the autopilot's.
+        for (const char* other : {"--headless", "--scene", "--scene-file", "--seconds", "--frames", "--dt",
+                                  "--prefs", "--input", "--log", "--offline", "--dump-prefs", "--dump-scene",
+                                  "--window", "--screenshot", "--autopilot", "--ads"}) {
+            if (seen.count(other)) return std::string("--level-map takes only --seed and --content, not ") + other;
+        }
+        out = std::move(a);
+        return std::nullopt;
+    }
     if (a.scene && a.sceneFile) return "give either --scene or --scene-file, not both";
+    if (a.inputFile && a.autopilot) return "give either --input or --autopilot, not both";
     if (a.seconds && a.frames) return "give either --seconds or --frames, not both";
     if (a.headless && !a.scene && !a.sceneFile) return "--headless needs --scene N or --scene-file PATH";
     if (a.headless && a.window) return "--window opens a window: drop --headless";
@@ -200,6 +241,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args&
 std::string UsageText() {
     return R"(usage: mobrix [--scene N | --scene-file PATH] [window options]
        mobrix --headless (--scene N | --scene-file PATH) [options]
+       mobrix --level-map N out.png [--seed N] [--content DIR]
 
 Without --headless the game opens a window (build index 0 unless --scene or --scene-file) and
 plays until it is closed (Esc). It keeps the player's save unless --prefs is given.
@@ -208,8 +250,8 @@ plays until it is closed (Esc). It keeps the player's save unless --prefs is giv
   --screenshot PATH   run --seconds (or --frames) at the fixed step without waiting, draw the
                       last frame, write the window's picture to PATH as PNG, and exit
   --seconds S         without --screenshot: quit after S seconds of play
-  also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --offline, --ads, --log,
-        --content
+  also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --autopilot, --offline,
+        --ads, --log, --content
 
 With --headless it runs the game without a window at a fixed step and exits.
 
@@ -221,6 +263,8 @@ With --headless it runs the game without a window at a fixed step and exits.
   --seed N            the world's random seed (default 1)
   --prefs FILE        keep saved values in FILE (default: in memory only)
   --input FILE        replay pointer events and button presses from a JSON array
+  --autopilot MODE    let the game play itself through the pointer: good plays to win, bad to
+                      lose (not with --input)
   --offline           behave as if there were no network
   --ads MODE          how the simulated ad network answers: fill, nofill, load-error,
                       show-error, close-early or slow (default: the content's setting, else fill)
@@ -230,6 +274,10 @@ With --headless it runs the game without a window at a fixed step and exits.
                       (with --dump-prefs: one object {"prefs": ..., "scene": ...})
   --content DIR       the content folder (default: the one built in)
   --help              print this text
+
+With --level-map it plays level N (1 is the first level) with the good autopilot and draws the
+level from above into out.png: the gates and their numbers, the traps, the enemy groups and the
+path the squad took.
 
 Exit status: 0 when the run finished, 2 on bad arguments, input or content,
 1 when no window can be opened or on an unexpected error.

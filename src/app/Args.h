@@ -5,8 +5,8 @@
 //     if (args.help) std::cout << UsageText();
 //
 // ParseArgs checks each flag and its value, and, for a headless run, that the flags fit together
-// (one scene source, one run length), and that window and headless flags are not mixed. The flags
-// are documented in README.md and by --help.
+// (one scene source, one run length, a script or the autopilot), and that window and headless
+// flags are not mixed. The flags are documented in README.md and by --help.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Ads.h"
+#include "app/Autopilot.h"
 
 namespace mobrix {
 
@@ -43,10 +44,19 @@ struct Args {
     bool dumpPrefs = false;                          // --dump-prefs
     bool dumpScene = false;                          // --dump-scene
     std::filesystem::path contentDir;                // --content DIR; ParseArgs sets the default
+    std::optional<AutopilotMode> autopilot;          // --autopilot good|bad: a player of its own
 
     // The window (without --headless).
     std::optional<WindowSize> window;                 // --window WxH; none: 540x960
     std::optional<std::filesystem::path> screenshot;  // --screenshot out.png
+
+    // --level-map N PNG: draw level N (its number as the player sees it) from above, with the
+    // good autopilot's path, and exit.
+    struct LevelMap {
+        int level = 0;
+        std::filesystem::path png;
+    };
+    std::optional<LevelMap> levelMap;
 };
 
 // Fills `out` from the arguments after the program name; on a problem returns one line naming it

@@ -162,6 +162,7 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     // A bad setting is logged and the game plays on without what needed it.
     config.strictSettings = false;
     config.playerClosesAds = true;
+    config.autopilot = args.autopilot;
     config.registerExtra = hooks.registerExtra;
     std::ostream* err = hooks.err;
     // A screenshot run outpaces real time, so its sounds would only pile up: it stays silent.

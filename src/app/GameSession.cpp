@@ -18,6 +18,7 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     clock_ = StepClock(dt_);
     frameLimit_ = config.frameLimit;
     script_ = config.script;
+    if (config.autopilot) autopilot_.emplace(*config.autopilot);
     if (config.prefsFile) {
         if (!prefs_.Open(*config.prefsFile, log_)) return "cannot use " + config.prefsFile->string() + " as prefs file";
     }
@@ -63,6 +64,7 @@ std::optional<std::string> GameSession::Step() {
     if (script_) {
         if (auto e = script_->ApplyDue(framesRun_, *this)) return e;
     }
+    if (autopilot_) autopilot_->Act(*world_, arbiter_);
     Frame(static_cast<float>(dt_));
     return world_->loadError();
 }

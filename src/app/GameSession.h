@@ -10,7 +10,8 @@
 //     if (auto err = game.Step()) ...                        // or one fixed step at a time
 //     draw(game.world());
 //
-// Advance and Step run the fixed step (cfg.dt) with the replayed input (cfg.script) and stop on
+// Advance and Step run the fixed step (cfg.dt) with the replayed input (cfg.script) or the
+// autopilot's finger (cfg.autopilot, Autopilot.h), and stop on
 // what ends a run: a press the script cannot make, or a scene that failed to load. The session
 // knows no window, clock or GPU: a front end feeds it pointer events and wall time, then draws
 // world() as it likes.
@@ -23,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Autopilot.h"
 #include "app/InputScript.h"
 #include "app/StepClock.h"
 #include "platform/Ads.h"
@@ -62,6 +64,8 @@ struct SessionConfig {
     std::optional<int64_t> frameLimit;
     // Replayed input (--input), loaded and checked by the front end.
     std::optional<InputScript> script;
+    // A player of its own (--autopilot): it moves the pointer before each step.
+    std::optional<AutopilotMode> autopilot;
 };
 
 class GameSession {
@@ -79,7 +83,8 @@ public:
     void SetForeground(bool foreground);
     // One frame: this frame's pointer state, then the simulation step.
     void Frame(float dt);
-    // One fixed step as every front end runs it: the script's events due in it, then Frame(dt).
+    // One fixed step as every front end runs it: the script's events due in it, or the
+    // autopilot's moves, then Frame(dt).
     // Returns the line that ends the run: a press the script cannot make, or the load error of a
     // scene the game asked for.
     std::optional<std::string> Step();
@@ -96,6 +101,8 @@ public:
     PointerTracker& pointer() { return pointer_; }
     // The live mouse and touch, made into pointer().
     PointerArbiter& arbiter() { return arbiter_; }
+    // The session's autopilot, when it has one.
+    const Autopilot* autopilot() const { return autopilot_ ? &*autopilot_ : nullptr; }
     World& world() { return *world_; }
     const World& world() const { return *world_; }
     bool started() const { return world_ != nullptr; }
@@ -109,6 +116,7 @@ private:
     PointerTracker pointer_;
     PointerArbiter arbiter_{pointer_};
     std::optional<InputScript> script_;
+    std::optional<Autopilot> autopilot_;
     double dt_ = 1.0 / 60;
     StepClock clock_{dt_};
     std::optional<int64_t> frameLimit_;

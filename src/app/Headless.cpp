@@ -59,6 +59,7 @@ int Run(const Args& args, const RunnerHooks& hooks) {
     config.sceneFile = args.sceneFile;
     config.offline = args.offline;
     config.ads = args.ads;
+    config.autopilot = args.autopilot;
     config.registerExtra = hooks.registerExtra;
     config.prepareWorld = [](World& w) {
         // The clips' real lengths, as the window plays them, so every front end times sounds alike.

@@ -142,6 +142,7 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     // A bad setting is logged to the console and the game plays on without what needed it.
     config.strictSettings = false;
     config.playerClosesAds = true;
+    config.autopilot = args.autopilot;
     config.prepareWorld = [this](World& world) {
         std::string why;
         audio_ = SetUpGameSound<WebAudio>(world, why);

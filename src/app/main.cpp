@@ -6,6 +6,7 @@
 #include "app/Args.h"
 #include "app/Desktop.h"
 #include "app/Headless.h"
+#include "app/LevelMap.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> rest(argv + 1, argv + argc);
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         std::cout << mobrix::UsageText();
         return 0;
     }
+    if (args.levelMap) return mobrix::RunLevelMap(args);
     if (args.headless) return mobrix::RunHeadless(args);
     return mobrix::RunDesktop(args);
 }

@@ -1,0 +1,578 @@
+#include "app/Autopilot.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cmath>
+#include <limits>
+
+#include "gameplay/PlayerManager.h"
+#include "platform/Button.h"
+#include "platform/Camera.h"
+#include "platform/Geometry.h"
+
+namespace mobrix {
+
+namespace {
+
+// The buttons a player presses to keep playing, by the operation they are bound to, in the order
+// they are looked for. HoldToPlay is held: the finger that presses it steers the run.
+struct Pressable {
+    std::string_view operation;
+    bool hold;
+};
+constexpr Pressable kPressables[] = {
+    {"HoldToPlay", true},  // the level's start panel
+    {"nextLevel", false},  // continue, on the win panel
+    {"Restart", false},    // retry, on the lose panel
+    {"backscene", false},  // play, on the start screen and the scenes between levels
+};
+
+// The finger's id on the touch screen: none a real screen hands out.
+constexpr int64_t kAutopilotFinger = -1;
+// The steering finger's row on the screen: low, where a thumb rests.
+constexpr float kThumbRow = 1000;
+// A new aim this often (frames): about a player's reaction. The whole track is looked over less
+// often (what stands on it keeps its place), and the buttons a few times a second.
+constexpr int kPlanEvery = 3;
+constexpr int kLookEvery = 30;
+constexpr int kButtonsEvery = 6;
+// How far ahead it looks (course units), and how long it takes to move across for the next thing.
+constexpr float kSight = 70;
+constexpr float kMoveTime = 0.6f;
+// The aims it tries across the track.
+constexpr int kAims = 41;
+// A squad that has not gone where the drag should take it for this long gets a new grip.
+constexpr double kRegripAfter = 0.6;
+constexpr float kOffBy = 0.25f;
+// The gates' lock: after one fires, no gate reacts for this long.
+constexpr float kGateLock = 1.5f;
+// Good keeps this much room from a trap's edge; bad aims right at it.
+constexpr float kTrapRoom = 0.08f;
+// How far a squad of more than 50 can go to either side (the track's edge is nearer for a wide
+// ring), and a smaller one.
+constexpr int kWideSquad = 50;
+constexpr float kWideReach = 0.67f, kReach = 1.0f;
+// A squad at a checkpoint with this many members or fewer is out.
+constexpr int kCheckpointOut = 8;
+
+bool NearlyEqual(float a, float b) {
+    return std::abs(a - b) < 1e-3f;
+}
+
+// Where the steering takes the drag's point: the ground under the screen point, a unit further.
+std::optional<Vec3> DragPoint(const Camera& camera, Vec2 screen) {
+    const Ray ray = camera.ScreenPointToRay(screen);
+    const Plane ground(Vec3(0, 1, 0), Vec3(0, 0, 0));
+    float distance = 0;
+    if (!ground.Raycast(ray, distance)) return std::nullopt;
+    return ray.GetPoint(distance + 1);
+}
+
+// A trap's shape seen from above, ready for many questions about bands of the track.
+struct Footprint {
+    ColliderShape::Kind kind = ColliderShape::Kind::Box;
+    std::vector<Vec2> outline;  // a box: the hull of its corners (x, z), in order
+    Vec2 a{0, 0}, b{0, 0};      // a capsule's core (a sphere's centre is a)
+    float radius = 0;
+    float z0 = 0, z1 = 0, low = 0, high = 0;  // its bounds along the track and in height
+
+    explicit Footprint(const ColliderShape& s)
+        : kind(s.kind), radius(s.radius), z0(s.bounds.min.z), z1(s.bounds.max.z), low(s.bounds.min.y),
+          high(s.bounds.max.y) {
+        switch (kind) {
+            case ColliderShape::Kind::Box: {
+                std::vector<Vec2> corners;
+                for (int i = 0; i < 8; ++i) {
+                    const Vec3 c = s.center + s.axes[0] * (i & 1 ? s.halfSize.x : -s.halfSize.x) +
+                                   s.axes[1] * (i & 2 ? s.halfSize.y : -s.halfSize.y) +
+                                   s.axes[2] * (i & 4 ? s.halfSize.z : -s.halfSize.z);
+                    corners.emplace_back(c.x, c.z);
+                }
+                outline = Hull(std::move(corners));
+                break;
+            }
+            case ColliderShape::Kind::Sphere:
+                a = Vec2(s.center.x, s.center.z);
+                break;
+            case ColliderShape::Kind::Capsule:
+                a = Vec2(s.segmentA.x, s.segmentA.z);
+                b = Vec2(s.segmentB.x, s.segmentB.z);
+                break;
+        }
+    }
+
+    // The x it covers within the band of the track between z0 and z1.
+    std::optional<std::pair<float, float>> Across(float from, float to) const {
+        const float grow = kind == ColliderShape::Kind::Box ? 0 : radius;
+        if (to < z0 || from > z1) return std::nullopt;
+        float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+        // The part of the segment p-q inside the band (grown by `grow` all round).
+        const auto segment = [&](Vec2 p, Vec2 q) {
+            const float bz0 = from - grow, bz1 = to + grow;
+            if (p.y > q.y) std::swap(p, q);
+            if (q.y < bz0 || p.y > bz1) return;
+            const auto xAt = [&](float z) { return NearlyEqual(p.y, q.y) ? p.x : p.x + (q.x - p.x) * (z - p.y) / (q.y - p.y); };
+            for (const float x : {xAt(std::max(p.y, bz0)), xAt(std::min(q.y, bz1))}) {
+                lo = std::min(lo, x - grow);
+                hi = std::max(hi, x + grow);
+            }
+        };
+        switch (kind) {
+            case ColliderShape::Kind::Box:
+                for (size_t i = 0; i < outline.size(); ++i)
+                    segment(outline[i], outline[(i + 1) % outline.size()]);
+                break;
+            case ColliderShape::Kind::Sphere: {
+                const float dz = std::clamp(a.y, from, to) - a.y;
+                if (std::abs(dz) <= radius) {
+                    const float half = std::sqrt(radius * radius - dz * dz);
+                    lo = a.x - half;
+                    hi = a.x + half;
+                }
+                break;
+            }
+            case ColliderShape::Kind::Capsule:
+                segment(a, b);
+                break;
+        }
+        if (lo > hi) return std::nullopt;
+        return std::make_pair(lo, hi);
+    }
+
+private:
+    static float Cross(Vec2 o, Vec2 p, Vec2 q) { return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x); }
+    // The convex hull, counter-clockwise (monotone chain).
+    static std::vector<Vec2> Hull(std::vector<Vec2> p) {
+        std::sort(p.begin(), p.end(), [](Vec2 u, Vec2 w) { return u.x < w.x || (u.x == w.x && u.y < w.y); });
+        std::vector<Vec2> h(2 * p.size());
+        size_t k = 0;
+        for (size_t i = 0; i < p.size(); ++i) {
+            while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+            h[k++] = p[i];
+        }
+        for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+            while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
+            h[k++] = p[i - 1];
+        }
+        h.resize(k > 1 ? k - 1 : k);
+        return h;
+    }
+};
+
+using AimSet = std::bitset<kAims>;
+
+// The squad's x a while after the finger asked for `aim`: it closes the gap at its follow rate.
+struct Follow {
+    float from, rate;
+    // x(t) = aim + (from - aim) * e^(-rate t): the weight of `from` after t seconds.
+    float Stay(float t) const { return std::exp(-rate * std::max(0.0f, t)); }
+};
+
+// The aims (indices) that put a point of the squad, `offset` from its centre, inside [lo, hi]
+// at time t.
+AimSet AimsInside(const std::vector<float>& aims, const Follow& follow, float offset, float t, float lo,
+                  float hi) {
+    AimSet set;
+    const float stay = follow.Stay(t);
+    for (size_t i = 0; i < aims.size(); ++i) {
+        const float x = aims[i] + (follow.from - aims[i]) * stay + offset;
+        if (x >= lo && x <= hi) set.set(i);
+    }
+    return set;
+}
+
+}  // namespace
+
+std::optional<AutopilotMode> AutopilotModeNamed(std::string_view name) {
+    if (name == "good") return AutopilotMode::Good;
+    if (name == "bad") return AutopilotMode::Bad;
+    return std::nullopt;
+}
+
+int Autopilot::presses(std::string_view operation) const {
+    const auto at = presses_.find(operation);
+    return at == presses_.end() ? 0 : at->second;
+}
+
+void Autopilot::Down(PointerArbiter& pointer, Vec2 at) {
+    if (!pointer.Feed({PointerDevice::Touch, PointerPhase::Down, at, kAutopilotFinger})) return;
+    at_ = at;
+    finger_ = Finger::Tapping;
+}
+
+void Autopilot::Up(PointerArbiter& pointer) {
+    if (finger_ != Finger::Up) pointer.Feed({PointerDevice::Touch, PointerPhase::Up, at_, kAutopilotFinger});
+    finger_ = Finger::Up;
+}
+
+void Autopilot::NewScene(const World& world) {
+    const PlayerManager* pm = PlayerManager::PlayerManagerInstance.get();
+    const Handle squad = pm && &pm->world() == &world ? pm->handle() : Handle{};
+    if (squad == squad_) return;
+    squad_ = squad;
+    steering_ = false;
+    offSince_ = -1;
+    originTime_ = -1;
+    roadSpeed_ = 0;
+    lastCount_ = -1;
+    lockedUntil_ = -1;
+    traps_.clear();
+    view_ = CourseView{};
+}
+
+void Autopilot::Act(const World& world, PointerArbiter& pointer) {
+    ++frames_;
+    NewScene(world);
+    // A tap is a press in one frame and a release in the next.
+    if (finger_ == Finger::Tapping) {
+        Up(pointer);
+        return;
+    }
+    const bool plan = frames_ % kPlanEvery == 1 || !view_.present;
+    if (frames_ % kLookEvery == 1 || !view_.present) {
+        view_ = ReadCourse(world);
+    } else if (plan) {
+        RefreshSquad(world, view_);
+    }
+    Watch(world);
+    if (frames_ % kButtonsEvery == 1 && Buttons(world, pointer)) return;
+    if (steering_) Steer(world, pointer, plan);
+}
+
+bool Autopilot::Buttons(const World& world, PointerArbiter& pointer) {
+    ui_.Build(world);
+    const double now = world.time.unscaledTime;
+    std::map<Handle, double, HandleOrder> inView;
+    const Pressable* wanted = nullptr;
+    const Button* button = nullptr;
+    Vec2 at{0, 0};
+    for (const Pressable& p : kPressables) {
+        for (GameObject* object : ui_.objects()) {
+            const auto* b = object->GetComponent<Button>();
+            const auto* rect = object->GetComponent<RectTransform>();
+            if (!b || !rect || b->operation != p.operation || !b->interactable || !b->enabled) continue;
+            // The point a finger goes for: the middle, or for hold-to-play where a thumb rests.
+            const CanvasRect r = rect->ScreenRect();
+            Vec2 point = r.center();
+            if (p.hold && r.Contains(Vec2(point.x, kThumbRow))) point.y = kThumbRow;
+            // Only a button nothing covers there can be pressed.
+            if (HitTest(ui_, point) != b) continue;
+            const auto seen = inView_.find(b->handle());
+            inView[b->handle()] = seen == inView_.end() ? now : seen->second;
+            if (!wanted && now - inView[b->handle()] >= kReaction - 1e-9) {
+                wanted = &p;
+                button = b;
+                at = point;
+            }
+        }
+    }
+    inView_ = std::move(inView);
+    if (!wanted) return false;
+    // A finger still down from the run lifts first.
+    if (finger_ != Finger::Up) {
+        Up(pointer);
+        steering_ = false;
+        return true;
+    }
+    Down(pointer, at);
+    if (finger_ == Finger::Up) return true;
+    ++presses_[std::string(wanted->operation)];
+    // Seen again only after it has left the screen and come back.
+    inView_[button->handle()] = std::numeric_limits<double>::infinity();
+    if (wanted->hold) {
+        finger_ = Finger::Steering;
+        steering_ = true;
+        gripSquadX_ = view_.squad.x;
+        aim_ = view_.squad.x;
+        const Camera* camera = Camera::main(world);
+        const std::optional<Vec3> p = camera ? DragPoint(*camera, at) : std::nullopt;
+        if (p) gripPoint_ = *p;
+    }
+    return true;
+}
+
+void Autopilot::Watch(const World& world) {
+    if (!view_.present) return;
+    const double now = world.time.time;
+    // The track's position now (the full look may be a few frames old), and its speed from how
+    // far it came since the last frame.
+    const PlayerManager* pm = PlayerManager::PlayerManagerInstance.get();
+    const Vec3 origin = pm && pm->road ? pm->road->position() : view_.origin;
+    if (originTime_ >= 0 && now > originTime_ + 1e-9) {
+        roadSpeed_ = static_cast<float>((origin_.z - origin.z) / (now - originTime_));
+    }
+    if (originTime_ < 0 || now > originTime_ + 1e-9) {
+        origin_ = origin;
+        originTime_ = now;
+    }
+    for (const TrapView& t : view_.traps) traps_.try_emplace(t.collider.handle());
+    for (auto it = traps_.begin(); it != traps_.end();) {
+        const Collider* c = nullptr;
+        for (const TrapView& t : view_.traps) {
+            if (t.collider.handle() == it->first) c = t.collider.get();
+        }
+        if (!c) {
+            it = traps_.erase(it);
+            continue;
+        }
+        it->second.See(CourseShape(*c, origin), now);
+        ++it;
+    }
+}
+
+std::optional<Vec2> Autopilot::ScreenFor(const World& world, float dragX, float row) const {
+    const Camera* camera = Camera::main(world);
+    if (!camera) return std::nullopt;
+    float lo = 0, hi = kCanvasWidth;
+    const auto xAt = [&](float sx) {
+        const std::optional<Vec3> p = DragPoint(*camera, Vec2(sx, row));
+        return p ? p->x : std::numeric_limits<float>::quiet_NaN();
+    };
+    const float left = xAt(lo), right = xAt(hi);
+    if (std::isnan(left) || std::isnan(right)) return std::nullopt;
+    // Screen right is the track's right unless the camera looks back; bisect either way.
+    const bool rising = right >= left;
+    if (rising ? dragX <= left : dragX >= left) return Vec2(lo, row);
+    if (rising ? dragX >= right : dragX <= right) return Vec2(hi, row);
+    for (int i = 0; i < 30; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        ((xAt(mid) < dragX) == rising ? lo : hi) = mid;
+    }
+    return Vec2(0.5f * (lo + hi), row);
+}
+
+void Autopilot::Steer(const World& world, PointerArbiter& pointer, bool plan) {
+    const SquadView& squad = view_.squad;
+    if (!view_.present) return;
+    const double now = world.time.time;
+    const float reach = squad.count > kWideSquad ? kWideReach : kReach;
+    if (finger_ == Finger::Up) {
+        // A new grip, over the squad, while it runs (the steering takes a press only then).
+        if (!squad.running || squad.clashing) return;
+        const std::optional<Vec2> at = ScreenFor(world, squad.x, kThumbRow);
+        const Camera* camera = Camera::main(world);
+        if (!at || !camera) return;
+        Down(pointer, *at);
+        if (finger_ == Finger::Up) return;
+        finger_ = Finger::Steering;
+        gripSquadX_ = squad.x;
+        gripPoint_ = DragPoint(*camera, *at).value_or(gripPoint_);
+        offSince_ = -1;
+        return;
+    }
+    if (!squad.running || squad.clashing) return;
+    if (plan) {
+        SeeGatesFire(now);
+        aim_ = Plan(view_, now, world.time.deltaTime > 0 ? world.time.deltaTime : 1.0f / 60);
+    }
+    const float dragX = gripPoint_.x + (aim_ - gripSquadX_);
+    const std::optional<Vec2> to = ScreenFor(world, dragX, at_.y);
+    if (to && std::abs(to->x - at_.x) > 0.01f) {
+        pointer.Feed({PointerDevice::Touch, PointerPhase::Move, *to, kAutopilotFinger});
+        at_ = *to;
+    }
+    // Where the drag takes the squad now, as the steering works it out; far from it for a while
+    // (the squad was moved, or the finger ran out of screen): a new grip.
+    const Camera* camera = Camera::main(world);
+    const std::optional<Vec3> p = camera ? DragPoint(*camera, at_) : std::nullopt;
+    if (!p) return;
+    const float expected = std::clamp(gripSquadX_ + (p->x - gripPoint_.x), -reach, reach);
+    const float wanted = std::clamp(aim_, -reach, reach);
+    if (std::abs(squad.x - expected) > kOffBy || std::abs(expected - wanted) > kOffBy) {
+        if (offSince_ < 0) offSince_ = now;
+        if (now - offSince_ >= kRegripAfter) Up(pointer);
+    } else {
+        offSince_ = -1;
+    }
+}
+
+void Autopilot::SeeGatesFire(double now) {
+    // The counter changing while the squad is in a row of gates: a gate fired there, somewhen
+    // since the last look. The lock is taken from the earliest it can have been.
+    const SquadView& squad = view_.squad;
+    float front = -std::numeric_limits<float>::max(), back = std::numeric_limits<float>::max();
+    for (const Vec2& m : squad.members) {
+        front = std::max(front, squad.z + m.y + squad.memberRadius);
+        back = std::min(back, squad.z + m.y - squad.memberRadius);
+    }
+    const bool inRow = std::any_of(view_.gates.begin(), view_.gates.end(),
+                                   [&](const GateView& g) { return front >= g.z0 && back <= g.z1; });
+    if (inRow && lastCount_ >= 0 && squad.count != lastCount_) lockedUntil_ = lastLook_ + kGateLock;
+    lastCount_ = squad.count;
+    lastLook_ = now;
+}
+
+float Autopilot::Plan(const CourseView& view, double now, float dt) const {
+    const SquadView& squad = view.squad;
+    const float v = std::max(roadSpeed_, 0.5f);
+    const float reach = squad.count > kWideSquad ? kWideReach : kReach;
+    const float r = squad.memberRadius;
+    float front = squad.halfDepth, back = -squad.halfDepth;
+    for (const Vec2& m : squad.members) {
+        front = std::max(front, m.y + r);
+        back = std::min(back, m.y - r);
+    }
+    const float zFront = squad.z + front, zBack = squad.z + back;
+
+    // What lies ahead, nearest first.
+    struct Thing {
+        enum Kind { Gates, Trap, Enemy, Joiner, Checkpoint } kind;
+        float z0, z1;
+        size_t index;  // into the view's list (for gates, the first gate of the row)
+        size_t count;  // gates in the row
+    };
+    std::vector<Thing> ahead;
+    std::vector<GateView> gates = view.gates;
+    std::sort(gates.begin(), gates.end(), [](const GateView& a, const GateView& b) { return a.z0 < b.z0; });
+    for (size_t i = 0; i < gates.size();) {
+        size_t j = i + 1;
+        float z1 = gates[i].z1;
+        while (j < gates.size() && gates[j].z0 - gates[i].z0 < 1) z1 = std::max(z1, gates[j++].z1);
+        // A row counts until the squad's back is through it: a member that reaches it after the
+        // lock has gone fires again.
+        if (z1 + r > zBack) ahead.push_back({Thing::Gates, gates[i].z0, z1, i, j - i});
+        i = j;
+    }
+    for (size_t i = 0; i < view.traps.size(); ++i) {
+        const auto watch = traps_.find(view.traps[i].collider.handle());
+        if (watch == traps_.end() || watch->second.empty()) continue;
+        const Bounds& reachBox = watch->second.reach();
+        if (reachBox.max.z + r > zBack) ahead.push_back({Thing::Trap, reachBox.min.z, reachBox.max.z, i, 1});
+    }
+    const float squadFrontTrigger = squad.z + squad.halfDepth;
+    for (size_t i = 0; i < view.enemies.size(); ++i)
+        if (view.enemies[i].z0 > squadFrontTrigger)
+            ahead.push_back({Thing::Enemy, view.enemies[i].z0, view.enemies[i].z1, i, 1});
+    for (size_t i = 0; i < view.joiners.size(); ++i)
+        if (view.joiners[i].z0 > squadFrontTrigger)
+            ahead.push_back({Thing::Joiner, view.joiners[i].z0, view.joiners[i].z1, i, 1});
+    for (size_t i = 0; i < view.bands.size(); ++i)
+        if (view.bands[i].tag == "less5" && view.bands[i].z0 > squadFrontTrigger)
+            ahead.push_back({Thing::Checkpoint, view.bands[i].z0, view.bands[i].z1, i, 1});
+    std::erase_if(ahead, [&](const Thing& t) { return t.z0 > zFront + kSight; });
+    std::sort(ahead.begin(), ahead.end(), [](const Thing& a, const Thing& b) { return a.z0 < b.z0; });
+    if (ahead.empty()) return 0;
+
+    // The next thing, and what comes too soon after it to move in between.
+    const float leaves = (ahead[0].z1 - zBack) / v + kMoveTime;
+    std::erase_if(ahead, [&](const Thing& t) { return (t.z0 - zFront) / v > leaves; });
+
+    std::vector<float> aims(kAims);
+    for (int i = 0; i < kAims; ++i)
+        aims[i] = -reach + 2 * reach * static_cast<float>(i) / (kAims - 1);
+    const Follow follow{squad.x, squad.followRate};
+    // The members, front first: the first to reach a gate fires it.
+    std::vector<Vec2> members = squad.members;
+    std::sort(members.begin(), members.end(), [](const Vec2& a, const Vec2& b) { return a.y > b.y; });
+    const bool good = mode_ == AutopilotMode::Good;
+
+    // The squad size each aim would leave, thing by thing; -1 once the run is lost.
+    std::vector<int> left(kAims, squad.count);
+    // Until when (from now) the gates' lock is on, for each aim.
+    std::vector<float> lockFree(kAims, std::max(0.0f, static_cast<float>(lockedUntil_ - now)));
+    for (const Thing& t : ahead) {
+        const float arrives = std::max(0.0f, (t.z0 - zFront) / v);
+        switch (t.kind) {
+            case Thing::Gates: {
+                // Each member that has still to reach the row, in the order they reach it, fires
+                // the gate it touches unless the lock is on; the lock lasts from each firing.
+                for (int i = 0; i < kAims; ++i) {
+                    float free = lockFree[i];
+                    for (const Vec2& m : members) {
+                        const float when = (t.z0 - (squad.z + m.y) - r) / v;
+                        if (when < 0 || when < free || left[i] < 0) continue;
+                        const float x = aims[i] + (follow.from - aims[i]) * follow.Stay(when) + m.x;
+                        for (size_t g = t.index; g < t.index + t.count; ++g) {
+                            if (x < gates[g].x0 - r || x > gates[g].x1 + r) continue;
+                            left[i] = AfterGate(gates[g].label, left[i]);
+                            free = when + kGateLock;
+                            break;
+                        }
+                    }
+                    lockFree[i] = free;
+                }
+                break;
+            }
+            case Thing::Trap: {
+                const TrapWatch& watch = traps_.at(view.traps[t.index].collider.handle());
+                const float grow = good ? kTrapRoom : 0;
+                std::vector<AimSet> hit(members.size());
+                std::vector<std::optional<Footprint>> at;  // the trap from above, frame by frame
+                for (size_t k = 0; k < members.size(); ++k) {
+                    const float z = squad.z + members[k].y;
+                    const float from = std::max(0.0f, (t.z0 - r - z) / v), to = (t.z1 + r - z) / v;
+                    for (float when = from; when <= to; when += dt) {
+                        const size_t step = static_cast<size_t>(std::lround(when / dt));
+                        if (at.size() <= step) at.resize(step + 1);
+                        if (!at[step]) at[step].emplace(watch.At(now + static_cast<double>(step) * dt));
+                        const Footprint& f = *at[step];
+                        if (f.low > squad.memberHigh || f.high < squad.memberLow) continue;
+                        const float mz = z + v * static_cast<float>(step) * dt;
+                        const auto across = f.Across(mz - r, mz + r);
+                        if (!across) continue;
+                        hit[k] |= AimsInside(aims, follow, members[k].x, static_cast<float>(step) * dt,
+                                             across->first - r - grow, across->second + r + grow);
+                    }
+                }
+                const int present = std::max<int>(1, static_cast<int>(members.size()));
+                for (int i = 0; i < kAims; ++i) {
+                    if (left[i] < 0) continue;
+                    int killed = 0;
+                    for (const AimSet& h : hit) killed += h[i] ? 1 : 0;
+                    // Counted on today's ring; a gate before the trap changes how many stand in it.
+                    left[i] -= static_cast<int>(std::lround(static_cast<double>(killed) * left[i] / present));
+                    if (left[i] <= 0) left[i] = -1;
+                }
+                break;
+            }
+            case Thing::Enemy:
+            case Thing::Joiner: {
+                const GroupView& g = t.kind == Thing::Enemy ? view.enemies[t.index] : view.joiners[t.index];
+                const AimSet meets =
+                    AimsInside(aims, follow, 0, arrives, g.x0 - squad.halfWidth, g.x1 + squad.halfWidth);
+                for (int i = 0; i < kAims; ++i) {
+                    if (left[i] < 0 || !meets[i]) continue;
+                    if (t.kind == Thing::Joiner) {
+                        left[i] += g.count;
+                    } else {
+                        // Member for member, until the group's last figure goes with its group.
+                        left[i] = left[i] > g.count - 1 ? left[i] - std::max(0, g.count - 1) : -1;
+                    }
+                }
+                break;
+            }
+            case Thing::Checkpoint:
+                for (int i = 0; i < kAims; ++i)
+                    if (left[i] <= kCheckpointOut) left[i] = -1;
+                break;
+        }
+    }
+
+    // Each aim scored by the worst of its neighbours, so a small miss still gives what was meant;
+    // good takes the highest score, bad the lowest. On a tie, the aim with more room before the
+    // outcome changes, then the one nearest to where the squad is.
+    constexpr int kNear = 4, kRoom = 6;
+    int best = -1, bestScore = 0, bestRoom = 0;
+    for (int i = 0; i < kAims; ++i) {
+        int score = good ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+        for (int j = std::max(0, i - kNear); j <= std::min(kAims - 1, i + kNear); ++j)
+            score = good ? std::min(score, left[j]) : std::max(score, left[j]);
+        int room = 0;
+        while (room < kRoom && (i - room - 1 < 0 || left[i - room - 1] == left[i]) &&
+               (i + room + 1 >= kAims || left[i + room + 1] == left[i]))
+            ++room;
+        const bool better =
+            best < 0 || (good ? score > bestScore : score < bestScore) ||
+            (score == bestScore && (room > bestRoom || (room == bestRoom && std::abs(aims[i] - squad.x) <
+                                                                                 std::abs(aims[best] - squad.x))));
+        if (better) {
+            best = i;
+            bestScore = score;
+            bestRoom = room;
+        }
+    }
+    return aims[best];
+}
+
+}  // namespace mobrix

@@ -1,0 +1,116 @@
+// Autopilot: a player for unattended runs. Before each frame it looks at the world as the last
+// frame left it (CourseView: the squad, the gates and their numbers, the traps and how they move,
+// the enemy and joiner groups and their counters) and moves one finger on the screen: down, move
+// and up through the session's pointer, as a person's finger would. It never moves an object.
+//
+//     Autopilot pilot(AutopilotMode::Good);
+//     for (;;) {
+//         pilot.Act(game.world(), game.arbiter());   // GameSession::Step does this when asked
+//         game.Frame(dt);
+//     }
+//
+// Good plays to win: it takes the gate that leaves the bigger squad, steers around traps where
+// their motion will be when the squad gets there, and into joiner groups. Bad plays to lose: the
+// gate that leaves the smaller squad, into the traps. Both press the screen's buttons as a player
+// does, after a moment's look: hold-to-play (the same finger then steers), continue on the win
+// panel, retry on the lose panel, and the play buttons of the scenes between levels, so a whole
+// game plays itself. Other buttons (skip, the character screen) it leaves alone.
+//
+// How it steers: the squad follows a drag sideways, keeping the offset it had from the finger when
+// the drag began. The autopilot remembers where its finger came down and where the squad stood
+// then, and puts the finger where the squad will settle on the x it aims at. If the squad does not
+// go where the drag should take it (something moved it), it lifts the finger and takes a new grip.
+//
+// What it aims at is worked out a few times a second: the next thing on the track that the squad
+// has not passed, and whatever comes soon after it (too soon to move between them), scored for
+// every x across the track by the squad size it would leave. Deterministic: the same world gives
+// the same moves, so a run repeats exactly for a given seed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/CourseView.h"
+#include "app/TrapWatch.h"
+#include "platform/Handle.h"
+#include "platform/Input.h"
+#include "platform/UI.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+enum class AutopilotMode : uint8_t { Good, Bad };
+
+// Handles in an order, for keeping what it knows of each thing it has seen.
+struct HandleOrder {
+    bool operator()(Handle a, Handle b) const {
+        return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+    }
+};
+
+// "good" or "bad".
+std::optional<AutopilotMode> AutopilotModeNamed(std::string_view name);
+
+class Autopilot {
+public:
+    // The moment a player takes to see a button before tapping it (seconds of real time).
+    static constexpr double kReaction = 0.5;
+
+    explicit Autopilot(AutopilotMode mode) : mode_(mode) {}
+
+    // Looks at the world and moves the finger for the coming frame.
+    void Act(const World& world, PointerArbiter& pointer);
+
+    AutopilotMode mode() const { return mode_; }
+    // The squad x it steers toward, while it steers.
+    std::optional<float> aim() const { return steering_ ? std::optional<float>(aim_) : std::nullopt; }
+    // How many times it pressed a button bound to this operation ("HoldToPlay", "nextLevel", ...).
+    int presses(std::string_view operation) const;
+
+private:
+    enum class Finger : uint8_t { Up, Steering, Tapping };
+
+    void NewScene(const World& world);
+    bool Buttons(const World& world, PointerArbiter& pointer);
+    void Watch(const World& world);
+    void Steer(const World& world, PointerArbiter& pointer, bool plan);
+    // Notes when a gate fires (the counter jumps in a row of gates): the lock is on from then.
+    void SeeGatesFire(double now);
+    float Plan(const CourseView& view, double now, float dt) const;
+    // The screen point on `row` whose drag point (the ground under it, a unit further along the
+    // ray, as the steering takes it) has this x; clamped to the screen's width.
+    std::optional<Vec2> ScreenFor(const World& world, float dragX, float row) const;
+    void Down(PointerArbiter& pointer, Vec2 at);
+    void Up(PointerArbiter& pointer);
+
+    AutopilotMode mode_;
+    Handle squad_;  // the squad of the scene it is playing
+    int64_t frames_ = 0;
+    Finger finger_ = Finger::Up;
+    Vec2 at_{0, 0};
+    // The grip: where the drag began (its ground point) and where the squad stood then.
+    Vec3 gripPoint_{0, 0, 0};
+    float gripSquadX_ = 0;
+    bool steering_ = false;  // the finger on the run is the steering one (hold-to-play was pressed)
+    float aim_ = 0;
+    double offSince_ = -1;  // since when the squad has not gone where the drag should take it
+    // Buttons: since when each has been in view, and what was pressed.
+    std::map<Handle, double, HandleOrder> inView_;
+    std::map<std::string, int, std::less<>> presses_;
+    UIDrawList ui_;
+    // The track, as last seen: where it was and how fast it came.
+    Vec3 origin_{0, 0, 0};
+    double originTime_ = -1;
+    float roadSpeed_ = 0;
+    CourseView view_;
+    int lastCount_ = -1;       // the squad's counter at the last look
+    double lastLook_ = 0;      // and when that was
+    double lockedUntil_ = -1;  // the gates' lock, as far as it can be told
+    std::map<Handle, TrapWatch, HandleOrder> traps_;
+};
+
+}  // namespace mobrix
