@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -324,10 +325,6 @@ LevelRecord RecordLevel(const fs::path& contentDir, int buildIndex, uint64_t see
         error = *record.result.error;
         return {};
     }
-    if (!record.course.present) {
-        error = "build index " + std::to_string(buildIndex) + " (" + record.name + ") has no squad: not a level";
-        return {};
-    }
     return record;
 }
 
@@ -397,18 +394,22 @@ int RunLevelMap(const Args& args, const RunnerHooks& hooks) {
         if (std::none_of(scenes.begin(), scenes.end(), [&](const SceneInfo& s) { return s.buildIndex == buildIndex; }))
             return fail("--level-map: no level " + std::to_string(args.levelMap->level) + " (build index " +
                         std::to_string(buildIndex) + ") in the scene list");
+        // Found out now rather than after the run: the picture cannot be written there.
+        const fs::path& png = args.levelMap->png;
+        std::error_code ec;
+        if (png.has_parent_path()) fs::create_directories(png.parent_path(), ec);
+        const bool existed = fs::exists(png, ec);
+        if (!std::ofstream(png, std::ios::binary | std::ios::app)) return fail("cannot write " + png.string());
         std::string error;
         const LevelRecord record = RecordLevel(args.contentDir, buildIndex, args.seed, error);
-        if (!error.empty()) return fail(error);
+        if (!error.empty()) {
+            if (!existed) fs::remove(png, ec);
+            return fail(error);
+        }
         render::FontAtlas font;
         if (!font.Load(std::string(MOBRIX_RENDER_ASSETS_DIR) + "/DejaVuSans-Bold.ttf", error))
             return fail("cannot load the map's font: " + error);
         const Raster picture = DrawLevelMap(record, &font);
-        const fs::path& png = args.levelMap->png;
-        if (png.has_parent_path()) {
-            std::error_code ec;
-            fs::create_directories(png.parent_path(), ec);
-        }
         if (!render::Renderer::WritePng(png.string(), picture.pixels(), picture.width(), picture.height()))
             return fail("cannot write " + png.string());
         return 0;

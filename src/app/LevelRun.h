@@ -34,7 +34,8 @@ struct LevelRunConfig {
 };
 
 struct LevelRunResult {
-    std::optional<std::string> error;  // the session did not start, or a scene failed to load
+    // The session did not start, a scene failed to load, or the scene has no squad.
+    std::optional<std::string> error;
     bool decided = false;  // a verdict came
     bool won = false;
     double tapAt = -1;      // game time of the first tap

@@ -47,6 +47,10 @@ constexpr float kStill = 0.02f;
 // Sightings needed before the motion is judged, and how often an unsettled one is judged again.
 constexpr double kFirstLook = 2.5;
 constexpr double kLookAgain = 1.0;
+constexpr double kLookAgainRepeating = 4.0;
+constexpr double kLookAfterChange = 0.5;
+// No trap motion pauses this long: a trap that has not moved for it stands.
+constexpr double kRestSeconds = 1.5;
 
 }  // namespace
 
@@ -56,8 +60,16 @@ void TrapWatch::See(const ColliderShape& shape, double time) {
     while (seen_.size() > 2 && seen_.front().time < time - kMemorySeconds)
         seen_.pop_front();
     if (motion_ == Motion::Unknown && nextLook_ == 0) nextLook_ = time + kFirstLook;
-    const bool due = time >= nextLook_ && motion_ != Motion::Repeating;
-    if (due || (motion_ == Motion::Repeating && !PeriodHolds(seen_.back()))) Classify();
+    // A repeating motion is checked every frame against its period. One that stops keeping it
+    // is not trusted until it has been judged again a little later (meanwhile: anywhere it has
+    // been); every motion is judged anew now and then (a trap that came to rest repeats too,
+    // trivially, but is better called still).
+    if (motion_ == Motion::Repeating && !PeriodHolds(seen_.back())) {
+        motion_ = Motion::Irregular;
+        nextLook_ = time + kLookAfterChange;
+    } else if (time >= nextLook_) {
+        Classify();
+    }
 }
 
 bool TrapWatch::PeriodHolds(const Sighting& now) const {
@@ -83,12 +95,18 @@ void TrapWatch::Classify() {
         t.push_back(seen_[i].time);
     }
     const size_t n = v.size();
+    // How far it goes, and how far it moves between two sightings on the whole (a jump, such as
+    // a turn that starts over, must not make every lag look like a period).
     float amplitude = 0, step = 0;
     for (size_t i = 0; i < n; ++i) {
         amplitude = std::max(amplitude, Apart(v[i], v.back()));
-        if (i > 0) step = std::max(step, Apart(v[i], v[i - 1]));
+        if (i > 0) step += Apart(v[i], v[i - 1]) / static_cast<float>(n - 1);
     }
-    if (amplitude < kStill) {
+    // Standing still for a good while now (a piece a switch has stopped) counts as standing.
+    float lately = 0;
+    for (size_t i = n; i-- > 0 && t[i] >= now - kRestSeconds;)
+        lately = std::max(lately, Apart(v[i], v.back()));
+    if (amplitude < kStill || (t.front() < now - kRestSeconds && lately < kStill)) {
         motion_ = Motion::Still;
         return;
     }
@@ -120,6 +138,7 @@ void TrapWatch::Classify() {
     }
     motion_ = Motion::Repeating;
     period_ = t[n - 1] - t[n - 1 - best];
+    nextLook_ = now + kLookAgainRepeating;
 }
 
 const TrapWatch::Sighting& TrapWatch::Nearest(double time) const {

@@ -3,8 +3,9 @@
 // where the motion that the trap repeats (a swing, a slide, a spin, a bob) is what is left once the
 // track's slide is taken out. From the last few seconds it finds the period of that motion; the
 // shape at a later time is then the one it had a whole number of periods before. A trap that stands
-// still is expected where it is; one whose motion does not repeat within what was seen is expected
-// anywhere in the box around everything it covered (a cautious guess).
+// still (or has stood for a second and a half) is expected where it is; one whose motion does not
+// repeat within what was seen, or has just stopped keeping its period, is expected anywhere in the
+// box around everything it covered (a cautious guess).
 //
 //     TrapWatch watch;
 //     watch.See(CourseShape(collider, origin), world.time.time);   // every frame

@@ -419,6 +419,17 @@ TEST_F(DesktopTest, GameSoundReachesTheDevice) {
 // between bars 90 pixels wide, at 3/4 scale. In the lower half, a button over the canvas's right
 // quarter (canvas x 540 to 720, window x 495 to 630) plays the coin, and one over its left
 // quarter (canvas x 0 to 180, window x 90 to 225) plays the jump.
+TEST_F(DesktopTest, TheAutopilotPlaysInTheWindow) {
+    REQUIRE_XVFB();
+    // Screenshot mode runs the frames back to back: level 1 is played, won and continued.
+    const fs::path prefs = dir_ / "p.json";
+    const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "70", "--autopilot", "good", "--prefs",
+                                       prefs.string(), "--screenshot", (dir_ / "won.png").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string saved = ReadFile(prefs);
+    EXPECT_NE(saved.find("\"LevelNo\": 4"), std::string::npos) << saved;
+}
+
 TEST_F(DesktopTest, MouseClicksLandWhereTheCanvasIsDrawn) {
     REQUIRE_XVFB();
     ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0)

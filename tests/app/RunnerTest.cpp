@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -211,6 +212,20 @@ TEST(ArgsTest, DefaultsAndValues) {
         ASSERT_FALSE(ParseArgs({"--headless", "--scene", "3", "--ads", name}, c));
         EXPECT_EQ(c.ads, mode) << name;
     }
+    EXPECT_FALSE(a.autopilot || a.levelMap || b.autopilot || b.levelMap);
+
+    Args c;
+    ASSERT_FALSE(ParseArgs({"--headless", "--scene", "4", "--autopilot", "bad"}, c));
+    EXPECT_EQ(c.autopilot, AutopilotMode::Bad);
+    Args d;
+    ASSERT_FALSE(ParseArgs({"--autopilot", "good", "--scene", "3"}, d)) << "the window plays itself too";
+    EXPECT_EQ(d.autopilot, AutopilotMode::Good);
+    Args e;
+    ASSERT_FALSE(ParseArgs({"--level-map", "2", "maps/level2.png", "--seed", "5"}, e));
+    ASSERT_TRUE(e.levelMap);
+    EXPECT_EQ(e.levelMap->level, 2);
+    EXPECT_EQ(e.levelMap->png, fs::path("maps/level2.png"));
+    EXPECT_EQ(e.seed, 5u);
 }
 
 TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
@@ -239,6 +254,14 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         {{"--headless", "--scene", "3", "--seed", "1", "--seed", "2"}, "--seed is given twice"},
         {{"--headless", "--scene", "3", "--ads", "sometimes"},
          "--ads: 'sometimes' is not an ads mode (fill, nofill, load-error, show-error, close-early or slow)"},
+        {{"--headless", "--scene", "3", "--autopilot", "great"}, "--autopilot: 'great' is not good or bad"},
+        {{"--headless", "--scene", "3", "--autopilot"}, "--autopilot needs a value"},
+        {{"--headless", "--scene", "3", "--input", "a.json", "--autopilot", "good"},
+         "either --input or --autopilot"},
+        {{"--level-map", "1"}, "--level-map needs two values"},
+        {{"--level-map", "one", "a.png"}, "--level-map: 'one' is not a whole number"},
+        {{"--level-map", "0", "a.png"}, "--level-map: 0 is out of range"},
+        {{"--level-map", "1", "a.png", "--headless"}, "--level-map takes only --seed and --content, not --headless"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -251,6 +274,8 @@ TEST_F(RunnerTest, HelpExitsZero) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("--scene-file PATH"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--dump-scene"), std::string::npos);
+    EXPECT_NE(help.out.find("--autopilot MODE"), std::string::npos);
+    EXPECT_NE(help.out.find("--level-map N out.png"), std::string::npos);
     EXPECT_EQ(help.err, "");
     // Without --headless the game opens its window: tests/app/DesktopTest.cpp runs that.
 }
@@ -640,6 +665,20 @@ TEST_F(RunnerTest, ProgramRunsAndDumps) {
     EXPECT_EQ(doc["prefs"], json::object());
     EXPECT_EQ(doc["scene"]["objects"][0]["position"], json({0, 8, -6}));
     EXPECT_TRUE(fs::exists(logFile));
+}
+
+TEST_F(RunnerTest, TheAutopilotPlaysInTheProgram) {
+    // Level 1, good, 70 s: it holds hold-to-play, steers to the win and taps continue; the win is
+    // in the saved values and the log.
+    const fs::path logFile = dir_ / "autopilot.log";
+    const RunResult r = RunBinary({"--headless", "--scene", "3", "--seconds", "70", "--autopilot", "good",
+                                   "--dump-prefs", "--log", logFile.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const json prefs = json::parse(r.out);
+    EXPECT_EQ(prefs.value("LevelNo", 0), 4) << r.out;
+    EXPECT_GT(prefs.value("CoinNo", 0), 0) << r.out;
+    const std::vector<std::string> log = Lines(ReadFile(logFile));
+    EXPECT_NE(std::find(log.begin(), log.end(), "PlayerWin"), log.end());
 }
 
 TEST_F(RunnerTest, ProgramRejectsAMalformedSceneFile) {

@@ -1,7 +1,8 @@
 // The web build in a real browser: Debian's Chromium, headless, as a phone (touch, portrait,
 // pixel ratio 2). It plays the way a player does: taps PLAY on the start screen, holds the level's
 // hold-to-play control and steers with a drag, asks for the skip video and closes it once it has
-// paid, then reloads and finds what the first load saved.
+// paid, then reloads and finds what the first load saved;
+// and it lets the game's autopilot play a level by itself.
 // What it checks comes from outside the game: the developer log on the console, the pixels on
 // the screen, the sound reaching Web Audio, the page's local storage.
 //
@@ -348,6 +349,23 @@ test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what
             await waitForLine(page, lines, 'Level is4');
         });
 
+        assert.deepEqual(problems, [], 'errors on the page');
+    } finally {
+        await context.close();
+    }
+});
+
+test('?autopilot=good plays by itself: it holds hold-to-play and steers through a gate', async () => {
+    const {context, page, lines, problems} = await openPhone();
+    try {
+        // No touch from here: the game's own finger starts the run and takes the first gate
+        // (about five seconds of running in).
+        await loadAndWait(page, () => page.goto(`${origin}/?scene=3&autopilot=good`));
+        const deadline = Date.now() + 30000;
+        while (!lines.some((l) => l.startsWith('msign'))) {
+            assert.ok(Date.now() < deadline, `no gate fired; the log has: ${JSON.stringify(lines.slice(-20))}`);
+            await page.waitForTimeout(100);
+        }
         assert.deepEqual(problems, [], 'errors on the page');
     } finally {
         await context.close();
