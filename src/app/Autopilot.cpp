@@ -22,10 +22,12 @@ struct Pressable {
     bool hold;
 };
 constexpr Pressable kPressables[] = {
-    {"HoldToPlay", true},  // the level's start panel
-    {"nextLevel", false},  // continue, on the win panel
-    {"Restart", false},    // retry, on the lose panel
-    {"backscene", false},  // play, on the start screen and the scenes between levels
+    {"HoldToPlay", true},     // the level's start panel
+    {"nextLevel", false},     // continue, on the win panel
+    {"Restart", false},       // retry, on the lose panel
+    {"NextLevel", false},     // continue, on the panels between levels (gift box, rating)
+    {"OnClickStart", false},  // start, on the start screen
+    {"backscene", false},     // back to the level, on the scenes between levels
 };
 
 // The finger's id on the touch screen: none a real screen hands out.

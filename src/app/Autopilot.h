@@ -13,8 +13,9 @@
 // their motion will be when the squad gets there, and into joiner groups. Bad plays to lose: the
 // gate that leaves the smaller squad, into the traps. Both press the screen's buttons as a player
 // does, after a moment's look: hold-to-play (the same finger then steers), continue on the win
-// panel, retry on the lose panel, and the play buttons of the scenes between levels, so a whole
-// game plays itself. Other buttons (skip, the character screen) it leaves alone.
+// panel and on the panels between levels, retry on the lose panel, start on the start screen and
+// back on the scenes between levels, so a whole game plays itself. Other buttons (skip, the
+// character screen, the videos) it leaves alone.
 //
 // How it steers: the squad follows a drag sideways, keeping the offset it had from the finger when
 // the drag began. The autopilot remembers where its finger came down and where the squad stood

@@ -262,13 +262,13 @@ public:
 };
 
 TEST(AutopilotTest, PlaysAWholeGameUnattended) {
-    // From the start screen: its play button, level 1 held, steered and won, continue on the win
+    // From the start screen: its start button, level 1 held, steered and won, continue on the win
     // panel, and on into level 2.
     Played p(kStartScreen, AutopilotMode::Good);
     ASSERT_EQ(p.error, std::nullopt);
     ASSERT_TRUE(p.RunUntil([&] { return p.scene() == kLevelTwo && p.pilot().presses("HoldToPlay") == 2; }, 160))
         << "at build index " << p.scene();
-    EXPECT_GE(p.pilot().presses("backscene"), 1);
+    EXPECT_EQ(p.pilot().presses("OnClickStart"), 1);
     EXPECT_EQ(p.pilot().presses("nextLevel"), 1);
     EXPECT_EQ(p.pilot().presses("Restart"), 0);
     EXPECT_EQ(p.game.prefs().GetInt("LevelNo"), kLevelTwo);
