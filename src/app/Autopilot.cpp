@@ -74,7 +74,7 @@ std::optional<Vec3> DragPoint(const Camera& camera, Vec2 screen) {
 // A trap's shape seen from above, ready for many questions about bands of the track.
 struct Footprint {
     ColliderShape::Kind kind = ColliderShape::Kind::Box;
-    std::vector<Vec2> outline;  // a box: the hull of its corners (x, z), in order
+    std::vector<Vec2> outline;  // a box: its outline from above (x, z)
     Vec2 a{0, 0}, b{0, 0};      // a capsule's core (a sphere's centre is a)
     float radius = 0;
     float z0 = 0, z1 = 0, low = 0, high = 0;  // its bounds along the track and in height
@@ -83,17 +83,9 @@ struct Footprint {
         : kind(s.kind), radius(s.radius), z0(s.bounds.min.z), z1(s.bounds.max.z), low(s.bounds.min.y),
           high(s.bounds.max.y) {
         switch (kind) {
-            case ColliderShape::Kind::Box: {
-                std::vector<Vec2> corners;
-                for (int i = 0; i < 8; ++i) {
-                    const Vec3 c = s.center + s.axes[0] * (i & 1 ? s.halfSize.x : -s.halfSize.x) +
-                                   s.axes[1] * (i & 2 ? s.halfSize.y : -s.halfSize.y) +
-                                   s.axes[2] * (i & 4 ? s.halfSize.z : -s.halfSize.z);
-                    corners.emplace_back(c.x, c.z);
-                }
-                outline = Hull(std::move(corners));
+            case ColliderShape::Kind::Box:
+                outline = FromAbove(s);
                 break;
-            }
             case ColliderShape::Kind::Sphere:
                 a = Vec2(s.center.x, s.center.z);
                 break;
@@ -142,24 +134,6 @@ struct Footprint {
         return std::make_pair(lo, hi);
     }
 
-private:
-    static float Cross(Vec2 o, Vec2 p, Vec2 q) { return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x); }
-    // The convex hull, counter-clockwise (monotone chain).
-    static std::vector<Vec2> Hull(std::vector<Vec2> p) {
-        std::sort(p.begin(), p.end(), [](Vec2 u, Vec2 w) { return u.x < w.x || (u.x == w.x && u.y < w.y); });
-        std::vector<Vec2> h(2 * p.size());
-        size_t k = 0;
-        for (size_t i = 0; i < p.size(); ++i) {
-            while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-            h[k++] = p[i];
-        }
-        for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-            while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-            h[k++] = p[i - 1];
-        }
-        h.resize(k > 1 ? k - 1 : k);
-        return h;
-    }
 };
 
 using AimSet = std::bitset<kAims>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "game/Tags.h"
@@ -222,6 +223,48 @@ bool RefreshSquad(const World& world, CourseView& view) {
     view.squad = SquadView{};
     ReadSquad(*pm, view);
     return true;
+}
+
+std::vector<Vec2> FromAbove(const ColliderShape& s) {
+    std::vector<Vec2> points;
+    const auto circle = [&](Vec3 c, float radius) {
+        for (int i = 0; i < 16; ++i) {
+            const float a = static_cast<float>(i) * 6.2831853f / 16;
+            points.emplace_back(c.x + radius * std::cos(a), c.z + radius * std::sin(a));
+        }
+    };
+    switch (s.kind) {
+        case ColliderShape::Kind::Box:
+            for (int i = 0; i < 8; ++i) {
+                const Vec3 c = s.center + s.axes[0] * (i & 1 ? s.halfSize.x : -s.halfSize.x) +
+                               s.axes[1] * (i & 2 ? s.halfSize.y : -s.halfSize.y) +
+                               s.axes[2] * (i & 4 ? s.halfSize.z : -s.halfSize.z);
+                points.emplace_back(c.x, c.z);
+            }
+            break;
+        case ColliderShape::Kind::Sphere:
+            circle(s.center, s.radius);
+            break;
+        case ColliderShape::Kind::Capsule:
+            circle(s.segmentA, s.radius);
+            circle(s.segmentB, s.radius);
+            break;
+    }
+    // The hull of the points, counter-clockwise (monotone chain).
+    std::sort(points.begin(), points.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto cross = [](Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::vector<Vec2> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    return hull;
 }
 
 }  // namespace mobrix

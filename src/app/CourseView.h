@@ -116,6 +116,10 @@ bool RefreshSquad(const World& world, CourseView& view);
 // A collider's shape in the course's frame (the world shape moved by -origin).
 ColliderShape CourseShape(const Collider& collider, Vec3 origin);
 
+// The shape seen from above: its outline across (x) and along (z, as the point's y) the track,
+// a convex polygon counter-clockwise (a sphere's and a capsule's round ends as 16 corners).
+std::vector<Vec2> FromAbove(const ColliderShape& shape);
+
 // Whether a component of this type makes its object a trap.
 bool IsKillingTrap(std::string_view componentType);
 

@@ -57,60 +57,12 @@ constexpr Color kLoss{1.0f, 0.55f, 0.5f, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kDim{0.75f, 0.78f, 0.85f, 1};
 
-std::vector<Vec2> Outline(const ColliderShape& s) {
-    std::vector<Vec2> points;
-    const auto circle = [&](Vec3 c, float radius) {
-        for (int i = 0; i < 16; ++i) {
-            const float a = static_cast<float>(i) * 6.2831853f / 16;
-            points.emplace_back(c.x + radius * std::cos(a), c.z + radius * std::sin(a));
-        }
-    };
-    switch (s.kind) {
-        case ColliderShape::Kind::Box:
-            for (int i = 0; i < 8; ++i) {
-                const Vec3 c = s.center + s.axes[0] * (i & 1 ? s.halfSize.x : -s.halfSize.x) +
-                               s.axes[1] * (i & 2 ? s.halfSize.y : -s.halfSize.y) +
-                               s.axes[2] * (i & 4 ? s.halfSize.z : -s.halfSize.z);
-                points.emplace_back(c.x, c.z);
-            }
-            break;
-        case ColliderShape::Kind::Sphere:
-            circle(s.center, s.radius);
-            break;
-        case ColliderShape::Kind::Capsule:
-            circle(s.segmentA, s.radius);
-            circle(s.segmentB, s.radius);
-            break;
-    }
-    // The hull of the points, in order (monotone chain).
-    std::sort(points.begin(), points.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    const auto cross = [](Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
-    std::vector<Vec2> hull(2 * points.size());
-    size_t k = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
-        hull[k++] = points[i];
-    }
-    for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
-        hull[k++] = points[i - 1];
-    }
-    hull.resize(k > 1 ? k - 1 : k);
-    return hull;
-}
-
 std::string GateText(const GateLabel& g) {
-    switch (g.kind) {
-        case GateKind::Add:
-            return "+" + std::to_string(g.number);
-        case GateKind::Multiply:
-            return "x" + std::to_string(g.number);
-        case GateKind::Subtract:
-            return "-" + std::to_string(g.number);
-        case GateKind::None:
-            break;
-    }
-    return "?";
+    const char sign = g.kind == GateKind::Add ? '+' : g.kind == GateKind::Multiply ? 'x' : '-';
+    if (g.kind == GateKind::None) return "?";
+    std::string text = std::to_string(g.number);
+    text.insert(text.begin(), sign);
+    return text;
 }
 
 Color GateColour(const GateLabel& g) {
@@ -240,7 +192,7 @@ void DrawRow(Raster& p, const Row& row, const LevelRecord& r) {
     }
     for (const GroupView& g : c.joiners) {
         const float zm = (g.z0 + g.z1) / 2;
-        if (inRow(zm)) p.Text("+" + std::to_string(g.count), row.At(zm, (g.x0 + g.x1) / 2), 16, kWhite);
+        if (inRow(zm)) p.Text(GateText({GateKind::Add, g.count}), row.At(zm, (g.x0 + g.x1) / 2), 16, kWhite);
     }
     if (c.boss && inRow(c.boss->z)) {
         p.Text(std::to_string(c.boss->count), row.At(c.boss->z, c.boss->x), 22, kWhite);
@@ -296,7 +248,7 @@ LevelRecord RecordLevel(const fs::path& contentDir, int buildIndex, uint64_t see
         if (frame >= 2 && world.time.time <= kSweepSeconds && frame % kSweepEvery == 0) {
             for (size_t i = 0; i < traps.size(); ++i)
                 if (const Collider* c = traps[i].get())
-                    record.traps[i].sweep.push_back(Outline(CourseShape(*c, now.origin)));
+                    record.traps[i].sweep.push_back(FromAbove(CourseShape(*c, now.origin)));
         }
         started = started || now.squad.running;
         if (!started) return;
