@@ -4,6 +4,7 @@
 #include <string>
 
 #include "characters/Reward5X.h"
+#include "characters/newSlelect.h"
 #include "flow/BuildIndices.h"
 #include "flow/SavedKeys.h"
 #include "game/Operations.h"
@@ -235,6 +236,8 @@ void UIManager::switchbuttons1() {
     ShowPage(ssubsction, false);
     Tint(charmateril, kTabOpen);
     Tint(ssubsction, kTabClosed);
+    // Back on the colours: whatever locked colour was being tried on gives way to the saved look.
+    if (newSlelect::instance) newSlelect::instance->ShowSavedLook();
     Log("ERRROR");
 }
 

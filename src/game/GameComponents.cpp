@@ -2,6 +2,7 @@
 
 #include "characters/CharacterCatalogue.h"
 #include "characters/Reward5X.h"
+#include "characters/newSlelect.h"
 #include "flow/MiscLoadingPop.h"
 #include "flow/UIManager.h"
 #include "flow/loading.h"
@@ -61,6 +62,7 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<gameanalytics>("gameanalytics");
     registry.Add<Authentication>("Authentication");
     registry.Add<Reward5X>("Reward5X");
+    registry.Add<newSlelect>("newSlelect");
     registry.Add<PlayerManager>("PlayerManager");
     registry.Add<BiggbossManger>("BiggbossManger");
     registry.Add<axe>("axe");

@@ -23,7 +23,7 @@ std::optional<std::string> Button::CheckBinding() const {
     if (!target) return "field 'target': the button is bound to no object";
     Component* c = BoundComponent(target.get(), component);
     if (!c) return "field 'component': object '" + target->Path() + "' has no " + component + " component";
-    if (!c->type() || !c->type()->FindOperation(operation))
+    if (!c->type() || !c->type()->Accepts(operation))
         return "field 'operation': " + component + " has no operation '" + operation + "'";
     return std::nullopt;
 }

@@ -27,10 +27,7 @@ void Component::StartCoroutine(Routine routine) { world().StartRoutine(*this, st
 void Component::StopAllCoroutines() { world().StopRoutines(*this); }
 
 bool Component::CallOperation(std::string_view operation) {
-    const auto* op = type_ ? type_->FindOperation(operation) : nullptr;
-    if (!op) return false;
-    (*op)(*this);
-    return true;
+    return type_ && type_->Call(*this, operation);
 }
 
 }  // namespace mobrix

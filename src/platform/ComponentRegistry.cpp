@@ -3,9 +3,11 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "platform/EngineComponents.h"
 
@@ -23,6 +25,44 @@ const std::function<void(Component&)>* ComponentType::FindOperation(std::string_
         if (n == operation) return &fn;
     }
     return nullptr;
+}
+
+namespace {
+
+// "SelectIndex(3)" -> "SelectIndex" and 3; nothing for a plain name or a malformed argument.
+std::optional<std::pair<std::string_view, int>> SplitCall(std::string_view call) {
+    const size_t open = call.find('(');
+    if (open == std::string_view::npos || call.size() < open + 3 || call.back() != ')') return std::nullopt;
+    const std::string_view digits = call.substr(open + 1, call.size() - open - 2);
+    int argument = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), argument);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return std::pair{call.substr(0, open), argument};
+}
+
+}  // namespace
+
+bool ComponentType::Accepts(std::string_view call) const {
+    if (FindOperation(call)) return true;
+    const auto split = SplitCall(call);
+    return split && std::any_of(intOperations.begin(), intOperations.end(),
+                                [&](const auto& op) { return op.first == split->first; });
+}
+
+bool ComponentType::Call(Component& c, std::string_view call) const {
+    if (const auto* op = FindOperation(call)) {
+        (*op)(c);
+        return true;
+    }
+    const auto split = SplitCall(call);
+    if (!split) return false;
+    for (const auto& [n, fn] : intOperations) {
+        if (n == split->first) {
+            fn(c, split->second);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ComponentType::HasReferences() const {

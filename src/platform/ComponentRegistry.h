@@ -14,6 +14,9 @@
 //     };
 //     registry.Add<Spinner>("Spinner");
 //
+// An operation may take a whole number (`void Pick(int)`); a button binds it with the number in
+// the name, "operation": "Pick(3)", so a row of buttons shares one handler.
+//
 // Field types: int, float, bool, std::string, Vec2, Vec3, Vec4, Color, Ref<GameObject>/Ref<Transform>,
 // Ref<AnyComponent>, and std::vector of any of these. Their content syntax is in content/README.md.
 // A bad value throws FieldError with the reason; the loader adds the file, object and field.
@@ -64,9 +67,15 @@ struct ComponentType {
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<std::pair<std::string, std::function<void(Component&)>>> operations;
+    // Operations that take a whole number, bound as "Name(3)": one handler for a row of buttons.
+    std::vector<std::pair<std::string, std::function<void(Component&, int)>>> intOperations;
 
     const FieldInfo* FindField(std::string_view fieldName) const;
     const std::function<void(Component&)>* FindOperation(std::string_view operation) const;
+    // Whether `call` names an operation: "Name", or "Name(N)" for one that takes a number.
+    bool Accepts(std::string_view call) const;
+    // Calls it on `c`; false when `call` names none.
+    bool Call(Component& c, std::string_view call) const;
     bool HasReferences() const;
 };
 
@@ -201,6 +210,11 @@ public:
 
     TypeBuilder& Operation(std::string name, void (T::*fn)()) {
         type_.operations.emplace_back(std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); });
+        return *this;
+    }
+    TypeBuilder& Operation(std::string name, void (T::*fn)(int)) {
+        type_.intOperations.emplace_back(std::move(name),
+                                         [fn](Component& c, int argument) { (static_cast<T&>(c).*fn)(argument); });
         return *this;
     }
     // An operation that is a routine starts it on the component.

@@ -42,7 +42,7 @@ void FieldCodec<SceneEvent>::Read(SceneEvent& v, const Json& j, const RefResolve
         const Component* c = Bound(l);
         if (!c)
             throw FieldError(at + "object '" + l.target->Path() + "' has no " + l.component + " component");
-        if (!c->type() || !c->type()->FindOperation(l.operation))
+        if (!c->type() || !c->type()->Accepts(l.operation))
             throw FieldError(at + l.component + " has no operation '" + l.operation + "'");
         out.push_back(std::move(l));
     }

@@ -43,8 +43,10 @@ public:
         hitFrame = world().time.frameCount;
         hitTime = world().time.time;
     }
+    int picked = -100;
+    void Pick(int which) { picked = which; }
     void Update() override { hitsSeenByUpdate = hits; }
-    static void Describe(TypeBuilder<Clicks>& t) { t.Operation("Hit", &Clicks::Hit); }
+    static void Describe(TypeBuilder<Clicks>& t) { t.Operation("Hit", &Clicks::Hit).Operation("Pick", &Clicks::Pick); }
 };
 
 // Holds the text components a game manager would, to show content binds them by reference.
@@ -510,6 +512,36 @@ TEST_F(UIContentTest, ACanvasFromContentLaysOutBindsAndTakesTaps) {
     finger.Up(onNext);
     world.input = finger.Take();
     world.Step(kDt);
+    EXPECT_EQ(clicks->hits, 1);
+}
+
+// A row of buttons shares one handler that takes the button's number, written in the binding.
+TEST(UIButton, ABindingCarriesAWholeNumberToAnOperationThatTakesOne) {
+    TestWorld s;
+    s.registry.Add<Clicks>("Clicks");
+    GameObject* target = s.world.CreateObject("Target");
+    auto* clicks = target->AddComponent<Clicks>();
+    auto* button = s.world.CreateObject("Button")->AddComponent<Button>();
+    button->target = target;
+    button->component = "Clicks";
+    struct Case {
+        const char* operation;
+        bool binds;
+        int picked;
+    };
+    for (const Case& c : {Case{"Pick(3)", true, 3}, Case{"Pick(-2)", true, -2}, Case{"Pick(0)", true, 0},
+                          Case{"Pick", false, -100}, Case{"Pick()", false, -100}, Case{"Pick(x)", false, -100},
+                          Case{"Pick(3", false, -100}, Case{"Pick(3)x", false, -100}, Case{"Hit(1)", false, -100},
+                          Case{"Pick(99999999999)", false, -100}}) {
+        SCOPED_TRACE(c.operation);
+        clicks->picked = -100;
+        button->operation = c.operation;
+        EXPECT_EQ(button->CheckBinding() == std::nullopt, c.binds);
+        EXPECT_EQ(button->Press(), c.binds);
+        EXPECT_EQ(clicks->picked, c.picked);
+    }
+    button->operation = "Hit";
+    EXPECT_TRUE(button->Press()) << "plain operations bind as before";
     EXPECT_EQ(clicks->hits, 1);
 }
 

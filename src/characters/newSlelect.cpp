@@ -1,0 +1,281 @@
+#include "characters/newSlelect.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "characters/CharacterCatalogue.h"
+#include "flow/BuildIndices.h"
+#include "flow/SavedKeys.h"
+#include "flow/UIManager.h"
+#include "gameplay/AudioManager.h"
+#include "platform/Device.h"
+#include "platform/Look.h"
+#include "platform/Prefs.h"
+#include "platform/World.h"
+#include "services/Authentication.h"
+#include "services/GoogleAdMobController.h"
+
+namespace mobrix {
+
+namespace {
+
+constexpr int kCoinFlights = 5;
+constexpr int kCoinStep = 100;
+constexpr int kVideoCoins = kCoinFlights * kCoinStep;
+
+void Show(const Ref<GameObject>& object, bool visible) {
+    if (object) object->SetActive(visible);
+}
+
+// Coins never wrap: a balance near the top of the range stops there.
+int AddCoins(int balance, int coins) {
+    const int64_t sum = int64_t{balance} + coins;
+    return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// A saved position outside its table (an older or edited save) is position 0.
+int InTable(int position, size_t size) {
+    return position >= 0 && static_cast<size_t>(position) < size ? position : 0;
+}
+
+// The coin is a screen element or a scene object: it moves in whichever space it lives in.
+void MoveToward(GameObject& coin, const GameObject& target, float t) {
+    auto* rect = coin.GetComponent<RectTransform>();
+    const auto* targetRect = target.GetComponent<RectTransform>();
+    if (rect && targetRect) {
+        const Vec2 at = rect->ScreenPoint();
+        rect->SetScreenPoint(at + (targetRect->ScreenPoint() - at) * t);
+        return;
+    }
+    const Vec3 at = coin.position();
+    coin.SetPosition(at + (target.position() - at) * t);
+}
+
+}  // namespace
+
+void FieldCodec<SelectMarks>::Read(SelectMarks& v, const Json& j, const RefResolver& resolve) {
+    if (!j.is_object()) throw FieldError("expected a record (an object), got " + detail::TypeOf(j));
+    SelectMarks marks;
+    for (const auto& [key, value] : j.items()) {
+        try {
+            if (key == "isTick") FieldCodec<Ref<GameObject>>::Read(marks.isTick, value, resolve);
+            else if (key == "isLock") FieldCodec<Ref<GameObject>>::Read(marks.isLock, value, resolve);
+            else if (key == "price") FieldCodec<Ref<Text>>::Read(marks.price, value, resolve);
+            else throw FieldError("unknown key '" + key + "'");
+        } catch (const FieldError& e) {
+            throw FieldError(key + ": " + e.what());
+        }
+    }
+    v = marks;
+}
+
+void FieldCodec<SelectMarks>::Remap(SelectMarks& v, const RefRemap& remap) {
+    FieldCodec<Ref<GameObject>>::Remap(v.isTick, remap);
+    FieldCodec<Ref<GameObject>>::Remap(v.isLock, remap);
+    FieldCodec<Ref<Text>>::Remap(v.price, remap);
+}
+
+void newSlelect::Awake() {
+    if (instance && instance.get() != this) {
+        world().Destroy(this);
+    } else {
+        instance = this;
+    }
+    GoogleAdMobController::newSlelectInstance = Ref<Component>(this);
+    const int body = SavedBody();
+    Dress(body, SavedColour());
+    for (SelectMarks& marks : charcters_Mesh) Show(marks.isLock, false);
+}
+
+void newSlelect::Start() {
+    PrefsStore& prefs = world().prefs();
+    ShowBalance(prefs.GetInt(SavedKeys::CoinNo, 0));
+    if (const Charcters* free = CharacterCatalogue::Colour(world(), 0)) {
+        prefs.SetInt(SavedKeys::ColourUnlocked(free->id), 1);
+        if (!charcters.empty()) Show(charcters[0].isLock, false);
+    }
+    if (world().activeSceneBuildIndex() != BuildIndices::SpecialCharacterOffer) {
+        for (SelectMarks& marks : charcters_Mesh) Show(marks.isLock, false);
+        TickColour(SavedColour());
+        const int colours = Colours();
+        for (int i = 0; i < static_cast<int>(charcters.size()); ++i) {
+            SelectMarks& marks = charcters[static_cast<size_t>(i)];
+            Show(marks.isLock, i < colours && !Unlocked(i));
+            const Charcters* record = CharacterCatalogue::Colour(world(), i);
+            if (marks.price) marks.price->SetText(record && record->amount > 0 ? std::to_string(record->amount) : "FREE");
+        }
+        const int body = SavedBody();
+        for (int i = 0; i < static_cast<int>(charcters_Mesh.size()); ++i)
+            Show(charcters_Mesh[static_cast<size_t>(i)].isTick, i == body);
+    }
+    Show(coinPrefab, false);
+}
+
+void newSlelect::SelectIndex(int id) {
+    if (id >= 0 && id < Colours()) index = id;
+    Dress(SavedBody(), index);
+    if (!Unlocked(index)) return;
+    world().prefs().SetInt(SavedKeys::Index, index);
+    TickColour(index);
+}
+
+void newSlelect::SelectButton() {
+    const Charcters* record = CharacterCatalogue::Colour(world(), index);
+    if (!record || Unlocked(index)) return;
+    PrefsStore& prefs = world().prefs();
+    ShowBalance(prefs.GetInt(SavedKeys::CoinNo, 0));
+    // In 64 bits: a price above the balance is refused, never wrapped into a large balance.
+    const int64_t rest = int64_t{totalAmut} - record->amount;
+    if (rest < 0) return;
+    ShowBalance(static_cast<int>(rest));
+    prefs.SetInt(SavedKeys::CoinNo, totalAmut);
+    prefs.SetInt(SavedKeys::ColourUnlocked(record->id), 1);
+    if (static_cast<size_t>(index) < charcters.size()) Show(charcters[static_cast<size_t>(index)].isLock, false);
+    if (CharacterCatalogue* catalogue = CharacterCatalogue::Shared(world()))
+        catalogue->charcters[static_cast<size_t>(index)].notLocked = true;
+    prefs.SetInt(SavedKeys::Index, index);
+    TickColour(index);
+}
+
+void newSlelect::select_Mesh_index(int id) {
+    if (id < 0 || static_cast<size_t>(id) >= charcters_Mesh.size()) return;
+    const CharacterCatalogue* catalogue = CharacterCatalogue::Shared(world());
+    const int k = catalogue && static_cast<size_t>(id) < catalogue->charcters_Mesh.size()
+                      ? catalogue->charcters_Mesh[static_cast<size_t>(id)].Charid
+                      : id;
+    for (int i = 0; i < static_cast<int>(charcters_Mesh.size()); ++i)
+        Show(charcters_Mesh[static_cast<size_t>(i)].isTick, i == k);
+    if (k < 0 || static_cast<size_t>(k) >= stickman.size()) return;
+    world().prefs().SetInt(SavedKeys::MeshIndex, k);
+    Dress(k, SavedColour());
+}
+
+void newSlelect::ShowSavedLook() {
+    Dress(SavedBody(), SavedColour());
+}
+
+void newSlelect::home() {
+    world().LoadScene(world().prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel));
+}
+
+void newSlelect::watchviodeCoins() {
+    StartCoroutine(watchvideo());
+    if (Authentication::instance) Authentication::instance->RewardCoins();
+}
+
+Routine newSlelect::watchvideo() {
+    co_await WaitForSeconds(0.4f);
+    if (GoogleAdMobController::instance) GoogleAdMobController::instance->rewardType = "XtraCoins";
+    UIManager* screen = UIManager::instance.get();
+    const Device* device = world().GetSystem<Device>();
+    if (device && device->NetworkReachable()) {
+        if (screen) Show(screen->loadingCircle, true);
+        co_await WaitForSeconds(1.4f);
+        if (GoogleAdMobController::instance) {
+            GoogleAdMobController::instance->ShowRewardedAd();
+        } else if (UIManager::instance) {
+            Show(UIManager::instance->loadingCircle, false);  // no one to ask: do not leave the screen busy
+        }
+    } else {
+        if (screen) {
+            Show(screen->loadingCircle, false);
+            Show(screen->noNetPopUp, true);
+        }
+        StartCoroutine(MakeNoNetFalse());
+    }
+}
+
+Routine newSlelect::MakeNoNetFalse() {
+    co_await WaitForSeconds(1);
+    if (UIManager::instance) Show(UIManager::instance->noNetPopUp, false);
+}
+
+void newSlelect::watchVidCoinRewardAfterAd() {
+    StartCoroutine(CoinAnim());
+}
+
+Routine newSlelect::CoinAnim() {
+    int shown = world().prefs().GetInt(SavedKeys::CoinNo, 0);
+    for (int flight = 0; flight < kCoinFlights; ++flight) {
+        Show(coinPrefab, true);
+        float t = 0;
+        while (t < lerpDuration) {
+            if (coinPrefab && endtPos) MoveToward(*coinPrefab, *endtPos, std::clamp(t / lerpDuration, 0.0f, 1.0f));
+            t += dt();
+            co_await NextFrame();
+        }
+        if (coinPrefab && startPos) MoveToward(*coinPrefab, *startPos, 1);
+        shown = AddCoins(shown, kCoinStep);
+        if (totalmoney) totalmoney->SetText(std::to_string(shown));
+        Show(coinPrefab, false);
+        AudioManager::Cue(&AudioManager::coin, 0.2f, 0.8f, PlayMode::Over);
+    }
+    // Read again: only the last flight's landing pays, so leaving the screen earlier pays nothing.
+    ShowBalance(AddCoins(world().prefs().GetInt(SavedKeys::CoinNo, 0), kVideoCoins));
+    world().prefs().SetInt(SavedKeys::CoinNo, totalAmut);
+}
+
+int newSlelect::SavedColour() const {
+    return InTable(world().prefs().GetInt(SavedKeys::Index, 0), static_cast<size_t>(Colours()));
+}
+
+int newSlelect::SavedBody() const {
+    return InTable(world().prefs().GetInt(SavedKeys::MeshIndex, 0), stickman.size());
+}
+
+int newSlelect::Colours() const {
+    const CharacterCatalogue* catalogue = CharacterCatalogue::Shared(world());
+    return catalogue ? static_cast<int>(catalogue->charcters.size()) : 0;
+}
+
+bool newSlelect::Unlocked(int colour) const {
+    const Charcters* record = CharacterCatalogue::Colour(world(), colour);
+    return record && world().prefs().GetInt(SavedKeys::ColourUnlocked(record->id), 0) == 1;
+}
+
+void newSlelect::Dress(int body, int colour) {
+    const Charcters* record = CharacterCatalogue::Colour(world(), colour);
+    for (int i = 0; i < static_cast<int>(stickman.size()); ++i) {
+        GameObject* model = stickman[static_cast<size_t>(i)].get();
+        if (!model) continue;
+        model->SetActive(i == body);
+        if (i != body || !record) continue;
+        GameObject* figure = model->GetChild(1);
+        if (auto* renderer = figure ? figure->GetComponent<RendererBase>() : nullptr)
+            SetMaterial(*renderer, record->material);
+    }
+}
+
+void newSlelect::TickColour(int colour) {
+    for (int i = 0; i < static_cast<int>(charcters.size()); ++i) Show(charcters[static_cast<size_t>(i)].isTick, i == colour);
+}
+
+void newSlelect::ShowBalance(int coins) {
+    totalAmut = coins;
+    if (totalmoney) totalmoney->SetText(std::to_string(coins));
+}
+
+void newSlelect::Describe(TypeBuilder<newSlelect>& t) {
+    t.Field("coinPrefab", &newSlelect::coinPrefab)
+        .Field("lerpDuration", &newSlelect::lerpDuration)
+        .Field("startPos", &newSlelect::startPos)
+        .Field("endtPos", &newSlelect::endtPos)
+        .Field("index", &newSlelect::index)
+        .Field("stickman", &newSlelect::stickman)
+        .Field("totalAmut", &newSlelect::totalAmut)
+        .Field("totalmoney", &newSlelect::totalmoney)
+        .Field("charcters", &newSlelect::charcters)
+        .Field("charcters_Mesh", &newSlelect::charcters_Mesh);
+    t.Operation("SelectIndex", &newSlelect::SelectIndex)
+        .Operation("SelectButton", &newSlelect::SelectButton)
+        .Operation("select_Mesh_index", &newSlelect::select_Mesh_index)
+        .Operation("home", &newSlelect::home)
+        .Operation("watchviodeCoins", &newSlelect::watchviodeCoins)
+        .Operation("watchVidCoinRewardAfterAd", &newSlelect::watchVidCoinRewardAfterAd)
+        .Operation("CoinAnim", &newSlelect::CoinAnim)
+        .Operation("ShowSavedLook", &newSlelect::ShowSavedLook);
+}
+
+}  // namespace mobrix
