@@ -27,7 +27,7 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
 
     content_ = std::make_unique<Content>(config.contentDir);
     if (auto e = content_->LoadSceneList()) return e;
-    if (config.sceneFile) content_->OverrideScene(config.startScene, *config.sceneFile);
+    if (config.sceneFile) content_->OverrideScene(config.sceneFileIndex.value_or(config.startScene), *config.sceneFile);
     std::vector<SettingsProblem> problems;
     Settings settings = content_->LoadSettings(problems);
     if (!problems.empty() && config.strictSettings) return problems.front().line;

@@ -43,8 +43,10 @@ struct SessionConfig {
     std::optional<std::filesystem::path> prefsFile;
     uint64_t seed = 1;
     int startScene = 0;
-    // A scene file that stands in for startScene (the runner's --scene-file).
+    // A scene file that stands in for startScene (the runner's --scene-file), or for
+    // sceneFileIndex when that is set (a test that starts at the start screen and plays its own level).
     std::optional<std::filesystem::path> sceneFile;
+    std::optional<int> sceneFileIndex;
     bool offline = false;
     // The simulated ad network's mode (--ads); none: the setting "ads", else fill.
     std::optional<AdsMode> ads;

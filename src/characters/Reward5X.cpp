@@ -1,10 +1,33 @@
 #include "characters/Reward5X.h"
 
+#include <cmath>
+#include <string>
+
+#include "flow/UIManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
 #include "platform/World.h"
+#include "services/Authentication.h"
+#include "services/GoogleAdMobController.h"
 
 namespace mobrix {
+
+namespace {
+
+void Show(const Ref<GameObject>& object, bool visible) {
+    if (object) object->SetActive(visible);
+}
+
+struct Span {
+    float low, high;
+    int multiplier;
+};
+// Not mirror images: the 3-band is wider on the positive side.
+constexpr Span kBands[] = {{53, 78, 2}, {18, 53, 3}, {-18, 18, 5}, {-47, -18, 3}, {-78, -47, 2}};
+
+}  // namespace
 
 void Reward5X::Awake() {
     if (instance && instance.get() != this) {
@@ -14,14 +37,83 @@ void Reward5X::Awake() {
     instance = this;
 }
 
+void Reward5X::Start() {
+    GameObject* swing = gameObject()->GetChild(0);
+    rewardAnimation = swing ? swing->GetComponent<Animator>() : nullptr;
+}
+
+void Reward5X::Update() {
+    if (!pointer) return;
+    if (const auto band = Band(PointerAngle())) {
+        PointerStopedAt = *band;
+        Log(std::to_string(*band));
+    }
+}
+
+void Reward5X::Claim() {
+    if (rewardAnimation) rewardAnimation->enabled = false;
+    StartCoroutine(ClaimIE());
+    if (Authentication::instance) Authentication::instance->FivexCoins();
+}
+
+Routine Reward5X::ClaimIE() {
+    co_await WaitForSeconds(0.4f);
+    if (GoogleAdMobController::instance) GoogleAdMobController::instance->rewardType = "Claim5xreward";
+    UIManager* screen = UIManager::instance.get();
+    const Device* device = world().GetSystem<Device>();
+    if (device && device->NetworkReachable()) {
+        if (screen) Show(screen->loadingCircle, true);
+        co_await WaitForSeconds(1.4f);
+        if (GoogleAdMobController::instance) {
+            GoogleAdMobController::instance->ShowRewardedAd();
+        } else if (UIManager::instance) {
+            Show(UIManager::instance->loadingCircle, false);  // no one to ask: do not leave the screen busy
+        }
+    } else {
+        if (screen) {
+            Show(screen->loadingCircle, false);
+            Show(screen->noNetPopUp, true);
+        }
+        StartCoroutine(MakeNoNetFalse());
+    }
+}
+
+Routine Reward5X::MakeNoNetFalse() {
+    co_await WaitForSeconds(1);
+    if (UIManager::instance) Show(UIManager::instance->noNetPopUp, false);
+}
+
 void Reward5X::ClaimAfterAd() {
     multi = true;
     if (PlayerManager::PlayerManagerInstance) PlayerManager::PlayerManagerInstance->win = true;
+    Log("PointerStopedAt   " + std::to_string(PointerStopedAt) + "   angle   " + FloatText(PointerAngle()));
+}
+
+float Reward5X::WrapAngle(float angle) {
+    const float a = std::fmod(angle, 360.0f);
+    return a > 180 ? a - 360 : a;
+}
+
+std::optional<int> Reward5X::Band(float a) {
+    for (const Span& band : kBands) {
+        if (band.low < a && a < band.high) return band.multiplier;
+    }
+    return std::nullopt;
+}
+
+float Reward5X::PointerAngle() const {
+    return pointer ? WrapAngle(pointer->eulerAngles().z) : 0;
 }
 
 void Reward5X::Describe(TypeBuilder<Reward5X>& t) {
-    t.Field("multi", &Reward5X::multi).Field("PointerStopedAt", &Reward5X::PointerStopedAt);
-    t.Operation("ClaimAfterAd", &Reward5X::ClaimAfterAd);
+    t.Field("pointer", &Reward5X::pointer)
+        .Field("PointerStopedAt", &Reward5X::PointerStopedAt)
+        .Field("rewardAnimation", &Reward5X::rewardAnimation)
+        .Field("multi", &Reward5X::multi);
+    t.Operation("Claim", &Reward5X::Claim)
+        .Operation("ClaimIE", &Reward5X::ClaimIE)
+        .Operation("MakeNoNetFalse", &Reward5X::MakeNoNetFalse)
+        .Operation("ClaimAfterAd", &Reward5X::ClaimAfterAd);
 }
 
 }  // namespace mobrix

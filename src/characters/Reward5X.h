@@ -1,10 +1,20 @@
-// Reward5X: the multiplier wheel on the win panel. Its pointer swings over bands of 2, 3 and 5;
-// a watched video claims the multiplier under it.
+// Reward5X: the multiplier wheel on the win panel. An authored clip swings its pointer over bands
+// of 2, 3 and 5; the claim button freezes the pointer and asks for a video, and the watched video
+// earns the multiplier under it. The level screen then pays that many times the reward.
 //
+//     {"type": "Reward5X", "pointer": {"ref": "./Dial/Pointer"}}     // child 0 holds the clip's Animator
+//     {"type": "Button", "target": {"ref": "..."}, "component": "Reward5X", "operation": "Claim"}
 //     if (Reward5X::instance && Reward5X::instance->multi) reward *= Reward5X::instance->PointerStopedAt;
-//     Reward5X::instance->ClaimAfterAd();   // the ad controller, after the claim's video
+//
+// Bands, by the pointer's wrapped angle a (its world Euler z; open intervals, first match):
+// 53 < a < 78: 2; 18 < a < 53: 3; -18 < a < 18: 5; -47 < a < -18: 3; -78 < a < -47: 2. Elsewhere,
+// or exactly on a boundary, the multiplier stays what it last was (0 before any band). Each frame
+// in a band logs the multiplier.
 #pragma once
 
+#include <optional>
+
+#include "platform/Animator.h"
 #include "platform/Component.h"
 
 namespace mobrix {
@@ -16,15 +26,31 @@ class Reward5X : public Component {
 public:
     static inline Ref<Reward5X> instance;
 
-    bool multi = false;       // the wheel has been claimed
+    Ref<Transform> pointer;
     int PointerStopedAt = 0;  // the multiplier under the pointer
+    Ref<Animator> rewardAnimation;
+    bool multi = false;       // the claim's video was watched
 
     void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    void Claim();
+    Routine ClaimIE();
+    Routine MakeNoNetFalse();
     // The claim's video was watched: the wheel's multiplier is earned, and the level screen counts
     // the multiplied reward in on its next frame.
     void ClaimAfterAd();
 
+    // Degrees into (-180, 180].
+    static float WrapAngle(float angle);
+    // The multiplier of the band holding the wrapped angle `a`, or nothing between bands.
+    static std::optional<int> Band(float a);
+
     static void Describe(TypeBuilder<Reward5X>& t);
+
+private:
+    float PointerAngle() const;
 };
 
 }  // namespace mobrix

@@ -137,6 +137,8 @@ void MoveToward(GameObject& coin, const GameObject& target, float t) {
 }  // namespace
 
 Routine UIManager::CoinAnim() {
+    if (rewardCounted) co_return;
+    rewardCounted = true;
     PrefsStore& prefs = world().prefs();
     numberdcount = levelAmount / 7;
     int shown = prefs.GetInt(SavedKeys::CoinNo, 0);

@@ -51,6 +51,9 @@ public:
     bool holdToPlayPressed = false;
     // The saved "mobrix.LevelOffset" as the first frame read it, beside `lno1` (not set from content).
     int levelOffset = 0;
+    // The reward has been counted into the balance: a claimed wheel and the continue button each
+    // start the count-up, and only the first may pay (not set from content).
+    bool rewardCounted = false;
 
     void Awake() override;
     void Start() override;

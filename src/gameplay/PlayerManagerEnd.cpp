@@ -17,31 +17,12 @@
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "services/gameanalytics.h"
 
 namespace mobrix {
-
-namespace {
-
-// Shortest text that reads back as the same float ("100", "0", "12.5"), as the log expects.
-std::string FloatText(float value) {
-    std::array<char, 32> buffer{};
-#if defined(__cpp_lib_to_chars)
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
-#else
-    // The web toolchain's library has no floating-point to_chars: the fewest digits that read back.
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(buffer.data(), nullptr) == value) break;
-    }
-    return std::string(buffer.data());
-#endif
-}
-
-}  // namespace
 
 void PlayerManager::EmptySquadStep() {
     gameState = false;

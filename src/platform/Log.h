@@ -46,4 +46,8 @@ private:
     std::vector<std::string> lines_;
 };
 
+// A float as log lines write it: the shortest text that reads back as the same float
+// ("100", "0", "12.5", "-10").
+std::string FloatText(float value);
+
 }  // namespace mobrix

@@ -277,10 +277,25 @@ void FrameBuilder::BuildUi(const World& world, const FontMetrics& font) {
             const bool fullScreen = size.x >= kCanvasWidth * 0.95f && size.y >= kCanvasHeight * 0.95f;
             const float radius = fullScreen ? 0 : std::min(18.0f, 0.3f * std::min(size.x, size.y));
             if (fill > 0 && size.x > 0 && size.y > 0) {
-                ui_.push_back({{r.min.x, r.min.y, r.min.x + size.x * fill, r.max.y},
+                CanvasRect drawn{r.min, {r.min.x + size.x * fill, r.max.y}};
+                // Turned about Z (a dial's pointer): about its pivot, counter-clockwise on screen
+                // for a positive angle. The quad turns about its centre, so the centre moves.
+                float turn = std::fmod(object->eulerAngles().z, 360.0f);
+                if (turn > 180) turn -= 360;
+                const float radians = glm::radians(turn);
+                if (radians != 0) {
+                    const Vec2 pivot = r.min + rt->pivot * size;
+                    const Vec2 centre = (drawn.min + drawn.max) * 0.5f;
+                    const Vec2 d = centre - pivot;
+                    const float c = std::cos(radians), sn = std::sin(radians);
+                    const Vec2 moved = pivot + Vec2{d.x * c + d.y * sn, -d.x * sn + d.y * c};
+                    drawn.min += moved - centre;
+                    drawn.max += moved - centre;
+                }
+                ui_.push_back({{drawn.min.x, drawn.min.y, drawn.max.x, drawn.max.y},
                                {0, 0, 0, 0},
                                ToVec4(image->color),
-                               {static_cast<float>(ModeOfSprite(image->sprite)), radius, 0, 0}});
+                               {static_cast<float>(ModeOfSprite(image->sprite)), radius, 0, radians}});
             }
         }
         if (const auto* text = object->GetComponent<Text>(); text && text->enabled && !text->text.empty()) {

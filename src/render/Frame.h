@@ -89,7 +89,7 @@ public:
     // camera plane around the anchor (world units, y up); c = atlas uv; d = colour.
     const std::vector<QuadInstance>& labels() const { return labels_; }
     // Screen UI in draw order: a = rect (canvas pixels, y down); b = atlas uv; c = colour;
-    // d = (UiMode, corner radius, outline width, 0). A video of the ad network (Ads.h) on screen
+    // d = (UiMode, corner radius, outline width, turn in radians about the rect's centre). A video of the ad network (Ads.h) on screen
     // comes last, over the whole canvas: its picture, countdown, progress bar and close control.
     const std::vector<QuadInstance>& ui() const { return ui_; }
 

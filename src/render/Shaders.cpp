@@ -329,6 +329,11 @@ out vec4 vParams;
 
 void main() {
     vec2 p = mix(iRect.xy, iRect.zw, aCorner);
+    // iParams.w: a turn about the quad's centre, counter-clockwise on screen (y runs down).
+    vec2 c = (iRect.xy + iRect.zw) * 0.5;
+    float cs = cos(iParams.w), sn = sin(iParams.w);
+    vec2 d = p - c;
+    p = c + vec2(d.x * cs + d.y * sn, -d.x * sn + d.y * cs);
     vSize = iRect.zw - iRect.xy;
     vLocal = aCorner * vSize;
     vUv = mix(iUv.xy, iUv.zw, aCorner);

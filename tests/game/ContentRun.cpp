@@ -20,6 +20,17 @@ ContentRun::ContentRun(int buildIndex, std::optional<std::filesystem::path> scen
 ContentRun::ContentRun(const std::string& testScene, const Saved& before)
     : ContentRun(3, kContentDir / "tests" / (testScene + ".json"), before) {}
 
+ContentRun::ContentRun(int buildIndex, int standsFor, const std::string& testScene, const Saved& before) {
+    game.log().Quiet();
+    if (before) before(game.prefs());
+    SessionConfig config;
+    config.contentDir = kContentDir;
+    config.startScene = buildIndex;
+    config.sceneFile = kContentDir / "tests" / (testScene + ".json");
+    config.sceneFileIndex = standsFor;
+    error = game.Start(config);
+}
+
 void ContentRun::Frames(int n) {
     for (int i = 0; i < n; ++i)
         game.Frame(kFrame);

@@ -34,6 +34,9 @@ public:
                         const Saved& before = {});
     // content/tests/<testScene>.json standing in for build index 3.
     explicit ContentRun(const std::string& testScene, const Saved& before = {});
+    // content/tests/<testScene>.json standing in for build index `standsFor`, starting at
+    // `buildIndex` (the start screen, whose services live on into the level).
+    ContentRun(int buildIndex, int standsFor, const std::string& testScene, const Saved& before = {});
 
     World& world() { return game.world(); }
     void Frames(int n);
