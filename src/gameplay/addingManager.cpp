@@ -18,11 +18,12 @@ namespace mobrix {
 
 namespace {
 
-// The entry of a table by a saved index; nullptr for an index the table does not hold (a broken save).
+// The entry of a table by a saved index; an index the table does not hold (an older or edited
+// save) reads as the first entry, nullptr only for an empty table.
 template <typename T>
 const Ref<T>* Entry(const std::vector<Ref<T>>& table, int index) {
-    return index >= 0 && index < static_cast<int>(table.size()) ? &table[static_cast<size_t>(index)]
-                                                                : nullptr;
+    if (table.empty()) return nullptr;
+    return index >= 0 && index < static_cast<int>(table.size()) ? &table[static_cast<size_t>(index)] : &table[0];
 }
 
 }  // namespace

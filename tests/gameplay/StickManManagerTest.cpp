@@ -82,7 +82,8 @@ TEST(StickManManagerTest, MembersDressInTheSavedColour) {
         {"nothing saved: the free default", -1, 0},
         {"colour 4", 4, 4},
         {"the last colour", 8, 8},
-        {"a colour the table does not hold keeps the template's look", 9, -1},
+        {"a colour the table does not hold (an older save) is the first", 9, 0},
+        {"far outside the table (an edited save)", 1000000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
