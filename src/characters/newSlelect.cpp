@@ -40,19 +40,6 @@ int InTable(int position, size_t size) {
     return position >= 0 && static_cast<size_t>(position) < size ? position : 0;
 }
 
-// The coin is a screen element or a scene object: it moves in whichever space it lives in.
-void MoveToward(GameObject& coin, const GameObject& target, float t) {
-    auto* rect = coin.GetComponent<RectTransform>();
-    const auto* targetRect = target.GetComponent<RectTransform>();
-    if (rect && targetRect) {
-        const Vec2 at = rect->ScreenPoint();
-        rect->SetScreenPoint(at + (targetRect->ScreenPoint() - at) * t);
-        return;
-    }
-    const Vec3 at = coin.position();
-    coin.SetPosition(at + (target.position() - at) * t);
-}
-
 }  // namespace
 
 void FieldCodec<SelectMarks>::Read(SelectMarks& v, const Json& j, const RefResolver& resolve) {

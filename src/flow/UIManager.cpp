@@ -121,7 +121,6 @@ void UIManager::InitialPanel() {
     }
 }
 
-namespace {
 // The coin is a screen element: screen elements move in canvas pixels, scene objects in the world.
 void MoveToward(GameObject& coin, const GameObject& target, float t) {
     auto* rect = coin.GetComponent<RectTransform>();
@@ -134,7 +133,6 @@ void MoveToward(GameObject& coin, const GameObject& target, float t) {
     const Vec3 at = coin.position();
     coin.SetPosition(at + (target.position() - at) * t);
 }
-}  // namespace
 
 Routine UIManager::CoinAnim() {
     if (rewardCounted) co_return;

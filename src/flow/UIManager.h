@@ -21,6 +21,10 @@
 
 namespace mobrix {
 
+// Moves a flying coin the fraction `t` of the way to `target`: in canvas pixels when both are
+// screen elements, else in the world. The coin count-ups of the level and character screens use it.
+void MoveToward(GameObject& coin, const GameObject& target, float t);
+
 class UIManager : public Component {
 public:
     static inline Ref<UIManager> instance;
