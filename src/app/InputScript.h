@@ -33,6 +33,8 @@ int64_t RunFrameCount(const Args& args);
 
 // One event of the file, with the frame it lands in.
 struct ScriptEvent {
+    // The frame of an event that comes after the last frame, or at a time no frame reaches.
+    static constexpr int64_t kNever = INT64_MAX;
     enum class Kind { Down, Move, Up, Press };
     Kind kind = Kind::Down;
     Vec2 at{0, 0};

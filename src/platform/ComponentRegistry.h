@@ -38,8 +38,14 @@ namespace mobrix {
 
 using Json = nlohmann::json;
 
-struct FieldError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A bad field value. The text is kept whole: what() would stop at a NUL byte read from a file.
+class FieldError : public std::runtime_error {
+public:
+    explicit FieldError(const std::string& text) : std::runtime_error(text), text_(text) {}
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
 };
 
 // How the loader resolves references while it sets fields; both return nullptr when nothing matches.
@@ -163,7 +169,7 @@ struct FieldCodec<std::vector<E>> {
             try {
                 FieldCodec<E>::Read(out[i], j[i], resolve);
             } catch (const FieldError& e) {
-                throw FieldError("element " + std::to_string(i) + ": " + e.what());
+                throw FieldError("element " + std::to_string(i) + ": " + e.text());
             }
         }
         v = std::move(out);
