@@ -20,7 +20,7 @@ void Reward5X::ClaimAfterAd() {
 }
 
 void Reward5X::Describe(TypeBuilder<Reward5X>& t) {
-    t.Field("multi", &Reward5X::multi).Field("PointerStopedAt", &Reward5X::PointerStopedAt);
+    t.Field("multi", &Reward5X::multi).Field("PointerStopedAt", &Reward5X::PointerStopedAt, 0, kMaxMultiplier);
     t.Operation("ClaimAfterAd", &Reward5X::ClaimAfterAd);
 }
 

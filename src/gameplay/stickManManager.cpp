@@ -21,11 +21,11 @@ void stickManManager::Awake() {
 }
 
 void stickManManager::Start() {
-    const int colour = world().prefs().GetInt(SavedKeys::Index, 0);
+    const int colour = SavedKeys::ReadChoice(world(), SavedKeys::Index, static_cast<int>(matrealChar.size()));
     GameObject* body = gameObject()->GetChild(1);
     auto* renderer = body ? body->GetComponent<RendererBase>() : nullptr;
     // A colour the table does not hold is a broken save: the member keeps the look it came with.
-    if (!renderer || colour < 0 || colour >= static_cast<int>(matrealChar.size())) return;
+    if (!renderer || colour < 0) return;
     if (matrealChar[static_cast<size_t>(colour)])
         SetMaterial(*renderer, matrealChar[static_cast<size_t>(colour)]);
 }

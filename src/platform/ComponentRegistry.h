@@ -205,6 +205,21 @@ public:
         return *this;
     }
 
+    // A whole-number field that content may set only within lo .. hi (content/README.md, "Limits");
+    // a value outside is refused as it loads, naming the file, object and field.
+    TypeBuilder& Field(std::string name, int T::*member, int lo, int hi) {
+        Field(std::move(name), member);
+        type_.fields.back().read = [member, lo, hi](Component& c, const Json& j, const RefResolver& r) {
+            int v = 0;
+            FieldCodec<int>::Read(v, j, r);
+            if (v < lo || v > hi)
+                throw FieldError(std::to_string(v) + " is out of range (" + std::to_string(lo) + " to " +
+                                 std::to_string(hi) + ")");
+            static_cast<T&>(c).*member = v;
+        };
+        return *this;
+    }
+
     TypeBuilder& Operation(std::string name, void (T::*fn)()) {
         type_.operations.emplace_back(std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); });
         return *this;

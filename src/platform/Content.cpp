@@ -114,6 +114,7 @@ public:
                          " levels deep with template '" + tname + "'");
             Count(where, "template", shape.objects);
             obj = template_ ? world_.CopyTemplate(*t, parent) : world_.Instantiate(*t, parent);
+            if (!obj) Fail(where, "template", "the game holds too many objects for a copy of '" + tname + "'");
             if (!name.empty()) obj->name = name;
         } else {
             Count(where, "", 1);
