@@ -98,11 +98,23 @@ int64_t RunFrameCount(const Args& args) {
 // Reads and checks the whole file before the run starts, so a slip late in a script is not
 // found only after minutes of play.
 std::optional<std::string> InputScript::Load(const fs::path& file, double dt, int64_t frames) {
-    name_ = file.string();
+    std::string text, problem;
+    if (!ReadFileText(file, text, problem)) {
+        name_ = file.string();
+        events_.clear();
+        next_ = 0;
+        return name_ + ": " + problem;
+    }
+    return LoadText(file.string(), text, dt, frames);
+}
+
+std::optional<std::string> InputScript::LoadText(const std::string& name, std::string_view text, double dt,
+                                                 int64_t frames) {
+    name_ = name;
     events_.clear();
     next_ = 0;
     std::string problem;
-    const std::optional<nlohmann::json> read = ReadJsonFile(file, problem);
+    const std::optional<nlohmann::json> read = ParseJsonText(text, problem);
     if (!read) return name_ + ": " + problem;
     const nlohmann::json& doc = *read;
     if (!doc.is_array()) return name_ + ": expected a JSON array of events";
