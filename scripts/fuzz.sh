@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the `fuzz` preset: clang 14's libFuzzer with the address and
 # undefined-behaviour sanitizers) and runs each for as long as asked.
-#   ./scripts/fuzz.sh [--seconds S | --runs N] [TARGET...]     (default: 60 seconds each, all targets)
+#   ./scripts/fuzz.sh [--seconds S | --runs N] [--preset fuzz|asan] [TARGET...]
+#                                            (default: 60 seconds each, all targets, the fuzz preset)
 # TARGET is input, scene, template, prefs or args. Each keeps what it finds in build/fuzz/corpus/TARGET,
 # starting from the seeds (content/ and fuzz/seeds/); with --runs it starts from the seeds alone and
 # keeps nothing, so the same N inputs run every time (what scripts/test.sh does). A crash, a hang
 # or a sanitizer report stops a target, leaves the input that showed it in
-# build/fuzz/crashes/TARGET/ and makes this script fail.
+# build/fuzz/crashes/TARGET/ and makes this script fail. The asan preset builds the same targets
+# beside the tests (unoptimised), which test.sh uses so that its short runs need no build of their own.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 limit=(-max_total_time=60)
 fresh=false
+preset=fuzz
 targets=()
 while (($# > 0)); do
     case $1 in
@@ -27,12 +30,17 @@ while (($# > 0)); do
             fi
             shift 2
             ;;
+        --preset)
+            [[ $# -ge 2 && ($2 == fuzz || $2 == asan) ]] || { echo "fuzz.sh: --preset is fuzz or asan" >&2; exit 2; }
+            preset=$2
+            shift 2
+            ;;
         input | scene | template | prefs | args)
             targets+=("$1")
             shift
             ;;
         -h | --help)
-            sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+            sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
             exit 0
             ;;
         *)
@@ -44,8 +52,8 @@ done
 ((${#targets[@]} > 0)) || targets=(input scene template prefs args)
 
 bash scripts/deps.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # Where each target's seeds come from.
 seeds() {
@@ -62,23 +70,23 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=()
 for target in "${targets[@]}"; do
-    corpus=build/fuzz/corpus/$target
+    corpus=build/$preset/corpus/$target
     $fresh && corpus=$scratch/$target
-    crashes=build/fuzz/crashes/$target
+    crashes=build/$preset/crashes/$target
     mkdir -p "$corpus" "$crashes"
     options=("${limit[@]}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/")
     [[ $target == scene || $target == template ]] && options+=(-dict=fuzz/content.dict)
     echo "fuzz.sh: $target ${limit[*]}"
     # shellcheck disable=SC2046  # the seed folders are words of their own
-    if ! "build/fuzz/fuzz/fuzz_$target" "${options[@]}" "$corpus" $(seeds "$target") \
-        >"build/fuzz/$target.log" 2>&1; then
+    log=build/$preset/fuzz/$target.log
+    if ! "build/$preset/fuzz/fuzz_$target" "${options[@]}" "$corpus" $(seeds "$target") >"$log" 2>&1; then
         failed+=("$target")
-        tail -n 40 "build/fuzz/$target.log" >&2
+        tail -n 40 "$log" >&2
     else
-        grep -E '^(stat::number_of_executed_units|Done)' "build/fuzz/$target.log" || true
+        grep -E '^Done' "$log" || true
     fi
 done
 if ((${#failed[@]} > 0)); then
-    echo "fuzz.sh: found a fault in: ${failed[*]} (inputs in build/fuzz/crashes/)" >&2
+    echo "fuzz.sh: found a fault in: ${failed[*]} (inputs in build/$preset/crashes/)" >&2
     exit 1
 fi

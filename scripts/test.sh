@@ -24,10 +24,13 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
-# Each fuzz target for a fixed number of inputs (scripts/fuzz.sh runs them for as long as asked).
-bash scripts/fuzz.sh --runs 2000
+# Each fuzz target for a fixed number of inputs, as the asan preset built them beside the tests
+# (scripts/fuzz.sh runs them for as long as asked). A scene takes longer to try than a save.
+bash scripts/fuzz.sh --preset asan --runs 2000 input prefs args
+bash scripts/fuzz.sh --preset asan --runs 500 scene template
 
-# The save under kills: 50 SIGKILLs of a writer at random moments (scripts/killtest.sh, 1000 by default).
+# The save under kills: 50 SIGKILLs of a writer at random moments (scripts/killtest.sh does 1000 by
+# default); the writer was built with the debug preset.
 bash scripts/killtest.sh 50
 
 # The web version in a real browser: Debian's Chromium driven by playwright-core (pinned in

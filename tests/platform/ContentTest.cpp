@@ -882,7 +882,7 @@ TEST_F(ContentTest, SharedTemplatesComeWithTheFirstSceneAndStayTheSameForEverySc
     ASSERT_EQ(world.LoadSceneNow(1), std::nullopt);  // whichever scene comes first
     const Ref<GameObject> palette = world.FindTemplate("palette");
     ASSERT_TRUE(palette);
-    EXPECT_EQ(palette->GetComponent<Material>()->color, Color(1, 0, 0, 1));
+    EXPECT_EQ(palette->GetComponent<Material>()->color, (Color{1, 0, 0, 1}));
     EXPECT_EQ(world.Find("Palette"), nullptr) << "a template, not an object of the scene";
     ASSERT_TRUE(world.LoadScene(0));
     world.Step(kDt);
