@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the debug preset (game, tests, benchmarks) and runs the tests,
+# then the same tests on the asan preset, the fuzz targets briefly and the kill test briefly,
 # then builds the web preset and runs the browser tests (web/test/) in headless Chromium.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -16,6 +17,21 @@ for bench in build/debug/bench/*; do
         "$bench" --benchmark_min_time=0.01 >/dev/null
     fi
 done
+
+# The whole suite again under the address and undefined-behaviour sanitizers: a sanitizer report
+# fails its test. The monkey (tests/app/MonkeyTest.cpp: random fingers on every scene) runs in it.
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+# Each fuzz target for a fixed number of inputs, as the asan preset built them beside the tests
+# (scripts/fuzz.sh runs them for as long as asked). A scene takes longer to try than a save.
+bash scripts/fuzz.sh --preset asan --runs 2000 input prefs args
+bash scripts/fuzz.sh --preset asan --runs 500 scene template
+
+# The save under kills: 50 SIGKILLs of a writer at random moments (scripts/killtest.sh does 1000 by
+# default); the writer was built with the debug preset.
+bash scripts/killtest.sh 50
 
 # The web version in a real browser: Debian's Chromium driven by playwright-core (pinned in
 # web/package-lock.json; it downloads no browser). A missing build or browser fails, never skips.

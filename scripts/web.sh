@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web version (the `web` preset: Emscripten, WebGL2) and serves it on this machine:
 #   ./scripts/web.sh [--port N]      then open http://127.0.0.1:N/ (8080 unless told)
-# The build folder build/web is a plain static site; any static file server can serve it.
+# build/web/site, what the page loads and nothing else, is a plain static site; any static file
+# server can serve it.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -36,4 +37,4 @@ if ! command -v npm >/dev/null; then
 fi
 (cd web && npm ci --no-audit --no-fund)
 # Ctrl-C stops the server.
-exec node web/serve.mjs --port "$port" --dir build/web
+exec node web/serve.mjs --port "$port" --dir build/web/site

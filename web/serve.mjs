@@ -2,12 +2,14 @@
 // The static file server for the web build, on this machine only (127.0.0.1): sirv serves the
 // files; this script adds the command line, the loopback address and a stricter guard.
 //
-//   node web/serve.mjs --port 8080 --dir build/web    # then open http://127.0.0.1:8080/
+//   node web/serve.mjs --port 8080 --dir build/web/site   # then open http://127.0.0.1:8080/
 //   node web/serve.mjs --port 0                       # any free port; the line below names it
 //
 // Prints one line once it listens: "serving DIR at http://127.0.0.1:PORT/". GET and HEAD only;
 // a path with a ".." segment (encoded or not), a backslash or a NUL, or a link that leads out of
-// the served folder is refused with 403; a folder serves its index.html. sirv sends each file
+// the served folder is refused with 403; a folder serves its index.html. A path with doubled
+// slashes is sent to its single-slash spelling: a redirect to "//name/" would be read by a
+// browser as another host. sirv sends each file
 // with its MIME type (the wasm as application/wasm, which streaming compilation needs) and reads
 // the folder afresh on each request, without caching, so a rebuild shows at the next reload.
 import fs from 'node:fs';
@@ -23,7 +25,7 @@ function usage(problem) {
 }
 
 function parseArgs(argv) {
-    const options = {port: 8080, dir: 'build/web'};
+    const options = {port: 8080, dir: 'build/web/site'};
     for (let i = 0; i < argv.length; i += 2) {
         const flag = argv[i];
         const value = argv[i + 1];
@@ -95,6 +97,10 @@ export function createServer(folder) {
         const query = cut < 0 ? '' : url.slice(cut);
         const file = fileFor(root, urlPath);
         if (!file) return refuse(res, 403, 'forbidden\n');
+        if (urlPath.includes('//')) {
+            res.writeHead(301, {Location: urlPath.replace(/\/{2,}/g, '/') + query});
+            return res.end();
+        }
         let real = realOrNull(file);
         if (real && fs.statSync(real).isDirectory()) {
             if (!urlPath.endsWith('/')) {

@@ -29,12 +29,6 @@ constexpr WindowSize kDefaultWindow{540, 960};
 // A loop pass shorter than this sleeps the rest, in case the driver claims vsync but never waits.
 constexpr double kShortestPass = 0.002;
 
-std::string OneLine(std::string text) {
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    return text;
-}
-
 double Now() {
     return static_cast<double>(SDL_GetPerformanceCounter()) /
            static_cast<double>(SDL_GetPerformanceFrequency());
@@ -173,7 +167,7 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
         }
         std::string why;
         soundOn_ = SetUpGameSound<SdlAudio>(world, why) != nullptr;
-        if (!soundOn_) *err << "mobrix: no sound device (" << OneLine(why) << "), playing silently" << std::endl;
+        if (!soundOn_) PrintProblem(*err, "no sound device (" + why + "), playing silently");
     };
     if (auto e = game_->Start(config)) return Failure{2, *e};
     return std::nullopt;
@@ -281,7 +275,7 @@ namespace {
 int Run(const Args& args, const RunnerHooks& hooks) {
     std::ostream& err = *hooks.err;
     const auto fail = [&](const DesktopGame::Failure& f) {
-        err << "mobrix: " << OneLine(f.line) << std::endl;
+        PrintProblem(err, f.line);
         return f.code;
     };
     DesktopGame game;
@@ -310,7 +304,7 @@ int RunDesktop(const Args& args, const RunnerHooks& hooks) {
     try {
         return Run(args, hooks);
     } catch (const std::exception& e) {
-        *hooks.err << "mobrix: unexpected error: " << OneLine(e.what()) << std::endl;
+        PrintProblem(*hooks.err, std::string("unexpected error: ") + e.what());
         return 1;
     }
 }

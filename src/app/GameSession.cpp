@@ -20,7 +20,9 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     script_ = config.script;
     if (config.autopilot) autopilot_.emplace(*config.autopilot);
     if (config.prefsFile) {
-        if (!prefs_.Open(*config.prefsFile, log_)) return "cannot use " + config.prefsFile->string() + " as prefs file";
+        // The run ends here, so the store's reason goes in the one line that says so.
+        if (auto problem = prefs_.TryOpen(*config.prefsFile, log_))
+            return "cannot use " + config.prefsFile->string() + " as prefs file: " + *problem;
     }
     RegisterGame(registry_);
     if (config.registerExtra) config.registerExtra(registry_);

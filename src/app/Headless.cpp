@@ -23,17 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Messages end up as exactly one line on stderr, whatever text a loader put in them.
-std::string OneLine(std::string text) {
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    return text;
-}
-
 int Run(const Args& args, const RunnerHooks& hooks) {
     std::ostream& err = *hooks.err;
     auto fail = [&](const std::string& line) {
-        err << "mobrix: " << OneLine(line) << std::endl;
+        PrintProblem(err, line);
         return 2;
     };
 
@@ -98,9 +91,13 @@ int RunHeadless(const Args& args, const RunnerHooks& hooks) {
     try {
         return Run(args, hooks);
     } catch (const std::exception& e) {
-        *hooks.err << "mobrix: unexpected error: " << OneLine(e.what()) << std::endl;
+        PrintProblem(*hooks.err, std::string("unexpected error: ") + e.what());
         return 1;
     }
+}
+
+void PrintProblem(std::ostream& err, std::string_view text) {
+    err << "mobrix: " << PrintableLine(text) << std::endl;
 }
 
 }  // namespace mobrix

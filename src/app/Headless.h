@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <iostream>
+#include <string_view>
 
 #include "app/Args.h"
 #include "platform/ComponentRegistry.h"
@@ -24,5 +25,9 @@ struct RunnerHooks {
 };
 
 int RunHeadless(const Args& args, const RunnerHooks& hooks = {});
+
+// Prints one of the program's own lines on `err`: "mobrix: " and the text made one line of
+// printable text (PrintableLine), whatever a file, a name or an argument put in it.
+void PrintProblem(std::ostream& err, std::string_view text);
 
 }  // namespace mobrix

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/GameSession.h"
 #include "platform/Button.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
+#include "platform/JsonText.h"
 #include "platform/UI.h"
 #include "platform/World.h"
 
@@ -24,17 +24,31 @@ namespace {
 constexpr double kFrameSlack = 1e-9;
 constexpr double kDefaultSeconds = 10;
 
+// Pointer coordinates past this (pixels, either way) are no place on any screen.
+constexpr double kFarthestPixel = 1e6;
+// 2^63: no frame number reaches it, and no int64_t holds it.
+constexpr double kNoFrame = 9223372036854775808.0;
+
 // The first frame whose end t_k = k * dt reaches t; frames past `limit` are never run.
 int64_t FrameOf(double t, double dt, int64_t limit) {
     const double k = std::ceil(t / dt - kFrameSlack);
-    if (k > static_cast<double>(limit)) return std::numeric_limits<int64_t>::max();
+    if (!(k < kNoFrame) || k > static_cast<double>(limit)) return ScriptEvent::kNever;
     return std::max<int64_t>(1, static_cast<int64_t>(k));
 }
 
 std::optional<std::string> ReadNumber(const nlohmann::json& e, const char* key, double& out) {
     if (!e.contains(key)) return std::string("missing \"") + key + "\"";
-    if (!e[key].is_number()) return std::string("\"") + key + "\" is not a number";
-    out = e[key].get<double>();
+    const nlohmann::json& v = e[key];
+    if (IsOutOfRangeNumber(v))
+        return std::string("\"") + key + "\" is out of range (" + OutOfRangeText(v) + ")";
+    if (!v.is_number()) return std::string("\"") + key + "\" is not a number";
+    out = v.get<double>();
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadPixel(const nlohmann::json& e, const char* key, double& out) {
+    if (auto err = ReadNumber(e, key, out)) return err;
+    if (std::abs(out) > kFarthestPixel) return std::string("\"") + key + "\" is out of range (-1e6 to 1e6)";
     return std::nullopt;
 }
 
@@ -53,7 +67,8 @@ std::optional<std::string> ReadEvent(const nlohmann::json& e, ScriptEvent& out, 
         return std::nullopt;
     }
     if (!pointer) return std::string("needs \"type\" (down, move or up) or \"press\"");
-    const std::string type = e["type"].is_string() ? e["type"].get<std::string>() : e["type"].dump();
+    // A type that is no string is named by its kind: writing it out could take any size.
+    const std::string type = e["type"].is_string() ? e["type"].get<std::string>() : detail::TypeOf(e["type"]);
     if (type == "down") {
         out.kind = ScriptEvent::Kind::Down;
     } else if (type == "move") {
@@ -64,8 +79,8 @@ std::optional<std::string> ReadEvent(const nlohmann::json& e, ScriptEvent& out, 
         return "unknown type '" + type + "' (down, move or up)";
     }
     double x = 0, y = 0;
-    if (auto err = ReadNumber(e, "x", x)) return err;
-    if (auto err = ReadNumber(e, "y", y)) return err;
+    if (auto err = ReadPixel(e, "x", x)) return err;
+    if (auto err = ReadPixel(e, "y", y)) return err;
     out.at = Vec2(static_cast<float>(x), static_cast<float>(y));
     return std::nullopt;
 }
@@ -83,19 +98,25 @@ int64_t RunFrameCount(const Args& args) {
 // Reads and checks the whole file before the run starts, so a slip late in a script is not
 // found only after minutes of play.
 std::optional<std::string> InputScript::Load(const fs::path& file, double dt, int64_t frames) {
-    name_ = file.string();
+    std::string text, problem;
+    if (!ReadFileText(file, text, problem)) {
+        name_ = file.string();
+        events_.clear();
+        next_ = 0;
+        return name_ + ": " + problem;
+    }
+    return LoadText(file.string(), text, dt, frames);
+}
+
+std::optional<std::string> InputScript::LoadText(const std::string& name, std::string_view text, double dt,
+                                                 int64_t frames) {
+    name_ = name;
     events_.clear();
     next_ = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return name_ + ": cannot read the file";
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        return name_ + ": malformed JSON near byte " + std::to_string(e.byte);
-    }
+    std::string problem;
+    const std::optional<nlohmann::json> read = ParseJsonText(text, problem);
+    if (!read) return name_ + ": " + problem;
+    const nlohmann::json& doc = *read;
     if (!doc.is_array()) return name_ + ": expected a JSON array of events";
     for (size_t i = 0; i < doc.size(); ++i) {
         ScriptEvent ev;
@@ -114,7 +135,9 @@ std::optional<std::string> InputScript::Load(const fs::path& file, double dt, in
 std::optional<std::string> InputScript::ApplyDue(int64_t frame, GameSession& game) {
     PointerTracker& tracker = game.pointer();
     if (liftAt_) tracker.Up(*std::exchange(liftAt_, std::nullopt));
-    for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
+    for (; next_ < events_.size() && events_[next_].frame <= frame &&
+           events_[next_].frame != ScriptEvent::kNever;
+         ++next_) {
         const ScriptEvent& ev = events_[next_];
         switch (ev.kind) {
             case ScriptEvent::Kind::Down:

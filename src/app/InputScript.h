@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Args.h"
@@ -33,6 +34,8 @@ int64_t RunFrameCount(const Args& args);
 
 // One event of the file, with the frame it lands in.
 struct ScriptEvent {
+    // The frame of an event that comes after the last frame, or at a time no frame reaches.
+    static constexpr int64_t kNever = INT64_MAX;
     enum class Kind { Down, Move, Up, Press };
     Kind kind = Kind::Down;
     Vec2 at{0, 0};
@@ -45,6 +48,8 @@ class InputScript {
 public:
     // Reads and checks the whole file; on a problem returns one line naming the file and event.
     std::optional<std::string> Load(const std::filesystem::path& file, double dt, int64_t frames);
+    // The same for a file's text already read; `name` is what messages call it.
+    std::optional<std::string> LoadText(const std::string& name, std::string_view text, double dt, int64_t frames);
     // Applies the events due by frame k to the session's pointer and buttons. A press whose
     // object is missing or has no Button returns the line that ends the run. A press on a button
     // shown on the canvas is a finger's tap at its centre: down in this frame, up in the next

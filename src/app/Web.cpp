@@ -27,6 +27,7 @@
 #include "app/GameSound.h"
 #include "app/WebAudio.h"
 #include "platform/Input.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "render/Letterbox.h"
@@ -49,12 +50,20 @@ EM_JS(void, mobrix_page_no_webgl2, (), {
     if (Module.onMobrixNoWebGL2) Module.onMobrixNoWebGL2();
 });
 
-EM_JS(void, mobrix_page_fail, (const char* line), {
+EM_JS(void, mobrix_page_fail_js, (const char* line), {
     const text = UTF8ToString(line);
     console.error("mobrix: " + text);
     if (Module.onMobrixFail) Module.onMobrixFail(text);
 });
 
+// clang-format on
+
+// The page's one line for a problem that stops the game, made one line of printable text.
+void PageFail(const std::string& line) {
+    mobrix_page_fail_js(PrintableLine(line).c_str());
+}
+
+// clang-format off
 // Where the canvas's top-left corner is in the page's client coordinates.
 EM_JS(void, mobrix_canvas_origin, (double* x, double* y), {
     const rect = document.querySelector("#canvas").getBoundingClientRect();
@@ -146,7 +155,10 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     config.prepareWorld = [this](World& world) {
         std::string why;
         audio_ = SetUpGameSound<WebAudio>(world, why);
-        if (!audio_) emscripten_log(EM_LOG_WARN, "mobrix: no sound (%s), playing silently", why.c_str());
+        if (!audio_) {
+            emscripten_log(EM_LOG_WARN, "mobrix: %s",
+                           PrintableLine("no sound (" + why + "), playing silently").c_str());
+        }
     };
     if (auto e = game_->Start(config)) return e;
     Listen();
@@ -244,7 +256,7 @@ bool WebGame::Frame(double realSeconds) {
     FitCanvas();
     if (audio_) audio_->Tick(realSeconds);
     if (auto e = game_->Advance(realSeconds)) {
-        mobrix_page_fail(e->c_str());
+        PageFail(*e);
         return false;
     }
     // A lost context (the page's message offers a reload) draws nothing until it is back.
@@ -273,7 +285,7 @@ void RunFrame(void* arg) {
     try {
         goOn = loop.game->Frame(real);
     } catch (const std::exception& e) {
-        mobrix_page_fail((std::string("unexpected error: ") + e.what()).c_str());
+        PageFail(std::string("unexpected error: ") + e.what());
     }
     if (!goOn) emscripten_cancel_main_loop();
 }
@@ -295,7 +307,7 @@ int main(int argc, char** argv) {
     using namespace mobrix;
     Args args;
     if (auto err = ParseArgs(std::vector<std::string>(argv + 1, argv + argc), args)) {
-        mobrix_page_fail(err->c_str());
+        PageFail(*err);
         return 2;
     }
     // The page's game: it lives as long as the page does, so it is never freed.
@@ -306,11 +318,11 @@ int main(int argc, char** argv) {
     }
     try {
         if (auto err = game->Open(args)) {
-            mobrix_page_fail(err->c_str());
+            PageFail(*err);
             return 1;
         }
     } catch (const std::exception& e) {
-        mobrix_page_fail((std::string("unexpected error: ") + e.what()).c_str());
+        PageFail(std::string("unexpected error: ") + e.what());
         return 1;
     }
     mobrix_page_set_game(game);

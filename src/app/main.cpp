@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(argv + 1, argv + argc);
     mobrix::Args args;
     if (auto err = mobrix::ParseArgs(rest, args)) {
-        std::cerr << "mobrix: " << *err << '\n';
+        mobrix::PrintProblem(std::cerr, *err);
         return 2;
     }
     if (args.help) {

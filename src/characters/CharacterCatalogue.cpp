@@ -53,6 +53,11 @@ CharacterCatalogue* CharacterCatalogue::Shared(const World& world) {
     return holder ? holder->GetComponent<CharacterCatalogue>() : nullptr;
 }
 
+int CharacterCatalogue::ColourCount(const World& world) {
+    const CharacterCatalogue* catalogue = Shared(world);
+    return catalogue ? static_cast<int>(catalogue->charcters.size()) : 0;
+}
+
 const Charcters* CharacterCatalogue::Colour(const World& world, int position) {
     const CharacterCatalogue* catalogue = Shared(world);
     if (!catalogue || position < 0 || position >= static_cast<int>(catalogue->charcters.size())) return nullptr;

@@ -66,6 +66,8 @@ public:
     static CharacterCatalogue* Shared(const World& world);
     // Colour record `position` of the game's catalogue, or nullptr when there is no such record.
     static const Charcters* Colour(const World& world, int position);
+    // How many colour records the game's catalogue holds (0 without one).
+    static int ColourCount(const World& world);
 
     static void Describe(TypeBuilder<CharacterCatalogue>& t);
 };

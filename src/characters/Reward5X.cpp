@@ -107,7 +107,7 @@ float Reward5X::PointerAngle() const {
 
 void Reward5X::Describe(TypeBuilder<Reward5X>& t) {
     t.Field("pointer", &Reward5X::pointer)
-        .Field("PointerStopedAt", &Reward5X::PointerStopedAt)
+        .Field("PointerStopedAt", &Reward5X::PointerStopedAt, 0, kMaxMultiplier)
         .Field("rewardAnimation", &Reward5X::rewardAnimation)
         .Field("multi", &Reward5X::multi);
     t.Operation("Claim", &Reward5X::Claim)

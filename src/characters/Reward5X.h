@@ -25,6 +25,8 @@ class TypeBuilder;
 class Reward5X : public Component {
 public:
     static inline Ref<Reward5X> instance;
+    // The largest multiplier content may set (content/README.md, "Limits").
+    static constexpr int kMaxMultiplier = 100;
 
     Ref<Transform> pointer;
     int PointerStopedAt = 0;  // the multiplier under the pointer

@@ -98,7 +98,10 @@ int SaveLevelAfter(const UIManager& ui, int b) {
     PrefsStore& prefs = ui.world().prefs();
     const int next = InSceneList(ui.world(), b + 1) ? b + 1 : BuildIndices::ReplayFrom;
     prefs.SetInt(SavedKeys::LevelNo, next);
-    if (next != b + 1) prefs.SetInt(SavedKeys::LevelOffset, ui.levelOffset + (b + 1 - next));
+    // Held below its limit, so the level number shown never overflows.
+    if (next != b + 1)
+        prefs.SetInt(SavedKeys::LevelOffset, static_cast<int32_t>(std::min<int64_t>(
+                                                 int64_t{ui.levelOffset} + (b + 1 - next), SavedKeys::kMaxLevelOffset)));
     return next;
 }
 
@@ -128,9 +131,10 @@ void Follow(UIManager& ui, const std::vector<Row>& table, int b) {
         case Next::OfferIfLocked: {
             // Everything read back from the store, as the offer scene will read it. A catalogue
             // without that record has no character to offer: play goes on.
-            const Charcters* offered = CharacterCatalogue::Colour(world, prefs.GetInt(SavedKeys::MatIndexNo));
-            const bool unlocked = !offered || prefs.GetInt(SavedKeys::ColourUnlocked(offered->id), 0) != 0;
-            world.LoadScene(unlocked ? prefs.GetInt(SavedKeys::LevelNo) : BuildIndices::SpecialCharacterOffer);
+            const Charcters* offered = CharacterCatalogue::Colour(
+                world, SavedKeys::ReadChoice(world, SavedKeys::MatIndexNo, CharacterCatalogue::ColourCount(world)));
+            const bool unlocked = !offered || SavedKeys::ReadFlag(world, SavedKeys::ColourUnlocked(offered->id)) != 0;
+            world.LoadScene(unlocked ? SavedKeys::ReadLevelNo(world) : BuildIndices::SpecialCharacterOffer);
             break;
         }
         case Next::Offer:

@@ -1,15 +1,25 @@
 // SavedKeys: every key the game keeps in the saved-value store, in one place.
 //
-// Values are 32-bit integers; keys are exact and case-sensitive. A key never written reads as
-// the default its reader passes (or 0 with the one-argument read).
+// Values are 32-bit integers; keys are exact and case-sensitive. The game reads every saved value
+// it uses through the readers at the end of this file, and nowhere else: a save can be damaged or
+// edited by hand, and a reader gives back only what the game can use. A value out of its range is
+// repaired there: the store then holds the repaired value, and the log says so once, e.g.
+//     Saved "LevelNo" 99 names no level; resuming at the first level
 //
-//     prefs.GetInt(SavedKeys::LevelNo, 3);             // build index to resume at; 3 on a fresh game
+//     SavedKeys::ReadLevelNo(world);                   // build index to resume at; 3 on a fresh game
+//     SavedKeys::ReadCoins(world);                     // 0 .. 2^31 - 1
+//     prefs.SetInt(SavedKeys::CoinNo, SavedKeys::AddCoins(SavedKeys::ReadCoins(world), reward));
 //     prefs.SetInt(SavedKeys::ColourUnlocked(12), 1);  // stored under "12"
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "flow/BuildIndices.h"
+
+namespace mobrix {
+class World;
+}
 
 namespace mobrix::SavedKeys {
 
@@ -34,5 +44,28 @@ inline constexpr int kFirstLevelBuildIndex = BuildIndices::FirstLevel;
 std::string ColourUnlocked(int colourId);
 // The unlock flag of a cube: "CubeLock" then the cube number ("CubeLock3").
 std::string CubeLock(int cube);
+
+// ---- the readers ------------------------------------------------------------------------------
+
+// "LevelOffset" stays below this, so the level number shown (LevelNumber + offset) never overflows.
+inline constexpr int32_t kMaxLevelOffset = 1000000000;
+
+// "LevelNo": the build index of a level scene of the world's scene list. Absent: the first level.
+// One that names no level (99, -1, a menu's index) resumes at the first level, noted and saved.
+int32_t ReadLevelNo(World& world);
+// "mobrix.LevelOffset": 0 .. kMaxLevelOffset; out of range: 0, noted and saved.
+int32_t ReadLevelOffset(World& world);
+// "CoinNo": the balance, 0 .. 2^31 - 1; a negative one: 0, noted and saved.
+int32_t ReadCoins(World& world);
+// A position in a table of `choices` ("index", "Mesh_index", "MatIndexNo"): 0 .. choices - 1 (0
+// when nothing is saved), or -1 for one the table does not hold, and the caller keeps its own
+// default. Not saved back: another scene's table may be longer.
+int32_t ReadChoice(World& world, const char* key, int choices);
+// A flag ("First", an unlock flag): 0 (or absent) is off, any other value on; every value is in
+// range, so it comes back as saved.
+int32_t ReadFlag(World& world, const std::string& key);
+
+// Money saturates: balance + amount in 0 .. 2^31 - 1, whatever either holds.
+int32_t AddCoins(int64_t balance, int64_t amount);
 
 }  // namespace mobrix::SavedKeys

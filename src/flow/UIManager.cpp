@@ -67,13 +67,13 @@ void UIManager::Start() {
     Show(SeletcharButton, true);
     Show(noNetPopUp, false);
 
-    lno1 = world().prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel);
-    levelOffset = world().prefs().GetInt(SavedKeys::LevelOffset, 0);
+    lno1 = SavedKeys::ReadLevelNo(world());
+    levelOffset = SavedKeys::ReadLevelOffset(world());
     SetLabel(levelNo, LevelNumber());
     Log("Level is" + std::to_string(lno1));
     Log("Level is...." + std::to_string(LevelNumber()));
 
-    SetLabel(CoinAmt, world().prefs().GetInt(SavedKeys::CoinNo, 0));
+    SetLabel(CoinAmt, SavedKeys::ReadCoins(world()));
     Show(coinPrefab, false);
 
     const int b = world().activeSceneBuildIndex();
@@ -88,11 +88,13 @@ void UIManager::Update() {
 
     if (squad && squad->win) {
         squad->win = false;
-        levelAmount = squad->numberOfStickmans * 5;
+        // The reward is money: it saturates, whatever the squad's size and the wheel's multiplier.
+        levelAmount = SavedKeys::AddCoins(0, int64_t{squad->numberOfStickmans} * 5);
         SetLabel(levelAmoutText, levelAmount);
         Reward5X* wheel = Reward5X::instance.get();
         if (wheel && wheel->multi) {
-            levelAmount = wheel->PointerStopedAt * squad->numberOfStickmans * 5;
+            levelAmount =
+                SavedKeys::AddCoins(0, int64_t{wheel->PointerStopedAt} * squad->numberOfStickmans * 5);
             SetLabel(levelAmoutText, levelAmount);
             StartCoroutine(CoinAnim());
         }
@@ -139,7 +141,7 @@ Routine UIManager::CoinAnim() {
     rewardCounted = true;
     PrefsStore& prefs = world().prefs();
     numberdcount = levelAmount / 7;
-    int shown = prefs.GetInt(SavedKeys::CoinNo, 0);
+    int shown = SavedKeys::ReadCoins(world());
     for (int coin = 0; coin < 7; ++coin) {
         Show(coinPrefab, true);
         float elapsed = 0;
@@ -155,12 +157,13 @@ Routine UIManager::CoinAnim() {
         }
         if (coinPrefab && startPos) MoveToward(*coinPrefab, *startPos, 1);
         AudioManager::Cue(&AudioManager::coin, 0.1f, 1, PlayMode::Over);
-        shown += numberdcount;
+        shown = SavedKeys::AddCoins(shown, numberdcount);
         SetLabel(CoinAmt, shown);
         Show(coinPrefab, false);
     }
-    // The last step makes up what the seven equal steps lost to the division.
-    const int total = prefs.GetInt(SavedKeys::CoinNo, 0) + levelAmount;
+    // The last step makes up what the seven equal steps lost to the division. Like the win's
+    // payout, the second writer of the balance saturates.
+    const int total = SavedKeys::AddCoins(SavedKeys::ReadCoins(world()), levelAmount);
     SetLabel(CoinAmt, total);
     prefs.SetInt(SavedKeys::CoinNo, total);
     Invoke(Operations::NextLevelGap, 1);
@@ -249,7 +252,7 @@ void UIManager::switchbuttons2() {
 }
 
 void UIManager::backscene() {
-    world().LoadScene(world().prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel));
+    world().LoadScene(SavedKeys::ReadLevelNo(world()));
 }
 
 int UIManager::LevelNumber() const {

@@ -18,7 +18,7 @@ void Show(const Ref<GameObject>& object, bool visible) {
 }
 
 void LoadSavedLevel(World& world) {
-    world.LoadScene(world.prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel));
+    world.LoadScene(SavedKeys::ReadLevelNo(world));
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ void loading::Awake() {
 }
 
 void loading::Start() {
-    first = world().prefs().GetInt(SavedKeys::First, 0);
+    first = SavedKeys::ReadFlag(world(), SavedKeys::First);
     if (first == 0) {
         Show(startButton, true);
         Show(loadingObj, false);

@@ -1,5 +1,6 @@
 #include "gameplay/GateManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/Tags.h"
@@ -21,7 +22,8 @@ constexpr int kAdd = 3;
 }  // namespace
 
 void GateManager::Start() {
-    const int r = world().random.Range(minPlayers, maxPlayers);
+    // Held to the gate's limit: bounds set past it (in code, not content) cannot make it wrap.
+    const int r = std::clamp(world().random.Range(minPlayers, maxPlayers), -kMaxNumber, kMaxNumber);
     switch (mSign) {
         case kAdd:
             // Always even: an odd draw goes one up.
@@ -52,13 +54,15 @@ void GateManager::OnTriggerEnter(Collider& other) {
     // On the squad, like the member's side: the lock is squad state and must come off whatever
     // happens to this gate's object meanwhile.
     squad->StartCoroutine(gateOff());
+    // In 64 bits, then held to what a squad can be: no content number can make it wrap.
+    const int64_t count = squad->numberOfStickmans;
     if (mSign == kAdd) {
         GameObject* pair = gameObject()->parent();
         GameObject* first = pair ? pair->GetChild(0) : nullptr;
         if (auto* box = first ? first->GetComponent<BoxCollider>() : nullptr) box->enabled = false;
-        squad->MakeStickMan(squad->numberOfStickmans + randomNumber);
+        squad->MakeStickMan(PlayerManager::SquadSize(count + randomNumber));
     } else {
-        squad->MakeStickMan(squad->numberOfStickmans * randomNumber);
+        squad->MakeStickMan(PlayerManager::SquadSize(count * randomNumber));
     }
     AudioManager::Cue(&AudioManager::gatesAudio, 0.5f, 0.8f, PlayMode::Over);
     if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->SetScale();
@@ -71,10 +75,10 @@ Routine GateManager::gateOff() {
 
 void GateManager::Describe(TypeBuilder<GateManager>& t) {
     t.Field("GateNo", &GateManager::GateNo)
-        .Field("randomNumber", &GateManager::randomNumber)
+        .Field("randomNumber", &GateManager::randomNumber, -kMaxNumber, kMaxNumber)
         .Field("mSign", &GateManager::mSign)
-        .Field("minPlayers", &GateManager::minPlayers)
-        .Field("maxPlayers", &GateManager::maxPlayers);
+        .Field("minPlayers", &GateManager::minPlayers, -kMaxNumber, kMaxNumber)
+        .Field("maxPlayers", &GateManager::maxPlayers, -kMaxNumber, kMaxNumber);
 }
 
 }  // namespace mobrix

@@ -10,7 +10,8 @@
 //
 // mSign: 3 add (the draw made even), 1 multiply ("X" n), 2 subtract ("-" n; its bounds are
 // negative, the number is the negated draw). The number is drawn once per scene load from the
-// world's random source, in [minPlayers, maxPlayers).
+// world's random source, in [minPlayers, maxPlayers). A gate never takes the squad past
+// PlayerManager::kMaxMembers members.
 #pragma once
 
 #include "platform/Component.h"
@@ -20,6 +21,9 @@ namespace mobrix {
 
 class GateManager : public Component {
 public:
+    // A gate's bounds and number are within this either way (content/README.md, "Limits").
+    static constexpr int kMaxNumber = 1000;
+
     Ref<TextMesh> GateNo;  // the number label
     int randomNumber = 0;
     int mSign = 0;

@@ -109,7 +109,7 @@ void PlayerManager::Describe(TypeBuilder<PlayerManager>& t) {
         .Field("fg", &PlayerManager::fg)
         .Field("m_timeToDrop", &PlayerManager::m_timeToDrop)
         .Field("m_dropInterval", &PlayerManager::m_dropInterval)
-        .Field("totalCount", &PlayerManager::totalCount)
+        .Field("totalCount", &PlayerManager::totalCount, 0, kMaxPayout)
         .Field("audiOnce", &PlayerManager::audiOnce)
         .Field("once2", &PlayerManager::once2)
         .Field("labelColor", &PlayerManager::labelColor)

@@ -14,6 +14,8 @@
 //     PlayerManager::PlayerManagerInstance->FormatStickMan();   // re-form the ring
 #pragma once
 
+#include <cstdint>
+
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Component.h"
@@ -29,6 +31,12 @@ class enemyManager;
 class PlayerManager : public Component {
 public:
     static inline Ref<PlayerManager> PlayerManagerInstance;
+    // The most coins a win may pay (content/README.md, "Limits").
+    static constexpr int kMaxPayout = 1000000;
+    // No gate makes the squad bigger than this (content/README.md, "Limits").
+    static constexpr int kMaxMembers = 1000;
+    // A member count asked for, held to 0 .. kMaxMembers.
+    static int SquadSize(int64_t asked);
 
     // --- Set by the level's content (or left at these defaults).
     Ref<TextMesh> CounterTxt;
@@ -40,7 +48,7 @@ public:
     Ref<Transform> road;
     Ref<GameObject> fightPoint;
     float m_dropInterval = 0.05f;  // seconds between boss exchanges
-    int totalCount = 0;            // coins a win pays
+    int totalCount = 0;            // coins a win pays (0 .. kMaxPayout)
     Ref<SpriteRenderer> labelColor;
     Ref<AudioSource> rampsound;  // may be absent
     float scaleMainObj = 1;      // grows as members merge at the finish

@@ -87,9 +87,7 @@ Routine PlayerManager::winButton() {
     co_await WaitForSeconds(0.5f);
     PrefsStore& prefs = world().prefs();
     // Saturates instead of wrapping: a huge balance must not turn negative.
-    const int64_t sum = int64_t{prefs.GetInt(SavedKeys::CoinNo, 0)} + totalCount;
-    const auto coins = static_cast<int32_t>(
-        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    const int32_t coins = SavedKeys::AddCoins(SavedKeys::ReadCoins(world()), totalCount);
     prefs.SetInt(SavedKeys::CoinNo, coins);
     if (UIManager* ui = UIManager::instance.get()) {
         if (ui->CoinAmt) ui->CoinAmt->SetText(std::to_string(coins));

@@ -108,11 +108,16 @@ void PlayerManager::FormatStickMan() {
     FormRing(0.5f);
 }
 
+int PlayerManager::SquadSize(int64_t asked) {
+    return static_cast<int>(std::clamp<int64_t>(asked, 0, kMaxMembers));
+}
+
 void PlayerManager::MakeStickMan(int number) {
     GameObject* squad = Squad();
     if (stickMan) {
-        for (int i = numberOfStickmans; i < number; ++i) {
+        for (int i = numberOfStickmans, end = std::min(number, kMaxMembers); i < end; ++i) {
             GameObject* member = world().Instantiate(*stickMan, squad->position(), Identity(), squad);
+            if (!member) break;  // the world is full
             member->tag = Tags::Blue;
             member->name = "clone   " + std::to_string(i);
         }

@@ -29,9 +29,7 @@ const Ref<T>* Entry(const std::vector<Ref<T>>& table, int index) {
 }  // namespace
 
 void addingManager::Start() {
-    PrefsStore& prefs = world().prefs();
-    const int body = prefs.GetInt(SavedKeys::MeshIndex, 0);
-    const int colour = prefs.GetInt(SavedKeys::Index, 0);
+    const int body = SavedKeys::ReadChoice(world(), SavedKeys::MeshIndex, static_cast<int>(char1.size()));
     addcharcter = world().random.Range(minADD, maxADD);
 
     const Ref<GameObject>* figure = Entry(char1, body);
@@ -39,9 +37,12 @@ void addingManager::Start() {
         GameObject* group = gameObject();
         for (int k = 0; k < addcharcter; ++k) {
             GameObject* joiner = world().Instantiate(**figure, group->position(), Identity(), group);
+            if (!joiner) break;  // the world is full
             joiner->name = "adding clone   " + std::to_string(k);
             // Read after the copy woke: a member body sets the table's owner to itself.
             const stickManManager* owner = stickManManager::instance.get();
+            const int colour =
+                owner ? SavedKeys::ReadChoice(world(), SavedKeys::Index, static_cast<int>(owner->matrealChar.size())) : 0;
             const Ref<Material>* material = owner ? Entry(owner->matrealChar, colour) : nullptr;
             GameObject* mesh = joiner->GetChild(1);
             auto* renderer = mesh ? mesh->GetComponent<RendererBase>() : nullptr;
@@ -92,8 +93,8 @@ void addingManager::Describe(TypeBuilder<addingManager>& t) {
         .Field("DistanceFactor", &addingManager::DistanceFactor)
         .Field("Radius", &addingManager::Radius)
         .Field("CounterTxt", &addingManager::CounterTxt)
-        .Field("minADD", &addingManager::minADD)
-        .Field("maxADD", &addingManager::maxADD)
+        .Field("minADD", &addingManager::minADD, 0, kMaxJoiners)
+        .Field("maxADD", &addingManager::maxADD, 0, kMaxJoiners)
         .Field("char1", &addingManager::char1)
         .Field("addcharcter", &addingManager::addcharcter);
     t.Operation(Operations::LateColotChange, &addingManager::LateColotChange)

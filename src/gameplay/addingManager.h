@@ -23,6 +23,9 @@ class PlayerManager;
 
 class addingManager : public Component {
 public:
+    // The most joiners a group may ask for (content/README.md, "Limits").
+    static constexpr int kMaxJoiners = 1000;
+
     Ref<SpriteRenderer> mainPlayerColor;  // the badge colour the group copies
     Ref<SpriteRenderer> label;            // the group's badge
     float DistanceFactor = 0.25f;

@@ -28,6 +28,7 @@ void enemyManager::Start() {
         const Quat facingSquad = FromEulerDegrees(Vec3(0, 180, 0));
         for (int k = 0; k < x; ++k) {
             GameObject* figure = world().Instantiate(*stickMan, group->position(), facingSquad, group);
+            if (!figure) break;  // the world is full
             figure->name = "enemy clone   " + std::to_string(k);
         }
     }
@@ -98,8 +99,8 @@ void enemyManager::Describe(TypeBuilder<enemyManager>& t) {
         .Field("Radius", &enemyManager::Radius)
         .Field("enemy", &enemyManager::enemy)
         .Field("attack", &enemyManager::attack)
-        .Field("minEnemy", &enemyManager::minEnemy)
-        .Field("maxEnemy", &enemyManager::maxEnemy)
+        .Field("minEnemy", &enemyManager::minEnemy, 0, kMaxFigures)
+        .Field("maxEnemy", &enemyManager::maxEnemy, 0, kMaxFigures)
         .Field("x", &enemyManager::x);
     t.Operation("FormatStickMan", &enemyManager::FormatStickMan)
         .Operation("StopAttacking", &enemyManager::StopAttacking);

@@ -20,6 +20,9 @@ class TypeBuilder;
 
 class enemyManager : public Component {
 public:
+    // The most figures a group may ask for (content/README.md, "Limits").
+    static constexpr int kMaxFigures = 1000;
+
     Ref<TextMesh> CounterTxt;
     Ref<GameObject> stickMan;  // the enemy figure template, tagged "red"
     float DistanceFactor = 0.25f;

@@ -54,7 +54,7 @@ std::vector<AnimationKey> ReadTrack(const Json& rows, const std::string& where) 
             k.value =
                 Vec3(detail::ReadNumber(row[1]), detail::ReadNumber(row[2]), detail::ReadNumber(row[3]));
         } catch (const FieldError& e) {
-            throw FieldError(at + ": " + e.what());
+            throw FieldError(at + ": " + e.text());
         }
         if (k.time < 0) throw FieldError(at + ": time " + row[0].dump() + " is before 0");
         if (!keys.empty() && k.time < keys.back().time)
@@ -85,7 +85,7 @@ void FieldCodec<AnimationClip>::Read(AnimationClip& clip, const Json& j, const R
             out.target = Ref<Transform>(obj);
         }
     } catch (const FieldError& e) {
-        throw FieldError(label + ": target: " + e.what());
+        throw FieldError(label + ": target: " + e.text());
     }
     if (j.contains("loop")) {
         if (!j["loop"].is_boolean()) throw FieldError(label + ": loop: expected true or false");
@@ -96,7 +96,7 @@ void FieldCodec<AnimationClip>::Read(AnimationClip& clip, const Json& j, const R
         try {
             duration = detail::ReadNumber(j["duration"]);
         } catch (const FieldError& e) {
-            throw FieldError(label + ": duration: " + e.what());
+            throw FieldError(label + ": duration: " + e.text());
         }
         if (duration <= 0) throw FieldError(label + ": duration: must be above 0");
     }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/EngineComponents.h"
+#include "platform/JsonText.h"
 
 namespace mobrix {
 
@@ -81,11 +82,13 @@ std::string TypeOf(const Json& j) {
         case Json::value_t::string: return "a string";
         case Json::value_t::array: return "an array";
         case Json::value_t::object: return "an object";
+        case Json::value_t::binary: return "a number out of range (" + OutOfRangeText(j) + ")";
         default: return "a value of another kind";
     }
 }
 
 float ReadNumber(const Json& j) {
+    if (IsOutOfRangeNumber(j)) throw FieldError("number out of range (" + OutOfRangeText(j) + ")");
     if (!j.is_number()) throw FieldError("expected a number, got " + TypeOf(j));
     const double d = j.get<double>();
     if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
@@ -127,6 +130,8 @@ Handle ComponentHandleOn(GameObject* obj, const std::function<Component*(GameObj
 }  // namespace detail
 
 void FieldCodec<int>::Read(int& v, const Json& j, const RefResolver&) {
+    if (IsOutOfRangeNumber(j))
+        throw FieldError("integer out of the 32-bit range (" + OutOfRangeText(j) + ")");
     if (!j.is_number_integer() && !j.is_number_unsigned())
         throw FieldError("expected an integer, got " + detail::TypeOf(j));
     if (j.is_number_unsigned() ? j.get<uint64_t>() > uint64_t{std::numeric_limits<int32_t>::max()}

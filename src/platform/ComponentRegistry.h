@@ -41,8 +41,14 @@ namespace mobrix {
 
 using Json = nlohmann::json;
 
-struct FieldError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A bad field value. The text is kept whole: what() would stop at a NUL byte read from a file.
+class FieldError : public std::runtime_error {
+public:
+    explicit FieldError(const std::string& text) : std::runtime_error(text), text_(text) {}
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
 };
 
 // How the loader resolves references while it sets fields; both return nullptr when nothing matches.
@@ -172,7 +178,7 @@ struct FieldCodec<std::vector<E>> {
             try {
                 FieldCodec<E>::Read(out[i], j[i], resolve);
             } catch (const FieldError& e) {
-                throw FieldError("element " + std::to_string(i) + ": " + e.what());
+                throw FieldError("element " + std::to_string(i) + ": " + e.text());
             }
         }
         v = std::move(out);
@@ -205,6 +211,21 @@ public:
             f.remap = [member](Component& c, const RefRemap& rm) { Codec::Remap(static_cast<T&>(c).*member, rm); };
         }
         type_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A whole-number field that content may set only within lo .. hi (content/README.md, "Limits");
+    // a value outside is refused as it loads, naming the file, object and field.
+    TypeBuilder& Field(std::string name, int T::*member, int lo, int hi) {
+        Field(std::move(name), member);
+        type_.fields.back().read = [member, lo, hi](Component& c, const Json& j, const RefResolver& r) {
+            int v = 0;
+            FieldCodec<int>::Read(v, j, r);
+            if (v < lo || v > hi)
+                throw FieldError(std::to_string(v) + " is out of range (" + std::to_string(lo) + " to " +
+                                 std::to_string(hi) + ")");
+            static_cast<T&>(c).*member = v;
+        };
         return *this;
     }
 

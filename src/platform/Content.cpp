@@ -1,13 +1,12 @@
 #include "platform/Content.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/Button.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/JsonText.h"
 
 namespace mobrix {
 
@@ -15,38 +14,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One load failure, already formatted as the single line the user sees.
-struct LoadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// One load failure, already formatted as the single line the user sees. The text is kept whole:
+// what() would stop at a NUL byte that came from a file.
+class LoadError : public std::runtime_error {
+public:
+    explicit LoadError(const std::string& text) : std::runtime_error(text), text_(text) {}
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
 };
 
 std::optional<Json> ParseFile(const fs::path& file, const std::string& display, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = display + ": cannot read the file";
-        return std::nullopt;
+    auto doc = ReadJsonFile(file, error);
+    if (!doc) error = display + ": " + error;
+    return doc;
+}
+
+// How many objects a tree holds and how many levels deep it goes (1: the root alone), without
+// recursion.
+struct TreeShape {
+    size_t objects = 0;
+    int levels = 0;
+};
+
+TreeShape ShapeOf(const GameObject& root) {
+    TreeShape shape;
+    std::vector<std::pair<const GameObject*, int>> stack{{&root, 1}};
+    while (!stack.empty()) {
+        const auto [obj, level] = stack.back();
+        stack.pop_back();
+        ++shape.objects;
+        shape.levels = std::max(shape.levels, level);
+        for (const GameObject* child : obj->children())
+            stack.emplace_back(child, level + 1);
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        size_t line = 1, col = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
-        std::string what = e.what();
-        if (auto at = what.find("parse error"); at != std::string::npos) what = what.substr(at);
-        error = display + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
-                ": malformed JSON (" + what + ")";
-        return std::nullopt;
-    }
+    return shape;
 }
 
 bool IsPlainName(const std::string& s) {
@@ -77,8 +80,13 @@ public:
     Builder(const Content& content, World& world, std::string display, bool templateFile)
         : content_(content), world_(world), display_(std::move(display)), template_(templateFile) {}
 
-    GameObject* BuildNode(const Json& node, GameObject* parent, const std::string& where) {
-        if (!node.is_object()) Fail(where, "", "an object must be a JSON object, got " + detail::TypeOf(node));
+    // `level`: 1 for a root, 2 for its children, ...
+    GameObject* BuildNode(const Json& node, GameObject* parent, const std::string& where, int level = 1) {
+        if (!node.is_object())
+            Fail(where, "", "an object must be a JSON object, got " + detail::TypeOf(node));
+        if (level > Content::kMaxLevels)
+            Fail(where, "children",
+                 "objects nest more than " + std::to_string(Content::kMaxLevels) + " levels deep");
         for (const auto& [key, value] : node.items()) {
             if (!kNodeKeys.count(key)) Fail(where, key, "unknown key");
         }
@@ -99,9 +107,17 @@ public:
             std::string err;
             GameObject* t = content_.Template(world_, tname, err);
             if (!t) throw LoadError(err + " (used by " + display_ + " object '" + where + "')");
+            const TreeShape shape = ShapeOf(*t);
+            if (level - 1 + shape.levels > Content::kMaxLevels)
+                Fail(where, "template",
+                     "objects nest more than " + std::to_string(Content::kMaxLevels) +
+                         " levels deep with template '" + tname + "'");
+            Count(where, "template", shape.objects);
             obj = template_ ? world_.CopyTemplate(*t, parent) : world_.Instantiate(*t, parent);
+            if (!obj) Fail(where, "template", "the game holds too many objects for a copy of '" + tname + "'");
             if (!name.empty()) obj->name = name;
         } else {
+            Count(where, "", 1);
             obj = template_ ? world_.CreateTemplateObject(name, parent) : world_.CreateObject(name, parent);
         }
         if (!parent) roots_.push_back(obj);
@@ -142,7 +158,8 @@ public:
                 BuildNode(kids[i], obj, path + "/" + (kids[i].is_object() && kids[i].contains("name") &&
                                                               kids[i]["name"].is_string()
                                                           ? kids[i]["name"].get<std::string>()
-                                                          : "[" + std::to_string(i) + "]"));
+                                   : "[" + std::to_string(i) + "]"),
+                          level + 1);
             }
         }
         return obj;
@@ -171,7 +188,7 @@ public:
                 try {
                     f->read(*c, value, resolve);
                 } catch (const FieldError& e) {
-                    Fail(path, key, e.what());
+                    Fail(path, key, e.text());
                 }
             }
         }
@@ -195,6 +212,15 @@ private:
         const Json* fields;
     };
 
+    // Adds `objects` to the file's count, failing before the copy is made when it goes past the limit.
+    void Count(const std::string& path, const std::string& field, size_t objects) {
+        objects_ += objects;
+        if (objects_ > Content::kMaxObjects)
+            Fail(path, field,
+                 "more than " + std::to_string(Content::kMaxObjects) +
+                     " objects in one file, counting those its templates bring");
+    }
+
     [[noreturn]] void Fail(const std::string& path, const std::string& field, const std::string& msg) const {
         std::string line = display_;
         if (!path.empty()) line += ": object '" + path + "'";
@@ -215,17 +241,17 @@ private:
             try {
                 return detail::ReadVec<3>(node[key]);
             } catch (const FieldError& e) {
-                Fail(path, key, e.what());
+                Fail(path, key, e.text());
             }
         };
         if (node.contains("position")) obj.localPosition = vec3("position");
         if (node.contains("rotation")) obj.SetLocalEulerAngles(vec3("rotation"));
         if (node.contains("scale")) {
-            if (node["scale"].is_number()) {
+            if (node["scale"].is_number() || IsOutOfRangeNumber(node["scale"])) {
                 try {
                     obj.localScale = Vec3(detail::ReadNumber(node["scale"]));
                 } catch (const FieldError& e) {
-                    Fail(path, "scale", e.what());
+                    Fail(path, "scale", e.text());
                 }
             } else {
                 obj.localScale = vec3("scale");
@@ -289,6 +315,7 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> survivors_;
     std::vector<Pending> pending_;
+    size_t objects_ = 0;
 };
 
 }  // namespace
@@ -411,7 +438,7 @@ std::optional<std::string> Content::BuildSceneFile(World& world, const fs::path&
         b.CheckBindings();
         b.KeepSurvivors();
     } catch (const LoadError& e) {
-        return std::string(e.what());
+        return e.text();
     }
     return std::nullopt;
 }
@@ -424,6 +451,12 @@ GameObject* Content::Template(World& world, const std::string& name, std::string
     }
     if (std::find(building_.begin(), building_.end(), name) != building_.end()) {
         error = "templates/" + name + ".json: the template contains itself";
+        return nullptr;
+    }
+    // Each template a template uses is built inside the one using it: the chain is bounded.
+    if (building_.size() >= static_cast<size_t>(kMaxLevels)) {
+        error = "templates/" + name + ".json: templates use templates more than " +
+                std::to_string(kMaxLevels) + " deep";
         return nullptr;
     }
     const std::string display = "templates/" + name + ".json";
@@ -439,7 +472,7 @@ GameObject* Content::Template(World& world, const std::string& name, std::string
         b.ResolveFields();
         b.CheckBindings();
     } catch (const LoadError& e) {
-        error = e.what();
+        error = e.text();
         for (GameObject* r : b.roots()) world.Destroy(r);
         building_.pop_back();
         return nullptr;

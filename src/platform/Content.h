@@ -14,6 +14,7 @@
 // The format is documented in content/README.md.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -27,6 +28,13 @@ namespace mobrix {
 
 class Content {
 public:
+    // What one file may ask for, checked as it loads (content/README.md, "Limits"): objects nest
+    // at most this many levels deep (a root is level 1), counting the levels a template brings; a
+    // template that uses templates may do so this many deep.
+    static constexpr int kMaxLevels = 64;
+    // A scene or template file builds at most this many objects, counting its templates' copies.
+    static constexpr size_t kMaxObjects = 10000;
+
     explicit Content(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return root_; }

@@ -1,8 +1,9 @@
 // Log: the developer log.
 //
-// Every line the game logs is part of its behaviour: it is written exactly as given, with no
-// prefix and no timestamp, one line per call. A Log writes to an output stream (stderr by
-// default, or a file) and keeps the lines in memory so tests can read them.
+// Every line the game logs is part of its behaviour: it is written as given, with no prefix and
+// no timestamp, one line per call. A Log writes to an output stream (stderr by default, or a
+// file) and keeps the lines in memory so tests can read them. Each line goes through
+// PrintableLine first, so text from a file or a name can never add a line of its own.
 //
 //     Log log;                       // stderr + memory
 //     log.Line("Level is3");
@@ -18,6 +19,12 @@
 #include <vector>
 
 namespace mobrix {
+
+// `text` as one line of printable text, the one form every message the program prints takes:
+// a newline, a tab and the other control characters (NUL among them), and bytes that are not
+// UTF-8, become visible escapes (\n, \t, \x00, \xff). Plain printable text comes back as it was.
+//     PrintableLine("a\nmobrix: b")   // the two characters \ and n: one line that poses as no other
+std::string PrintableLine(std::string_view text);
 
 class Log {
 public:

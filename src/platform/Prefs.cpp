@@ -1,17 +1,17 @@
 #include "platform/Prefs.h"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
+#include <optional>
+#include <random>
 #include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonText.h"
 #include "platform/Log.h"
 
 #ifdef __EMSCRIPTEN__
@@ -57,11 +57,13 @@ bool Parse(const std::string& text, std::map<std::string, int32_t, std::less<>>&
         problem = "it is empty";
         return false;
     }
-    Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) {
+    std::string malformed;
+    const std::optional<Json> parsed = ParseJsonText(text, malformed);
+    if (!parsed) {
         problem = "it is not valid JSON";
         return false;
     }
+    const Json& doc = *parsed;
     if (!doc.is_object()) {
         problem = "it is not a JSON object";
         return false;
@@ -81,20 +83,6 @@ bool Parse(const std::string& text, std::map<std::string, int32_t, std::less<>>&
             return false;
         }
         out.emplace(key, static_cast<int32_t>(value.get<int64_t>()));
-    }
-    return true;
-}
-
-bool ReadAll(const fs::path& file, std::string& text, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = ErrnoText(errno);
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "read error";
-        return false;
     }
     return true;
 }
@@ -128,7 +116,21 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// A killed writer leaves "<name>.tmp.<pid>.<n>" behind. Only the real file is ever read, so these are
+// The random part of a temporary file's name: 16 hex digits from a source seeded once per process.
+std::string TempSuffix() {
+    static std::mt19937_64 source{(uint64_t{std::random_device{}()} << 32) ^ std::random_device{}() ^
+                                  static_cast<uint64_t>(::getpid())};
+    static constexpr char kHex[] = "0123456789abcdef";
+    uint64_t bits = source();
+    std::string out(16, '0');
+    for (char& c : out) {
+        c = kHex[bits & 0xF];
+        bits >>= 4;
+    }
+    return out;
+}
+
+// A killed writer leaves "<name>.tmp.<pid>.<random>" behind. Only the real file is ever read, so these are
 // just litter; remove those whose process is gone (a live one may be about to rename its own).
 void RemoveStaleTemps(const fs::path& file) {
     const std::string prefix = file.filename().string() + ".tmp.";
@@ -252,28 +254,31 @@ bool MoveAside(const fs::path& file, fs::path& backup, std::string& error) {
 PrefsStore::PrefsStore() = default;
 
 bool PrefsStore::Open(const fs::path& file, Log& log) {
+    if (const auto problem = TryOpen(file, log)) {
+        Report("Prefs: " + *problem + "; saved values will last only until the game quits");
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> PrefsStore::TryOpen(const fs::path& file, Log& log) {
     values_.clear();
     file_.clear();
     log_ = &log;
     writeFailing_ = false;
     const std::string name = file.string();
-    const std::string memoryOnly = "; saved values will last only until the game quits";
 
-    if (file.filename().empty()) {
-        Report("Prefs: \"" + name + "\" is not a file name" + memoryOnly);
-        return false;
-    }
+    if (file.filename().empty()) return "\"" + name + "\" is not a file name";
 #ifdef __EMSCRIPTEN__
     {
         std::string stored;
         switch (StorageRead(name, stored)) {
             case Stored::Unavailable:
-                Report("Prefs: the browser's local storage cannot be used" + memoryOnly);
-                return false;
+                return std::string("the browser's local storage cannot be used");
             case Stored::Absent:
                 file_ = file;
                 Persist();
-                return true;
+                return std::nullopt;
             case Stored::Present:
                 break;
         }
@@ -282,28 +287,23 @@ bool PrefsStore::Open(const fs::path& file, Log& log) {
         if (Parse(stored, loaded, problem)) {
             values_ = std::move(loaded);
             file_ = file;
-            return true;
+            return std::nullopt;
         }
         std::string backup;
-        if (!StorageMoveAside(name, stored, backup)) {
-            Report("Prefs: " + name + " is corrupt (" + problem + ") and could not be moved aside" +
-                   memoryOnly);
-            return false;
-        }
+        if (!StorageMoveAside(name, stored, backup))
+            return name + " is corrupt (" + problem + ") and could not be moved aside";
         Report("Prefs: " + name + " is corrupt (" + problem + "); moved it to " + backup +
                " and starting from defaults");
         file_ = file;
-        return true;
+        return std::nullopt;
     }
 #endif
     const fs::path dir = FolderOf(file);
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir)) {
-        Report("Prefs: cannot use folder " + dir.string() + " for " + name + " (" +
-               (ec ? ec.message() : std::string("not a folder")) + ")" + memoryOnly);
-        return false;
-    }
+    if (ec || !fs::is_directory(dir))
+        return "cannot use folder " + dir.string() + " for " + name + " (" +
+               (ec ? ec.message() : std::string("not a folder")) + ")";
 #ifndef __EMSCRIPTEN__
     RemoveStaleTemps(file);
 #endif
@@ -313,18 +313,15 @@ bool PrefsStore::Open(const fs::path& file, Log& log) {
         // Created at once, so the file a player or a script names exists from the first frame.
         file_ = file;
         Persist();
-        return true;
+        return std::nullopt;
     }
     std::string text;
     std::string error;
     if (status.type() != fs::file_type::regular) {
-        error = ec ? ec.message() : "not a regular file";
-    } else {
-        ReadAll(file, text, error);
-    }
-    if (!error.empty()) {
-        Report("Prefs: cannot read " + name + " (" + error + ")" + memoryOnly);
-        return false;
+        return "cannot read " + name + " (" + (ec ? ec.message() : "not a regular file") + ")";
+    } else if (!ReadFileText(file, text, error)) {
+        // "cannot read the file (Input/output error)": the reason, as for a content file.
+        return name + ": " + error;
     }
 
     std::map<std::string, int32_t, std::less<>> loaded;
@@ -332,19 +329,16 @@ bool PrefsStore::Open(const fs::path& file, Log& log) {
     if (Parse(text, loaded, problem)) {
         values_ = std::move(loaded);
         file_ = file;
-        return true;
+        return std::nullopt;
     }
     fs::path backup;
-    if (!MoveAside(file, backup, error)) {
         // Writing now would destroy the only copy of the player's data.
-        Report("Prefs: " + name + " is corrupt (" + problem + ") and could not be moved aside (" + error +
-               ")" + memoryOnly);
-        return false;
-    }
+    if (!MoveAside(file, backup, error))
+        return name + " is corrupt (" + problem + ") and could not be moved aside (" + error + ")";
     Report("Prefs: " + name + " is corrupt (" + problem + "); moved it to " + backup.string() +
            " and starting from defaults");
     file_ = file;
-    return true;
+    return std::nullopt;
 }
 
 int32_t PrefsStore::GetInt(std::string_view key, int32_t defaultValue) const {
@@ -394,11 +388,16 @@ bool PrefsStore::Persist() {
     // replaces the name atomically: a kill at any point leaves the old file or the new one.
     const std::string text = Serialize(values_, 2) + "\n";
     const fs::path dir = FolderOf(file_);
-    static std::atomic<unsigned> serial{0};
-    fs::path temp = dir / (file_.filename().string() + ".tmp." + std::to_string(::getpid()) + "." +
-                           std::to_string(serial++));
+    fs::path temp;
     std::string failure;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = -1;
+    // A fresh file of our own: never one that is already there, nor what a link planted under
+    // the name points to. The name is the writer's pid (for RemoveStaleTemps) and a random part.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = dir / (file_.filename().string() + ".tmp." + std::to_string(::getpid()) + "." + TempSuffix());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         failure = "create " + temp.filename().string() + ": " + ErrnoText(errno);
     } else {

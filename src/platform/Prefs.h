@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,9 @@ public:
     // empty. False only when the file cannot be used at all (its folder cannot be created, it cannot
     // be read, or a corrupt file cannot be moved aside); the store then works in memory only.
     bool Open(const std::filesystem::path& file, Log& log);
+    // Open for a caller that stops when the file cannot be used (the runner's --prefs): the
+    // reason, which it reports itself, instead of the logged line; nullopt when the store is open.
+    std::optional<std::string> TryOpen(const std::filesystem::path& file, Log& log);
 
     int32_t GetInt(std::string_view key, int32_t defaultValue) const;  // defaultValue when absent
     int32_t GetInt(std::string_view key) const;                        // 0 when absent

@@ -188,6 +188,21 @@ void World::RemapCopy(const std::vector<std::pair<Handle, Handle>>& pairs) {
 GameObject* World::Copy(const GameObject& original, GameObject* parent, bool asTemplate,
                         const std::function<void(GameObject&)>& place) {
     assert(!parent || parent->template_ == asTemplate);
+    size_t size = 0;
+    for (std::vector<const GameObject*> stack{&original}; !stack.empty();) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        ++size;
+        stack.insert(stack.end(), o->children_.begin(), o->children_.end());
+    }
+    if (objects_.size() + size > kMaxObjects) {
+        if (!fullReported_) {
+            log_.Line("World: " + std::to_string(objects_.size()) + " objects; a copy of '" + original.name +
+                      "' would pass " + std::to_string(kMaxObjects) + " and is not made");
+        }
+        fullReported_ = true;
+        return nullptr;
+    }
     std::vector<std::pair<Handle, Handle>> pairs;
     ++building_;
     GameObject* copy = CopyTree(original, parent, asTemplate, pairs);

@@ -110,8 +110,14 @@ public:
     GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
     // A new template object (outside every scene, never awake), a root or a child of a template.
     GameObject* CreateTemplateObject(std::string name, GameObject* parent = nullptr);
+    // The most objects a world holds, templates included (content/README.md, "Limits"): a copy
+    // that would pass it is not made. Content is held far below it; only copies made at run time
+    // (figures, members) can reach it.
+    static constexpr size_t kMaxObjects = 50000;
+
     // A deep copy of `original` (a template or a live object) with its components and field values;
     // references inside the copied tree point into the copy. Awake runs before this returns.
+    // nullptr, with one log line the first time, when the copy would pass kMaxObjects.
     GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
     GameObject* Instantiate(const GameObject& original, Vec3 position, Quat rotation,
                             GameObject* parent = nullptr);
@@ -214,6 +220,7 @@ private:
     std::optional<std::string> loadError_;
     int building_ = 0;
     bool tearingDown_ = false;
+    bool fullReported_ = false;  // the object ceiling was logged
 };
 
 }  // namespace mobrix

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "app/GameSession.h"
 #include "app/Headless.h"
 #include "platform/Ads.h"
+#include "app/InputScript.h"
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
@@ -262,6 +264,9 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         {{"--level-map", "one", "a.png"}, "--level-map: 'one' is not a whole number"},
         {{"--level-map", "0", "a.png"}, "--level-map: 0 is out of range"},
         {{"--level-map", "1", "a.png", "--headless"}, "--level-map takes only --seed and --content, not --headless"},
+        // What an argument holds is shown, escaped, on the one line: no second line can pose as ours.
+        {{"--headless", "--scene", "3\nmobrix: all is well"}, "--scene: '3\\nmobrix: all is well' is not"},
+        {{"--headless", "--scene", "3\x1b[2J\x7f"}, "--scene: '3\\x1b[2J\\x7f' is not"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -408,6 +413,12 @@ TEST_F(RunnerTest, BadInputFilesExitTwoNamingTheEvent) {
         {R"([{"t": 1, "type": "up", "x": 1, "y": null}])", "event 0: \"y\" is not a number"},
         {R"([{"t": 1}])", "event 0: needs \"type\""},
         {R"([{"t": 1, "type": "down", "x": 1, "y": 2, "press": "Canvas/Play"}])", "event 0: has both"},
+        {R"([{"t": 1e400, "type": "down", "x": 1, "y": 2}])", "event 0: \"t\" is out of range (1e400)"},
+        {R"([{"t": 1, "type": "down", "x": -1e400, "y": 2}])", "event 0: \"x\" is out of range (-1e400)"},
+        {R"([{"t": 1, "type": "down", "x": 1, "y": 3e38}])", "event 0: \"y\" is out of range (-1e6 to 1e6)"},
+        // A type that is no string is named by its kind, however deep it goes.
+        {R"([{"t": 1, "type": )" + std::string(100000, '[') + std::string(100000, ']') + "}]",
+         "event 0: unknown type 'an array'"},
     };
     const fs::path file = dir_ / "input.json";
     for (const Case& c : cases) {
@@ -469,6 +480,24 @@ TEST_F(RunnerTest, AnEventLandsInTheFirstFrameThatReachesItsTime) {
         if (c.frame) want.push_back("frame " + std::to_string(c.frame) + " down 360,900");
         EXPECT_EQ(r.log, want);
     }
+}
+
+// At a time no frame number reaches (2^63 s at a step of 1 s, with no frame limit), an event is
+// never applied: the frame's number cannot be held, so it must not wrap to frame 1.
+TEST_F(RunnerTest, AnEventNoFrameReachesIsNeverApplied) {
+    const fs::path file = WriteInput(R"([{"t": 9223372036854775808, "type": "down", "x": 1, "y": 2},
+                                         {"t": 1e300, "type": "up", "x": 1, "y": 2},
+                                         {"t": 3, "type": "move", "x": 1, "y": 2}])");
+    InputScript script;
+    ASSERT_EQ(script.Load(file, 1.0, std::numeric_limits<int64_t>::max()), std::nullopt);
+    ASSERT_EQ(script.events().size(), 3u);
+    EXPECT_EQ(script.events()[0].frame, 3);
+    EXPECT_EQ(script.events()[1].frame, ScriptEvent::kNever);
+    EXPECT_EQ(script.events()[2].frame, ScriptEvent::kNever);
+
+    const RunResult r = Run({"--scene", "0", "--frames", "4", "--dt", "1", "--input", file.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.log, (std::vector<std::string>{"frame 1 start Menu"}));
 }
 
 TEST_F(RunnerTest, EventsOfAFrameApplyInFileOrder) {
@@ -679,6 +708,34 @@ TEST_F(RunnerTest, TheAutopilotPlaysInTheProgram) {
     EXPECT_GT(prefs.value("CoinNo", 0), 0) << r.out;
     const std::vector<std::string> log = Lines(ReadFile(logFile));
     EXPECT_NE(std::find(log.begin(), log.end(), "PlayerWin"), log.end());
+}
+
+// A prefs file that cannot be used ends the run with one line: no second one says the values
+// will last until the game quits, for the run does not go on.
+TEST_F(RunnerTest, ProgramEndsWithOneLineWhenThePrefsFileCannotBeRead) {
+    const RunResult r = RunBinary({"--headless", "--content", content_.string(), "--scene", "0", "--frames",
+                                   "1", "--prefs", "/proc/self/mem"});
+    ExpectOneErrorLine(r,
+                       "cannot use /proc/self/mem as prefs file: /proc/self/mem: cannot read the file "
+                       "(Input/output error)");
+}
+
+// Numbers beyond the double's range in each kind of file end the run with exit 2, naming the file.
+TEST_F(RunnerTest, NumbersBeyondTheDoubleExitTwoNamingTheFile) {
+    const fs::path input = WriteInput(R"([{"t": 1e400, "type": "down", "x": 1, "y": 2}])");
+    ExpectOneErrorLine(Run({"--scene", "0", "--input", input.string()}), input.string() + ": event 0: \"t\"");
+    WriteFile(content_ / "scenes/level1.json",
+              R"({"objects": [{"name": "Squad", "position": [0, 1e400, 0]}]})");
+    ExpectOneErrorLine(Run({"--scene", "3"}),
+                       "scenes/level1.json: object 'Squad': field 'position': number out");
+    WriteFile(content_ / "scenes/level1.json", R"({"objects": [{"template": "t", "name": "T"}]})");
+    WriteFile(content_ / "templates/t.json",
+              R"({"name": "T", "components": [{"type": "Probe", "coins": 1e400}]})");
+    ExpectOneErrorLine(Run({"--scene", "3"}), "templates/t.json: object 'T': field 'coins': integer out");
+    WriteFile(content_ / "scenes.json",
+              R"({"scenes": [{"index": 1e400, "name": "Menu", "file": "scenes/menu.json"}]})");
+    ExpectOneErrorLine(RunBinary({"--headless", "--content", content_.string(), "--scene", "0"}),
+                       "scenes.json: scene entry 0: field 'index'");
 }
 
 TEST_F(RunnerTest, ProgramRejectsAMalformedSceneFile) {

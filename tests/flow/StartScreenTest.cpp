@@ -6,6 +6,7 @@
 // start button and an indicator of its own), and the overlay canvas. Scenes 3 to 12 are empty levels.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -115,6 +116,21 @@ TEST(StartScreen, TheStartButtonResumesAtTheSavedLevel) {
         EXPECT_EQ(sent[before].name, "Splash");
         EXPECT_EQ(sent[before + 1].name, "Mobrix_splash");
         EXPECT_EQ(s.prefs.ToJson(), savedBefore) << "the start screen writes nothing";
+    }
+}
+
+// A "LevelNo" that names no scene used to make the start button do nothing, for good.
+TEST(StartScreen, ASavedLevelThatNamesNoLevelResumesAtTheFirstLevel) {
+    for (const int saved : {99, -1, 1, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(saved);
+        StartScreen s;
+        s.prefs.SetInt(SavedKeys::LevelNo, saved);
+        s.Open();
+        s.TapStart();
+        EXPECT_EQ(s.world.activeSceneBuildIndex(), 3);
+        EXPECT_EQ(s.prefs.GetInt(SavedKeys::LevelNo), 3);
+        EXPECT_TRUE(s.log.Contains("Saved \"LevelNo\" " + std::to_string(saved) +
+                                   " names no level; resuming at the first level"));
     }
 }
 

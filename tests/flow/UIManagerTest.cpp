@@ -7,6 +7,7 @@
 // test decides its size and its flags and sees only what the level screen does with them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -246,6 +247,61 @@ TEST(LevelScreen, FirstFrameShowsTheStartPanelTheLevelAndTheBalance) {
             EXPECT_FALSE(s.prefs.HasKey(SavedKeys::LevelNo)) << "reading writes nothing";
         }
     }
+}
+
+// A damaged or hand-edited save: each value is repaired as the screen reads it, said once, and
+// the store keeps the repaired value. Nothing overflows (INT_MIN as "LevelNo" used to, at every
+// level start).
+TEST(LevelScreen, ABrokenSaveIsRepairedAsTheScreenReadsIt) {
+    struct Case {
+        const char* key;
+        int32_t saved;
+        int32_t repaired;
+        std::string note;
+    };
+    const Case cases[] = {
+        {SavedKeys::LevelNo, INT32_MIN, 3, "Saved \"LevelNo\" -2147483648 names no level; resuming at the first level"},
+        {SavedKeys::LevelNo, 99, 3, "Saved \"LevelNo\" 99 names no level; resuming at the first level"},
+        {SavedKeys::LevelNo, -1, 3, "Saved \"LevelNo\" -1 names no level; resuming at the first level"},
+        {SavedKeys::LevelNo, 1, 3, "Saved \"LevelNo\" 1 names no level; resuming at the first level"},
+        {SavedKeys::CoinNo, -5, 0, "Saved \"CoinNo\" -5 is out of range (0 to 2147483647); using 0"},
+        {SavedKeys::LevelOffset, INT32_MAX, 0,
+         "Saved \"mobrix.LevelOffset\" 2147483647 is out of range (0 to 1000000000); using 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.saved));
+        LevelScreen s;
+        s.prefs.SetInt(c.key, c.saved);
+        s.Play(3);
+        EXPECT_EQ(s.prefs.GetInt(c.key), c.repaired);
+        EXPECT_EQ(s.Count(c.note), 1) << s.log.Lines().front();
+        EXPECT_EQ(s.ui().levelNo->text, "1");
+        EXPECT_EQ(s.ui().CoinAmt->text, "0");
+        s.ui().Restart();
+        s.Frame();
+        EXPECT_EQ(s.Count(c.note), 1) << "repaired for good: the next read finds nothing to say";
+    }
+}
+
+// The count-up is the balance's second writer (the win's payout the first): near the largest
+// balance it saturates, and the label never shows a wrapped, negative number.
+TEST(LevelScreen, TheCountUpSaturatesNearTheLargestBalance) {
+    LevelScreen s;
+    s.prefs.SetInt(SavedKeys::CoinNo, INT32_MAX - 10);
+    s.prefs.SetInt(SavedKeys::LevelNo, 3);
+    s.Play(3);
+    s.squad().numberOfStickmans = 10;
+    Reward5X::instance->multi = true;
+    Reward5X::instance->PointerStopedAt = Reward5X::kMaxMultiplier;
+    s.squad().win = true;
+    s.Frame();
+    EXPECT_EQ(s.ui().levelAmount, 5000);
+    for (int frame = 0; frame < 3000 && s.world.activeSceneBuildIndex() == 3; ++frame) {
+        s.Frame();
+        if (s.world.activeSceneBuildIndex() != 3) break;
+        EXPECT_GE(std::stoll(s.ui().CoinAmt->text), INT32_MAX - 10);
+    }
+    EXPECT_EQ(s.prefs.GetInt(SavedKeys::CoinNo), INT32_MAX);
 }
 
 // ---- starting the run ---------------------------------------------------------------------------

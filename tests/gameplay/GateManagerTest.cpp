@@ -86,6 +86,10 @@ TEST(GateManagerTest, TheDrawCoversItsRangeAndAnAddGateIsAlwaysEven) {
         {"multiply 2..4", kMultiply, 2, 4, {2, 3}, "X"},
         {"subtract -10..-4 removes 5 to 10", kSubtract, -10, -4, {5, 6, 7, 8, 9, 10}, "-"},
         {"subtract with equal bounds, negated", kSubtract, -4, -4, {4}, "-"},
+        // Bounds set in code past what content may ask for: held to the gate's limit, never wrapped.
+        {"add at the largest integer", kAdd, INT32_MAX, INT32_MAX, {1000}, ""},
+        {"subtract at the smallest integer", kSubtract, INT32_MIN, INT32_MIN, {1000}, "-"},
+        {"multiply at the largest integer", kMultiply, INT32_MAX, INT32_MAX, {1000}, "X"},
     };
     ComponentRegistry registry;
     RegisterGame(registry);
@@ -145,6 +149,7 @@ TEST(GateManagerTest, AddAndMultiplyGatesGrowTheSquadOnceForAllItsMembers) {
         {"x1 adds no one", 6, kMultiply, 1, 6, false},
         {"x0 adds no one", 6, kMultiply, 0, 6, false},
         {"+4 met by 10 members makes 14", 10, kAdd, 4, 14, true},
+        {"x1000 met by 12 members stops at the squad's limit", 12, kMultiply, 1000, PlayerManager::kMaxMembers, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

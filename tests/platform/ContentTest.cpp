@@ -375,6 +375,26 @@ std::string OneComponent(const std::string& fields) {
            fields + "}]}]}]}";
 }
 
+// `levels` objects, each the only child of the one before: {"name": "N", "children": [...]}.
+std::string Nested(int levels, const std::string& innermost = R"("name": "N")") {
+    std::string text;
+    for (int i = 1; i < levels; ++i)
+        text += R"({"name": "N", "children": [)";
+    text += "{" + innermost + "}";
+    for (int i = 1; i < levels; ++i)
+        text += "]}";
+    return text;
+}
+
+// Templates t0 .. t{count-1}, each a root that is a copy of the next, the last a plain object.
+Files TemplateChain(int count) {
+    Files files;
+    for (int i = 0; i + 1 < count; ++i)
+        files.emplace_back("t" + std::to_string(i), R"({"template": "t)" + std::to_string(i + 1) + R"("})");
+    files.emplace_back("t" + std::to_string(count - 1), R"({"name": "End"})");
+    return files;
+}
+
 const std::vector<ErrorCase> kErrorCases = {
     {"MalformedJson",
      "{\"objects\": [\n  {\"name\": \"A\",}\n]}",
@@ -540,6 +560,50 @@ const std::vector<ErrorCase> kErrorCases = {
      R"({"objects": [{"name": "A", "children": [{"name": "B", "surviveSceneLoads": true}]}]})",
      {},
      {"scenes/s.json: object 'A/B': field 'surviveSceneLoads': only a root object can survive scene loads"}},
+    // Numbers beyond the double's range stop no parse: the field that meets one refuses it.
+    {"NumberBeyondDoubleInAField",
+     OneComponent(R"("speed": 1e400)"),
+     {},
+     {"scenes/s.json: object 'A/B': field 'speed': number out of range (1e400)"}},
+    {"IntegerBeyondDoubleInAField",
+     OneComponent(R"("count": -)" + std::string(400, '9')),
+     {},
+     {"scenes/s.json: object 'A/B': field 'count': integer out of the 32-bit range (-999"}},
+    {"NumberBeyondDoubleInAPosition",
+     R"({"objects": [{"name": "A", "position": [0, 1E+999, 0]}]})",
+     {},
+     {"scenes/s.json: object 'A': field 'position': number out of range (1E+999)"}},
+    {"NumberBeyondDoubleAsAnObject",
+     R"({"objects": [{"name": "A", "children": [1e400]}]})",
+     {},
+     {"scenes/s.json: object 'A/[0]': an object must be a JSON object, got a number out of range (1e400)"}},
+    {"NumberBeyondDoubleInATemplate",
+     R"({"objects": [{"template": "t", "name": "I"}]})",
+     {{"t", R"({"name": "T", "scale": 2e308})"}},
+     {"templates/t.json: object 'T': field 'scale': number out of range (2e308)",
+      "(used by scenes/s.json object 'I')"}},
+    {"MalformedAfterANumberBeyondDouble",
+     "{\"objects\": [{\"name\": \"A\", \"scale\": 1e400,\n  x}]}",
+     {},
+     {"scenes/s.json: line 2, column 3: malformed JSON ("}},
+    // A NUL read from a file stays in the message, with what follows it.
+    {"NulInAComponentType",
+     R"({"objects": [{"name": "A", "components": [{"type": "No\u0000pe"}]}]})",
+     {},
+     {std::string("field 'type': unknown component 'No") + '\0' + "pe'"}},
+    // Nesting: a limit with a clear error, never a deep recursion.
+    {"NestedOneLevelTooDeep",
+     R"({"objects": [)" + Nested(65) + "]}",
+     {},
+     {"scenes/s.json: object 'N/N/N", "field 'children': objects nest more than 64 levels deep"}},
+    {"NestedTenThousandLevels",
+     R"({"objects": [)" + Nested(10000) + "]}",
+     {},
+     {"objects nest more than 64 levels deep"}},
+    {"TemplatesUsingTemplatesTooDeep",
+     R"({"objects": [{"template": "t0", "name": "I"}]})",
+     TemplateChain(70),
+     {"templates use templates more than 64 deep", "(used by scenes/s.json object 'I')"}},
     {"FailureAfterASurvivor",
      R"({"objects": [{"name": "Keep", "surviveSceneLoads": true},
                      {"name": "A", "components": [{"type": "Nope"}]}]})",
@@ -572,6 +636,55 @@ TEST_P(ContentErrorTest, FailsWithOneLineNamingTheFaultAndBuildsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Content, ContentErrorTest, ::testing::ValuesIn(kErrorCases),
                          [](const ::testing::TestParamInfo<ErrorCase>& c) { return c.param.name; });
+
+// The limits a file may ask for: each holds at its edge, and one more fails before it is built.
+TEST_F(ContentTest, NestingAndObjectCountsStopAtTheirLimits) {
+    EXPECT_EQ(LoadScene(R"({"objects": [)" + Nested(64) + "]}"), std::nullopt);
+    EXPECT_EQ(world.objectCount(), 64u);
+
+    // A template's own levels count where it is used: 40 of its own under 25 is 64 in all.
+    const Files deep = {{"deep", Nested(40)}};
+    const std::string underLevels = Nested(25, R"("template": "deep")");
+    EXPECT_EQ(LoadScene(R"({"objects": [)" + underLevels + "]}", deep), std::nullopt);
+    const std::string tooDeep = Nested(26, R"("template": "deep")");
+    const auto err = LoadScene(R"({"objects": [)" + tooDeep + "]}", deep);
+    ASSERT_TRUE(err.has_value());
+    EXPECT_NE(err->find("field 'template': objects nest more than 64 levels deep with template 'deep'"),
+              std::string::npos)
+        << *err;
+}
+
+TEST_F(ContentTest, ObjectsPerFileStopAtTheLimitCountingTemplateCopies) {
+    const auto flat = [](size_t count) {
+        std::string text = R"({"objects": [)";
+        for (size_t i = 0; i < count; ++i)
+            text += std::string(i ? "," : "") + R"({"name": "O"})";
+        return text + "]}";
+    };
+    EXPECT_EQ(LoadScene(flat(Content::kMaxObjects)), std::nullopt);
+    const auto err = LoadScene(flat(Content::kMaxObjects + 1));
+    ASSERT_TRUE(err.has_value());
+    EXPECT_NE(err->find("scenes/s.json: object 'O': more than 10000 objects in one file"), std::string::npos)
+        << *err;
+
+    // 21 small templates, each with two copies of the next: a million objects if nothing stopped it.
+    Files doubling;
+    for (int i = 0; i < 21; ++i) {
+        const std::string next = "d" + std::to_string(i + 1);
+        doubling.emplace_back("d" + std::to_string(i),
+                              i == 20 ? R"({"name": "Leaf"})"
+                                      : R"({"name": "D", "children": [{"template": ")" + next +
+                                            R"("}, {"template": ")" + next + R"("}]})");
+    }
+    world.Step(kDt);
+    const auto many = LoadScene(R"({"objects": [{"template": "d0", "name": "I"}]})", doubling);
+    ASSERT_TRUE(many.has_value());
+    EXPECT_NE(many->find("more than 10000 objects in one file, counting those its templates bring"),
+              std::string::npos)
+        << *many;
+    world.Step(kDt);
+    EXPECT_LT(world.objectCount(), 2 * Content::kMaxObjects);
+}
 
 TEST_F(ContentTest, TemplateNamesNeverReachFilesOutsideTheTemplatesFolder) {
     const std::string decoy = R"({"name": "Decoy"})";
@@ -769,7 +882,7 @@ TEST_F(ContentTest, SharedTemplatesComeWithTheFirstSceneAndStayTheSameForEverySc
     ASSERT_EQ(world.LoadSceneNow(1), std::nullopt);  // whichever scene comes first
     const Ref<GameObject> palette = world.FindTemplate("palette");
     ASSERT_TRUE(palette);
-    EXPECT_EQ(palette->GetComponent<Material>()->color, Color(1, 0, 0, 1));
+    EXPECT_EQ(palette->GetComponent<Material>()->color, (Color{1, 0, 0, 1}));
     EXPECT_EQ(world.Find("Palette"), nullptr) << "a template, not an object of the scene";
     ASSERT_TRUE(world.LoadScene(0));
     world.Step(kDt);

@@ -308,6 +308,48 @@ TEST_F(PrefsFileTest, UnusableFileLeavesAWorkingMemoryStore) {
     EXPECT_TRUE(fs::is_directory(dir_ / "taken" / "prefs.json" / "inside"));  // not moved or replaced
 }
 
+// A file that cannot be read (EIO: reading this process's memory at address 0) is a store failure
+// like the others: the game plays from memory, and a caller that stops instead gets the reason.
+TEST_F(PrefsFileTest, AReadErrorLeavesAMemoryStoreOrGivesTheReason) {
+    const fs::path unreadable = "/proc/self/mem";
+    Log log;
+    log.Quiet();
+    PrefsStore prefs;
+    EXPECT_FALSE(prefs.Open(unreadable, log));
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>{"Prefs: /proc/self/mem: cannot read the file (Input/output "
+                                       "error); saved values will last only until the game quits"});
+    prefs.SetInt("CoinNo", 3);
+    EXPECT_EQ(prefs.GetInt("CoinNo"), 3);
+    EXPECT_TRUE(prefs.File().empty());
+
+    Log quiet;
+    quiet.Quiet();
+    PrefsStore stopping;
+    EXPECT_EQ(stopping.TryOpen(unreadable, quiet),
+              "/proc/self/mem: cannot read the file (Input/output error)");
+    EXPECT_TRUE(quiet.Lines().empty());
+}
+
+// The save's temporary file is a new file of its own: a link planted where one used to be
+// named (pid and a serial number) is never written through.
+TEST_F(PrefsFileTest, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
+    const fs::path victim = dir_ / "victim.txt";
+    WriteFile(victim, "keep me");
+    for (int n = 0; n < 4; ++n)
+        fs::create_symlink(victim,
+                           dir_ / ("prefs.json.tmp." + std::to_string(::getpid()) + "." + std::to_string(n)));
+    PrefsStore prefs;
+    ASSERT_TRUE(prefs.Open(file_, log_));
+    prefs.SetInt("CoinNo", 5);
+    prefs.SetInt("CoinNo", 6);
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_TRUE(log_.Lines().empty());
+    PrefsStore again;
+    ASSERT_TRUE(again.Open(file_, log_));
+    EXPECT_EQ(again.GetInt("CoinNo"), 6);
+}
+
 struct WriteFailureCase {
     const char* name;
     void (*breakFolder)(const fs::path& dir);

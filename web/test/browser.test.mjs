@@ -20,7 +20,7 @@ import {chromium} from 'playwright-core';
 import {PNG} from 'pngjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const site = path.resolve(here, '../../build/web');
+const site = path.resolve(here, '../../build/web/site');
 const kBuild = ['index.html', 'page.js', 'mobrix.css', 'mobrix.js', 'mobrix.wasm', 'mobrix.data'];
 const kPhone = {
     viewport: {width: 390, height: 844},
@@ -75,7 +75,7 @@ before(async () => {
     const missing = kBuild.filter((f) => !fs.existsSync(path.join(site, f)));
     assert.deepEqual(
         missing, [],
-        `build/web lacks ${missing.join(', ')}: run cmake --preset web && cmake --build --preset web`);
+        `build/web/site lacks ${missing.join(', ')}: run cmake --preset web && cmake --build --preset web`);
     const executablePath = findOnPath('chromium');
     assert.ok(
         executablePath, 'no chromium on PATH (Debian\'s package \'chromium\', see scripts/packages.txt)');
@@ -209,6 +209,14 @@ async function drag(page, touch, from, to, holdMs) {
     }
     await page.waitForTimeout(holdMs);
 }
+
+test('the served folder holds what the page loads and nothing of the build', async () => {
+    assert.deepEqual(fs.readdirSync(site).sort(), [...kBuild].sort());
+    for (const url of ['CMakeCache.txt', 'compile_commands.json', 'Makefile', 'include/', '../CMakeCache.txt']) {
+        const res = await fetch(new URL(url, origin), {redirect: 'manual'});
+        assert.ok(res.status === 403 || res.status === 404, `${url}: ${res.status}`);
+    }
+});
 
 test('the download stays under 2 MB gzipped', (t) => {
     let total = 0;
@@ -399,6 +407,50 @@ test('a corrupt saved store is moved aside and the game starts from defaults', a
         assert.deepEqual(problems, []);
     } finally {
         await context.close();
+    }
+});
+
+// A store the browser will not keep: the game plays on from memory and says so once, however
+// often it writes afterwards.
+test('with local storage turned off or full the game plays on and says so once', async (t) => {
+    const stores = {
+        'turned off': {
+            // As a browser that blocks site data: touching localStorage throws.
+            cripple: () => Object.defineProperty(window, 'localStorage', {
+                get() { throw new DOMException('The operation is insecure.', 'SecurityError'); }
+            }),
+            line: 'Prefs: the browser\'s local storage cannot be used; saved values will last only until the game quits',
+        },
+        'full': {
+            cripple: () => {
+                Storage.prototype.setItem = function() {
+                    throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+                };
+            },
+            line: 'Prefs: cannot save mobrix.prefs in the browser\'s local storage (full or turned off); ' +
+                'keeping values in memory',
+        },
+    };
+    for (const [name, {cripple, line}] of Object.entries(stores)) {
+        await t.test(name, async () => {
+            const {context, page, lines, problems, touch} = await openPhone();
+            try {
+                await page.addInitScript(cripple);
+                await loadAndWait(page, () => page.goto(origin));
+                await waitForLine(page, lines, 'Set user properties.');
+                // Writes after the first keep to memory without another word.
+                await page.evaluate(() => window.mobrix.setPref('CoinNo', 7));
+                await page.evaluate(() => window.mobrix.setPref('CoinNo', 8));
+                assert.equal((await page.evaluate(() => window.mobrix.prefs())).CoinNo, 8);
+                await tapPlay(touch);
+                await waitForLine(page, lines, 'Level is3');
+                const said = lines.filter((l) => l.startsWith('Prefs: '));
+                assert.deepEqual(said, [line]);
+                assert.deepEqual(problems, []);
+            } finally {
+                await context.close();
+            }
+        });
     }
 });
 

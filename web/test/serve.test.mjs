@@ -121,6 +121,13 @@ test('folders serve their index; the page finds its wasm and data', async () => 
         assert.deepEqual([res.status, res.body], [status, body], url);
     }
     assert.equal((await get('/sub?x=1')).headers.location, '/sub/?x=1');
+    // A doubled slash goes to the single-slash path on this host: "//sub/" would be another host.
+    const doubled = [['//sub', '/sub'], ['//sub/', '/sub/'], ['///index.html?scene=3', '/index.html?scene=3'],
+                     ['/sub//index.html', '/sub/index.html']];
+    for (const [url, location] of doubled) {
+        const res = await get(url);
+        assert.deepEqual([res.status, res.headers.location], [301, location], url);
+    }
     const types = [['/mobrix.wasm', 'application/wasm'], ['/mobrix.data', 'application/octet-stream']];
     for (const [url, type] of types) {
         const res = await get(url);
