@@ -130,7 +130,8 @@ TEST(SelectionScreen, BuyingTakesThePriceOnlyWhenTheBalanceCoversIt) {
         {"an owned colour costs nothing", price * 3, true, 2, price * 3, true},
         {"the free colour is owned", 70, false, 0, 70, true},
         {"a balance near the top of the range", INT_MAX, false, 2, INT_MAX - price, true},
-        {"a negative balance (an edited save)", INT_MIN + 1, false, 2, INT_MIN + 1, false},
+        // The store repairs a negative balance to 0 when it is read, and 0 buys nothing.
+        {"a negative balance (an edited save)", INT_MIN + 1, false, 2, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
