@@ -167,7 +167,10 @@ TEST(SelectionScreen, AButtonOutsideTheListKeepsThePreviewedColour) {
 }
 
 TEST(SelectionScreen, SavedPositionsOutsideTheTablesReadAsTheFirst) {
-    for (const auto& [colour, body] : std::vector<std::pair<int, int>>{{-3, -1}, {9, 3}, {99, 7}, {INT_MAX, INT_MIN}}) {
+    for (const auto& saved : std::vector<std::pair<int, int>>{{-3, -1}, {9, 3}, {99, 7}, {INT_MAX, INT_MIN}}) {
+        // Plain names, not a structured binding: clang 14 cannot capture one in the lambda below.
+        const int colour = saved.first;
+        const int body = saved.second;
         SCOPED_TRACE(std::to_string(colour) + " " + std::to_string(body));
         Screen s([&](PrefsStore& p) {
             p.SetInt(SavedKeys::Index, colour);
