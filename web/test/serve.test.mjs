@@ -47,7 +47,7 @@ after(() => {
 // The raw request path goes out as written: no client-side normalising of dots.
 function get(rawPath, method = 'GET', at = port) {
     return new Promise((resolve, reject) => {
-        const req = http.request({host: '127.0.0.1', port: at, path: rawPath, method}, (res) => {
+        const req = http.request({host: '127.0.0.1', port: at, path: rawPath, method, agent: false}, (res) => {
             let body = '';
             res.setEncoding('latin1');
             res.on('data', (chunk) => (body += chunk));
