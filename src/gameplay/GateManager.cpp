@@ -9,6 +9,7 @@
 #include "gameplay/PlayerManager.h"
 #include "platform/Collider.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Physics.h"
 #include "platform/World.h"
 
 namespace mobrix {
@@ -18,6 +19,34 @@ namespace {
 constexpr int kMultiply = 1;
 constexpr int kSubtract = 2;
 constexpr int kAdd = 3;
+
+// The gates of a gate's row: the gate components on its parent's children, or the gate alone.
+template <typename F>
+void ForEachInRow(const GateManager& gate, F&& f) {
+    const GameObject* row = gate.gameObject()->parent();
+    if (!row) {
+        f(gate);
+        return;
+    }
+    for (const GameObject* child : row->children()) {
+        if (const auto* g = child->GetComponent<GateManager>()) f(*g);
+    }
+}
+
+bool Live(const Collider& c) {
+    return c.enabled && c.gameObject()->activeInHierarchy() && !c.gameObject()->destroying();
+}
+
+// A member of the squad is inside the gate's trigger now.
+bool MemberInside(const GameObject& squad, const GateManager& gate) {
+    const auto* trigger = gate.gameObject()->GetComponent<Collider>();
+    if (!trigger || !Live(*trigger)) return false;
+    for (int k = 1; k < squad.childCount(); ++k) {
+        const auto* body = squad.GetChild(k)->GetComponent<Collider>();
+        if (body && Live(*body) && Overlaps(*body, *trigger)) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -44,12 +73,33 @@ void GateManager::Start() {
     }
 }
 
+void GateManager::Update() {
+    if (!crossing) return;
+    const PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
+    bool inside = false;
+    if (squad)
+        ForEachInRow(*this,
+                     [&](const GateManager& g) { inside = inside || MemberInside(*squad->gameObject(), g); });
+    crossing = inside;
+}
+
+bool GateManager::RowCrossing() const {
+    bool any = false;
+    ForEachInRow(*this, [&](const GateManager& g) { any = any || g.crossing; });
+    return any;
+}
+
+void GateManager::BeginCrossing() {
+    crossing = true;
+}
+
 void GateManager::OnTriggerEnter(Collider& other) {
     if (mSign != kAdd && mSign != kMultiply) return;
     PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
-    if (!other.CompareTag(Tags::Blue) || !squad || squad->firstStickmanGate) return;
+    if (!other.CompareTag(Tags::Blue) || !squad || squad->firstStickmanGate || RowCrossing()) return;
 
     Log("msign  " + std::to_string(mSign));
+    BeginCrossing();
     squad->firstStickmanGate = true;
     // On the squad, like the member's side: the lock is squad state and must come off whatever
     // happens to this gate's object meanwhile.
@@ -78,7 +128,8 @@ void GateManager::Describe(TypeBuilder<GateManager>& t) {
         .Field("randomNumber", &GateManager::randomNumber, -kMaxNumber, kMaxNumber)
         .Field("mSign", &GateManager::mSign)
         .Field("minPlayers", &GateManager::minPlayers, -kMaxNumber, kMaxNumber)
-        .Field("maxPlayers", &GateManager::maxPlayers, -kMaxNumber, kMaxNumber);
+        .Field("maxPlayers", &GateManager::maxPlayers, -kMaxNumber, kMaxNumber)
+        .Field("crossing", &GateManager::crossing);
 }
 
 }  // namespace mobrix

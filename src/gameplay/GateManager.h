@@ -4,6 +4,11 @@
 // reacts for 1.5 s (the squad's `firstStickmanGate`), so a squad that crosses a gate over several
 // frames fires it once.
 //
+// A crossing changes the squad once, however long it takes: a big squad on a slow track is still
+// inside a gate when the lock comes off. The gate that fires marks its row (itself and the gates
+// beside it, the children of its parent) as being crossed, and no gate of the row fires again
+// until no member is inside any of them.
+//
 //     {"name": "GateLeft", "tag": "gate", "components": [
 //        {"type": "BoxCollider", "isTrigger": true, "size": [2.9, 2, 0.3]},
 //        {"type": "GateManager", "mSign": 3, "minPlayers": 1, "maxPlayers": 10, "GateNo": {"ref": "Label"}}]}
@@ -27,11 +32,18 @@ public:
     Ref<TextMesh> GateNo;  // the number label
     int randomNumber = 0;
     int mSign = 0;
-    int minPlayers = 0;  // included
-    int maxPlayers = 0;  // excluded
+    int minPlayers = 0;     // included
+    int maxPlayers = 0;     // excluded
+    bool crossing = false;  // fired, and members are still inside a gate of its row
 
     void Start() override;
+    void Update() override;
     void OnTriggerEnter(Collider& other) override;
+
+    // True while the squad is crossing this gate's row: no gate of it may fire.
+    bool RowCrossing() const;
+    // A gate of this row fired now (the member's side calls it for a subtract gate).
+    void BeginCrossing();
 
     // On the squad controller: 1.5 s later the gate lock is off again. A subtract gate's step
     // (stickManManager) starts the same routine.

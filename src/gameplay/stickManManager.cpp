@@ -40,8 +40,10 @@ void stickManManager::OnTriggerEnter(Collider& other) {
     if (enemyMember && gameObject()->CompareTag(Tags::Blue)) DieWithEnemy(otherObject);
     if (other.CompareTag(Tags::Speedup) && squad) SpeedUp(*squad);
     if (other.CompareTag(Tags::Gate) && squad && !squad->firstStickmanGate) {
-        const GateManager* gate = otherObject.GetComponent<GateManager>();
+        GateManager* gate = otherObject.GetComponent<GateManager>();
         if (!gate) return;  // a gate without its component is a broken level
+        // A member that comes into a gate its squad is still crossing changes nothing.
+        if (gate->RowCrossing()) return;
         if (gate->mSign == 2 && squad->mynessGate) SubtractStep(*squad, *gate);
         if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->SetScale();
     } else if (enemyMember) {
@@ -68,7 +70,8 @@ void stickManManager::SpeedUp(PlayerManager& squad) {
     squad.speedups = true;
 }
 
-void stickManManager::SubtractStep(PlayerManager& squad, const GateManager& gate) {
+void stickManManager::SubtractStep(PlayerManager& squad, GateManager& gate) {
+    gate.BeginCrossing();
     squad.firstStickmanGate = true;
     squad.StartCoroutine(GateManager::gateOff());
     squad.mynessGate = false;

@@ -44,7 +44,7 @@ public:
 private:
     void DieWithEnemy(GameObject& enemyMember);
     void SpeedUp(PlayerManager& squad);
-    void SubtractStep(PlayerManager& squad, const GateManager& gate);
+    void SubtractStep(PlayerManager& squad, GateManager& gate);
     void Hop(PlayerManager* squad);
 };
 

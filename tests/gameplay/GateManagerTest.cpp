@@ -269,6 +269,82 @@ TEST(GateManagerTest, TwoGatesTouchedInOneFrameFireOnlyOne) {
     }
 }
 
+// A row of two real-size gates (thin triggers, as the shipped pair has them) with a stopper as
+// child 0, standing on the road `z` ahead of the squad, so the scrolling track carries it across.
+struct GateRow {
+    Ref<GameObject> row;
+    Ref<GateManager> left;
+    Ref<GateManager> right;
+};
+
+struct GateKind {
+    int mSign;
+    int number;
+};
+
+GateRow AddRowOnRoad(LevelFixture& level, GateKind leftKind, GateKind rightKind, float z) {
+    World& w = *level.world;
+    // The road is turned a quarter about Y; the row is turned back, as the shipped course is.
+    GameObject* row = w.CreateObject("Row", level.road.get());
+    row->SetLocalEulerAngles(Vec3(0, -90, 0));
+    row->SetPosition({0, 0, z});
+    w.CreateObject("Stopper", row)->AddComponent<BoxCollider>()->size = Vec3(0.2f);
+    const auto gate = [&](const char* name, GateKind kind, float x) {
+        GameObject* o = w.CreateObject(name, row);
+        o->tag = "gate";
+        o->localPosition = Vec3(x, 0, 0);
+        auto* box = o->AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        box->center = Vec3(0, 1, 0);
+        box->size = Vec3(2.9f, 2, 0.3f);
+        auto* g = o->AddComponent<GateManager>();
+        g->mSign = kind.mSign;
+        g->minPlayers = kind.mSign == kSubtract ? -kind.number : kind.number;
+        g->maxPlayers = g->minPlayers + 1;
+        g->GateNo = w.CreateObject("Label", o)->AddComponent<TextMesh>();
+        return g;
+    };
+    GateManager* left = gate("Left", leftKind, -1.5f);
+    GateManager* right = gate("Right", rightKind, 1.5f);
+    return {row, left, right};
+}
+
+// A deep squad on a crawling track is inside a gate far longer than the 1.5 s lock: members that
+// come into it after the lock is off must not fire it again, nor the gate beside it.
+TEST(GateManagerTest, ADeepSquadOnASlowTrackChangesOncePerGateCrossing) {
+    constexpr GateKind kAdd6{kAdd, 6}, kTimes2{kMultiply, 2}, kLess6{kSubtract, 6};
+    struct Case {
+        const char* what;
+        GateKind left;
+        GateKind right;
+        float squadX;
+        std::set<int> outcomes;  // member counts after the crossing
+    };
+    const Case cases[] = {
+        {"an add gate of 6", kAdd6, kTimes2, -1.5f, {46}},
+        {"a multiply gate of 2", kTimes2, kAdd6, -1.5f, {80}},
+        {"a subtract gate of 6", kLess6, kAdd6, -1.5f, {34}},
+        {"straddling an add and a multiply gate: one of the two, once", kAdd6, kTimes2, 0, {46, 80}},
+        {"straddling a subtract and an add gate: one of the two, once", kLess6, kAdd6, 0, {34, 46}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelSetup setup;
+        setup.members = 40;
+        LevelFixture level(setup);
+        level.GiveMembersContacts();
+        GateRow g = AddRowOnRoad(level, c.left, c.right, 3);
+        level.squadObject().SetPosition({c.squadX, 0.55f, 0});
+        level.StartRun();
+        level.squad->roadSpeed = 0.5f;  // a clash's crawl: the ring takes about 8 s to pass
+        ASSERT_TRUE(level.StepUntil([&] { return g.row->position().z < -4; }, 20));
+        level.Step();
+        EXPECT_EQ(Fired(level.log), 1);
+        EXPECT_TRUE(c.outcomes.count(Members(level))) << Members(level);
+        EXPECT_FALSE(g.left->RowCrossing()) << "the crossing is over once the squad is past";
+    }
+}
+
 // ---- the shipped templates, in content/tests/gates_*.json -------------------------------------
 
 TEST(GateContentTest, EachGateKindInFrontOfTheSquad) {
