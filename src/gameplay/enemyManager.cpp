@@ -15,8 +15,11 @@ namespace mobrix {
 
 namespace {
 
-// Figures come to the squad within this distance of the one they run at.
+// Figures within this distance of the one they run at are drawn in to it.
 constexpr float kReach = 1.5f;
+// Figures further away run to it at this speed (units per second): a clash must not wait for the
+// crawling track to bring a squad in another lane within reach, which it never does.
+constexpr float kRunSpeed = 4;
 
 }  // namespace
 
@@ -65,7 +68,13 @@ void enemyManager::Update() {
         figure->SetRotation(glm::normalize(glm::slerp(figure->rotation(), look, turn)));
         if (!lead) continue;
         const Vec3 at = figure->position();
-        if (glm::distance(at, leadAt) < kReach) figure->SetPosition(at + (leadAt - at) * close);
+        const float distance = glm::distance(at, leadAt);
+        if (distance < kReach) {
+            figure->SetPosition(at + (leadAt - at) * close);
+        } else {
+            figure->SetPosition(at +
+                                (leadAt - at) * (std::min(kRunSpeed * dt(), distance - kReach) / distance));
+        }
     }
 }
 
@@ -88,7 +97,8 @@ void enemyManager::StopAttacking() {
 void enemyManager::SetRunning(bool running) {
     GameObject* group = gameObject();
     for (int k = 0; k < group->childCount(); ++k) {
-        if (auto* anim = group->GetChild(k)->GetComponent<Animator>()) anim->SetBool(AnimParams::Run, running);
+        if (auto* anim = group->GetChild(k)->GetComponent<Animator>())
+            anim->SetBool(AnimParams::Run, running);
     }
 }
 

@@ -2,8 +2,9 @@
 // the enemy object (tagged "enemy"); its figures are its own children from child 0. On its first
 // frame it draws its size from minEnemy .. maxEnemy - 1, creates that many copies of `stickMan`
 // facing the oncoming squad, lays them out in the spiral and shows the size on its counter. Once
-// the squad meets the enemy object, the figures turn toward the squad and the ones near the lead
-// member run into it (the member's contact removes both figures).
+// the squad meets the enemy object, the figures turn toward the squad and run at the lead member:
+// the ones near it are drawn in, the others run to it from wherever they stand, so the two sides
+// meet even when the squad is in another lane (the member's contact removes both figures).
 //
 //     group->AttackThem(squadObject);   // the squad's "enemy" contact: the clash begins
 //     group->StopAttacking();           // the squad is gone: the figures stand, the run stops

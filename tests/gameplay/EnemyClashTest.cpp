@@ -310,7 +310,8 @@ TEST(EnemyClashTest, BothSidesTurnToFaceEachOtherAndTheRingIsReformedAfterTheCla
     Clash clash(8, 3, 1.2f);
     LevelFixture& level = clash.level;
     ASSERT_TRUE(clash.StepUntilMet(3));
-    level.Step(90);
+    // Long enough to turn, before the group is down to its last figure.
+    level.Step(40);
     ASSERT_TRUE(level.squad->attack);
 
     GameObject& squad = level.squadObject();
@@ -335,7 +336,7 @@ TEST(EnemyClashTest, BothSidesTurnToFaceEachOtherAndTheRingIsReformedAfterTheCla
     }
 }
 
-TEST(EnemyClashTest, CloseFiguresAreDrawnTogetherAndFarOnesStay) {
+TEST(EnemyClashTest, CloseFiguresAreDrawnTogetherFarFiguresRunInAndFarMembersStay) {
     Clash clash(6, 4);
     LevelFixture& level = clash.level;
     ASSERT_TRUE(clash.StepUntilMet(3));
@@ -351,7 +352,6 @@ TEST(EnemyClashTest, CloseFiguresAreDrawnTogetherAndFarOnesStay) {
     groupObject.GetChild(0)->SetPosition(lead + Vec3(3, 0, 0));
     groupObject.GetChild(1)->SetPosition(lead + Vec3(-1, 0, 0));
     groupObject.GetChild(2)->SetPosition(lead + Vec3(0, 0, 3));
-    const Vec3 target = groupObject.GetChild(0)->position();
     const Vec3 m1 = level.Member(1)->position(), m2 = level.Member(2)->position();
     const Vec3 f1 = groupObject.GetChild(1)->position(), f2 = groupObject.GetChild(2)->position();
     level.Step();
@@ -360,11 +360,16 @@ TEST(EnemyClashTest, CloseFiguresAreDrawnTogetherAndFarOnesStay) {
     // Member 1 is now 3 from the front figure and member 2 over 5: both stay.
     EXPECT_LT(glm::length(level.Member(1)->position() - m1), 1e-6f);
     EXPECT_LT(glm::length(level.Member(2)->position() - m2), 1e-6f);
-    // Figure 1 runs at the lead member by twice the frame time; figure 2 is too far.
+    // Figure 1 is drawn to the lead member by twice the frame time; figure 2, out of reach, runs
+    // straight at it at 4 units a second.
     EXPECT_LT(glm::length(groupObject.GetChild(1)->position() - (f1 + (m1 - f1) * (2 * t))), 1e-5f);
-    EXPECT_LT(glm::length(groupObject.GetChild(2)->position() - f2), 1e-6f);
+    EXPECT_LT(glm::length(groupObject.GetChild(2)->position() - (f2 + glm::normalize(m1 - f2) * (4 * t))),
+              1e-5f);
 
-    // A member within reach of the front figure is drawn toward it across the ground only.
+    // A member within reach of the front figure is drawn toward it across the ground only (the
+    // figures held still for the frame, so the front figure is where it was read).
+    clash.group->attack = false;
+    const Vec3 target = groupObject.GetChild(0)->position();
     const Vec3 near = target + Vec3(-1, 0.3f, 0);
     level.Member(3)->SetPosition(near);
     level.Step();
@@ -523,6 +528,62 @@ TEST(EnemyContentTest, TheClashScenesPlayToTheirEnds) {
             EXPECT_FLOAT_EQ(squad->roadSpeed, 2);
             EXPECT_EQ(squad->CounterTxt->text, std::to_string(members()));
         }
+    }
+}
+
+// A squad that meets the group off to one side (the enemy object's box reaches into the next
+// lane) must still clash it out, in pairs and within a few seconds, with the figures running to
+// the squad instead of drifting past it off the bottom of the screen on the crawling track.
+TEST(EnemyContentTest, AClashInAnotherLaneComesTogetherAndEndsWithinSeconds) {
+    struct Case {
+        const char* what;
+        const char* scene;  // its squad grows to `members`
+        float squadX, groupX;
+        int members, enemies;
+    };
+    const Case cases[] = {
+        {"squad on the left, group on the right", "clash_squad_passes", -1, 0.9f, 20, 8},
+        {"squad on the right, group on the left", "clash_squad_passes", 1, -0.9f, 20, 8},
+        {"a big group against a bigger squad", "clash_squad_passes", -1, 0.9f, 60, 27},
+        {"a big group that empties the squad", "clash_squad_emptied", 1, -0.9f, 12, 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentRun run(c.scene);
+        ASSERT_EQ(run.error, std::nullopt);
+        GameObject* enemy = run.world().Find("Road/Course/Enemies");
+        enemy->SetPosition(enemy->position() + Vec3(c.groupX, 0, 0));
+        auto* group = Group(run);
+        group->minEnemy = c.enemies;
+        group->maxEnemy = c.enemies + 1;
+        run.StartRun();
+        PlayerManager& squad = run.squad();
+        squad.gameObject()->SetPosition({c.squadX, 0.55f, 0});
+        squad.MakeStickMan(c.members);
+        run.Frames(1);
+        ASSERT_EQ(run.Members(), c.members);
+        ASSERT_TRUE(run.RunUntil([&] { return squad.attack; }, 5));
+        const double began = run.world().time.time;
+        const Camera* camera = Camera::main(run.world());
+
+        bool onScreen = true;
+        const auto done = [&] {
+            for (GameObject* f : group->gameObject()->children()) {
+                const Vec3 p = camera->WorldToScreenPoint(f->position());
+                onScreen = onScreen && p.z > 0 && p.x >= 0 && p.x <= kCanvasWidth && p.y >= 0 &&
+                           p.y <= kCanvasHeight;
+            }
+            return !squad.attack || run.Members() == 0;
+        };
+        ASSERT_TRUE(run.RunUntil(done, 4)) << "still clashing 4 s after it began";
+        EXPECT_LT(run.world().time.time - began, 3);
+        EXPECT_TRUE(onScreen) << "a figure left the screen during the clash";
+        run.Frames(2);
+        const int membersLost = c.members - run.Members();
+        const int figuresLost = c.enemies - Figures(*group);
+        EXPECT_EQ(membersLost, figuresLost) << "figures and members go in pairs";
+        EXPECT_EQ(run.CountLines("evemy  "), run.Members() == 0 ? 1 : 0);
+        if (run.Members() > 0) EXPECT_FALSE(enemy->activeSelf()) << "the group leaves with its last figure";
     }
 }
 
