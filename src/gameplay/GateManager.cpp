@@ -9,7 +9,6 @@
 #include "gameplay/PlayerManager.h"
 #include "platform/Collider.h"
 #include "platform/ComponentRegistry.h"
-#include "platform/Physics.h"
 #include "platform/World.h"
 
 namespace mobrix {
@@ -37,15 +36,19 @@ bool Live(const Collider& c) {
     return c.enabled && c.gameObject()->activeInHierarchy() && !c.gameObject()->destroying();
 }
 
-// A member of the squad is inside the gate's trigger now.
-bool MemberInside(const GameObject& squad, const GateManager& gate) {
+// The far side of the gate's trigger along the track, where the squad comes out of it.
+float FarSide(const GateManager& gate) {
     const auto* trigger = gate.gameObject()->GetComponent<Collider>();
-    if (!trigger || !Live(*trigger)) return false;
+    return trigger ? trigger->bounds().max.z : gate.gameObject()->position().z;
+}
+
+// Every live member is wholly past `z` (the track brings gates toward the squad, down -Z).
+bool AllPast(const GameObject& squad, float z) {
     for (int k = 1; k < squad.childCount(); ++k) {
         const auto* body = squad.GetChild(k)->GetComponent<Collider>();
-        if (body && Live(*body) && Overlaps(*body, *trigger)) return true;
+        if (body && Live(*body) && body->bounds().min.z <= z) return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -75,12 +78,12 @@ void GateManager::Start() {
 
 void GateManager::Update() {
     if (!crossing) return;
+    // Over once the whole squad is through the row. Members inside a gate are no test: a ring
+    // re-formed for the new count draws in for a moment and may leave the gate empty mid-crossing.
     const PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
-    bool inside = false;
-    if (squad)
-        ForEachInRow(*this,
-                     [&](const GateManager& g) { inside = inside || MemberInside(*squad->gameObject(), g); });
-    crossing = inside;
+    float farSide = FarSide(*this);
+    ForEachInRow(*this, [&](const GateManager& g) { farSide = std::max(farSide, FarSide(g)); });
+    if (!squad || AllPast(*squad->gameObject(), farSide)) crossing = false;
 }
 
 bool GateManager::RowCrossing() const {

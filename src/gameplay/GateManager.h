@@ -7,7 +7,7 @@
 // A crossing changes the squad once, however long it takes: a big squad on a slow track is still
 // inside a gate when the lock comes off. The gate that fires marks its row (itself and the gates
 // beside it, the children of its parent) as being crossed, and no gate of the row fires again
-// until no member is inside any of them.
+// until the whole squad is through the row.
 //
 //     {"name": "GateLeft", "tag": "gate", "components": [
 //        {"type": "BoxCollider", "isTrigger": true, "size": [2.9, 2, 0.3]},
@@ -34,7 +34,7 @@ public:
     int mSign = 0;
     int minPlayers = 0;     // included
     int maxPlayers = 0;     // excluded
-    bool crossing = false;  // fired, and members are still inside a gate of its row
+    bool crossing = false;  // fired, and the squad is not through its row yet
 
     void Start() override;
     void Update() override;
