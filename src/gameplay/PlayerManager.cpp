@@ -124,7 +124,8 @@ void PlayerManager::Describe(TypeBuilder<PlayerManager>& t) {
         .Field("itsTimeToFight", &PlayerManager::itsTimeToFight)
         .Field("scaleMainObj", &PlayerManager::scaleMainObj)
         .Field("scaleLMainObj", &PlayerManager::scaleLMainObj)
-        .Field("clildCount", &PlayerManager::clildCount);
+        .Field("clildCount", &PlayerManager::clildCount)
+        .Field("ringEdge", &PlayerManager::ringEdge);
     t.Operation("FormatStickMan", &PlayerManager::FormatStickMan)
         .Operation("RestartButtnFunc", &PlayerManager::RestartButtnFunc)
         .Operation("RestartButton", &PlayerManager::RestartButton)

@@ -53,6 +53,10 @@ public:
     Ref<AudioSource> rampsound;  // may be absent
     float scaleMainObj = 1;      // grows as members merge at the finish
     float scaleLMainObj = 1;
+    // The farthest a member may run from the track's middle line, in view of the run camera: a
+    // squad whose ring would reach past it with the squad steered to the edge of its band is laid
+    // out in a tighter ring of that size (see RingSlot).
+    float ringEdge = 2.3f;
 
     // --- Run state that other components write as well.
     bool gameState = false;  // UIManager (first tap), stickManManager (wipe-out), enemyManager (clash lost)
@@ -103,8 +107,12 @@ public:
     void Death();
     void CheckWhoWIn();
 
-    // The ring slot of the member at child index k, in the squad object's local space.
+    // The ring slot of the member at child index k, in the squad object's local space, for the
+    // squad as it is now: DistanceFactor·√k, angle Radius·k, drawn in so that the outermost
+    // member stays within ringEdge of the track's middle at the edge of the steering band.
     Vec3 RingSlot(int k) const;
+    // How far from the middle steering may take a squad of this many members.
+    static float SteeringBand(int members) { return members > 50 ? 0.67f : 1.0f; }
 
     static void Describe(TypeBuilder<PlayerManager>& t);
 

@@ -48,7 +48,7 @@ void PlayerManager::Steering() {
         if (ground.Raycast(ray, distance)) {
             const Vec3 p = ray.GetPoint(distance + 1);
             // A big squad's ring is wider: a narrower band keeps it on the track.
-            const float band = numberOfStickmans > 50 ? 0.67f : 1.0f;
+            const float band = SteeringBand(numberOfStickmans);
             const float target = std::clamp(playerStartPos.x + (p.x - mouseStartPos.x), -band, band);
             const float t = std::clamp(dt() * playerSpeed, 0.0f, 1.0f);
             Vec3 position = Squad()->position();
@@ -91,9 +91,15 @@ void PlayerManager::playfootsteps() {
 }
 
 Vec3 PlayerManager::RingSlot(int k) const {
+    // The outermost slot is the last member's; past the edge the whole ring is drawn in alike,
+    // so a big squad stays a round crowd in view instead of running off the side of the screen.
+    const int members = Squad()->childCount() - 1;
+    const float outer = DistanceFactor * std::sqrt(static_cast<float>(std::max(members, 1)));
+    const float room = ringEdge - SteeringBand(members);
+    const float spacing = outer > room && room > 0 ? DistanceFactor * room / outer : DistanceFactor;
     const float root = std::sqrt(static_cast<float>(k));
-    return {DistanceFactor * root * std::cos(Radius * static_cast<float>(k)), -0.55f,
-            DistanceFactor * root * std::sin(Radius * static_cast<float>(k))};
+    return {spacing * root * std::cos(Radius * static_cast<float>(k)), -0.55f,
+            spacing * root * std::sin(Radius * static_cast<float>(k))};
 }
 
 void PlayerManager::FormRing(float seconds) {
