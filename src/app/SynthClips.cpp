@@ -124,15 +124,18 @@ PcmClip GatesAudio() {
 }
 
 PcmClip EnemyClash() {
-    // A punchy pop: a sine dropping fast from 200 Hz, with a short burst of dull noise on top.
+    // A punchy thump with a crunch: a sine dropping fast from 200 Hz that rings a little, under a
+    // burst of dull noise. Full and loud for its length: at the clash's volume of 0.1 it must
+    // still sound over the running footsteps.
     Voice v;
     Noise noise(11);
     OnePole dull(2500);
-    return Make("enemyClashAudio", 0.25, 0.9, [=](double t) mutable {
-        const double hz = 55 + 145 * std::exp(-t / 0.03);
-        const double body = v.Sine(hz) * Pluck(t, 0.001, 0.06);
-        const double snap = dull.Run(noise.Next()) * Pluck(t, 0.0005, 0.012);
-        return body + 0.8 * snap;
+    return Make("enemyClashAudio", 0.25, 0.98, [=](double t) mutable {
+        const double hz = 55 + 145 * std::exp(-t / 0.04);
+        const double body = v.Sine(hz) * Pluck(t, 0.001, 0.09);
+        const double snap = dull.Run(noise.Next()) * Pluck(t, 0.0005, 0.035);
+        // Driven into a soft clip: the punch keeps its peak and gains body.
+        return std::tanh(3 * (body + 1.2 * snap));
     });
 }
 
@@ -218,38 +221,41 @@ double Kick(double t) {
 }
 
 PcmClip Fighting() {
-    // A loop of four beats at 200 bpm: kick, snare, kick, snare, with a tick between each.
+    // A loop of four beats at 200 bpm: kick, snare, kick, snare, with a tick between each. Dense
+    // and loud: at the fight's volume of 0.1 it must sound as big as the run's footsteps did.
     Noise noise(37);
     Svf bright(0.7);
-    return Make("fighting", 1.2, 0.85, [=](double t) mutable {
+    return Make("fighting", 1.2, 0.98, [=](double t) mutable {
         constexpr double kBeat = 0.3;
         const int beat = static_cast<int>(t / kBeat);
         const double inBeat = t - beat * kBeat;
         bright.Run(noise.Next(), 6000);
         double s = 0;
         if (beat % 2 == 0) {
-            s += Kick(inBeat);
+            s += Kick(inBeat) * 1.2;
         } else {
-            s += 0.6 * bright.high * Pluck(inBeat, 0.001, 0.05) +
-                 0.4 * std::sin(kTau * 190 * inBeat) * Pluck(inBeat, 0.001, 0.04);
+            s += 0.9 * bright.high * Pluck(inBeat, 0.001, 0.09) +
+                 0.5 * std::sin(kTau * 190 * inBeat) * Pluck(inBeat, 0.001, 0.07);
         }
         const double half = inBeat - kBeat / 2;
-        if (half >= 0) s += 0.25 * bright.high * Pluck(half, 0.0005, 0.01);
-        return s;
+        if (half >= 0) s += 0.45 * bright.high * Pluck(half, 0.0005, 0.025);
+        // Driven into a soft clip, as drums are, for a loud and even beat.
+        return std::tanh(2.5 * s);
     });
 }
 
 PcmClip Running() {
-    // Soft footsteps, four to the loop, every other one a little lower.
+    // Soft footsteps, four to the loop, every other one a little lower: short ticks under the
+    // game's cues, never over them.
     Noise noise(41);
     OnePole dull(800);
-    return Make("running", 0.8, 0.45, [=](double t) mutable {
+    return Make("running", 0.8, 0.3, [=](double t) mutable {
         constexpr double kStep = 0.2;
         const int step = static_cast<int>(t / kStep);
         const double u = t - step * kStep;
         const double thumpHz = step % 2 == 0 ? 95 : 80;
         const double scuff = dull.Run(noise.Next());
-        return (scuff * 3 + 0.5 * std::sin(kTau * thumpHz * u)) * Pluck(u, 0.002, 0.025);
+        return (scuff * 3 + 0.5 * std::sin(kTau * thumpHz * u)) * Pluck(u, 0.002, 0.009);
     });
 }
 

@@ -14,7 +14,9 @@ constexpr double kGlideSeconds = 0.005;
 }  // namespace
 
 VoiceMixer::VoiceMixer(int outputRate)
-    : rate_(outputRate), glide_(static_cast<float>(1.0 / (kGlideSeconds * outputRate))) {}
+    : rate_(outputRate),
+      glide_(static_cast<float>(1.0 / (kGlideSeconds * outputRate))),
+      limiter_(outputRate) {}
 
 void VoiceMixer::SetClip(ClipId clip, const PcmClip* pcm) {
     if (clip == 0) return;
@@ -95,9 +97,8 @@ void VoiceMixer::Mix(float* out, int frames) {
     for (Channel& c : tails_) {
         if (c.live) c.live = MixChannel(c, out, frames);
     }
-    // Loud voices may add up past full scale; the device only takes [-1, 1].
-    for (int i = 0; i < frames; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    // Loud voices may add up past full scale: they are turned down together rather than clipped.
+    limiter_.Process(out, frames);
 }
 
 }  // namespace mobrix

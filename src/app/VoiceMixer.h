@@ -9,14 +9,17 @@
 //     mixer.Mix(buffer, 512);                                // from the device's pull
 //
 // Each voice reads its clip at `pitch` times its rate (linear interpolation), scaled by its volume
-// as set (never clamped); the sum of all voices is clamped to [-1, 1] at the end. Volume changes
-// and stops glide over a few milliseconds, so neither clicks. It does no locking: a device that
-// pulls on another thread locks around every call.
+// as set (never clamped, so a cue at volume 2 is twice as loud). The sum of all voices goes through
+// a peak limiter (PeakLimiter.h): loud cues that meet are turned down together for a moment instead
+// of clipping, and a mix under full scale passes unchanged, 1 ms late. Volume changes and stops
+// glide over a few milliseconds, so neither clicks. It does no locking: a device that pulls on
+// another thread locks around every call.
 #pragma once
 
 #include <array>
 #include <vector>
 
+#include "app/PeakLimiter.h"
 #include "app/SynthClips.h"
 #include "platform/Audio.h"
 
@@ -33,8 +36,10 @@ public:
     void SetParams(VoiceId voice, float volume, float pitch);
     // Fades the slot out over a few milliseconds; the slot is free for a new Play at once.
     void Stop(VoiceId voice);
-    // Overwrites `out` with `frames` mono samples, the clamped sum of every voice; allocates nothing.
+    // Overwrites `out` with `frames` mono samples, the limited sum of every voice; allocates nothing.
     void Mix(float* out, int frames);
+    // How many samples later than it is due a sound comes out (the limiter's look-ahead).
+    int latencyFrames() const { return limiter_.latencyFrames(); }
 
     bool sounding(VoiceId voice) const;
     int outputRate() const { return rate_; }
@@ -60,6 +65,7 @@ private:
     std::array<Channel, kMaxVoices> voices_{};
     // Stopped voices fading out; separate so their slot can take a new voice at once.
     std::array<Channel, kMaxVoices> tails_{};
+    PeakLimiter limiter_;
 };
 
 }  // namespace mobrix

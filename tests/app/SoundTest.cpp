@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/PeakLimiter.h"
 #include "app/SdlAudio.h"
 #include "app/SynthClips.h"
+#include "app/VoiceMixer.h"
 #include "platform/Audio.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/EngineComponents.h"
@@ -222,7 +224,7 @@ TEST(VoiceMixerTest, PitchScalesTheLengthAndInterpolatesBetweenSamples) {
     EXPECT_EQ(Sounding(Mix(m2, 3000)), 1000u);
 }
 
-TEST(VoiceMixerTest, VolumeScalesAsSetAndOnlyTheSumIsClamped) {
+TEST(VoiceMixerTest, VolumeScalesAsSetAndASumPastFullScaleIsLimited) {
     const PcmClip a = Constant(0.25f, 100), b = Constant(0.5f, 100), loud = Constant(0.8f, 100);
     struct Case {
         const char* what;
@@ -234,8 +236,8 @@ TEST(VoiceMixerTest, VolumeScalesAsSetAndOnlyTheSumIsClamped) {
         {"volume 0.5", {{&b, 0.5f}}, 0.25f},
         {"volume above 1 is not clamped", {{&b, 1.2f}}, 0.6f},
         {"voices add", {{&a, 1}, {&b, 1}}, 0.75f},
-        {"the sum is clamped", {{&loud, 2}}, 1.0f},
-        {"clamped below too", {{&loud, -2}}, -1.0f},
+        {"a sum past full scale is turned down under it", {{&loud, 2}}, PeakLimiter::kCeiling},
+        {"below too", {{&loud, -2}}, -PeakLimiter::kCeiling},
         {"silence at volume 0", {{&b, 0}}, 0.0f},
     };
     for (const Case& c : cases) {
@@ -245,6 +247,7 @@ TEST(VoiceMixerTest, VolumeScalesAsSetAndOnlyTheSumIsClamped) {
             m.SetClip(static_cast<ClipId>(i + 1), c.voices[i].first);
             m.Play(static_cast<VoiceId>(i), static_cast<ClipId>(i + 1), c.voices[i].second, 1, false);
         }
+        ASSERT_EQ(m.latencyFrames(), 0) << "a 1 ms look-ahead is one sample at this rate";
         const std::vector<float> out = Mix(m, 50);
         for (float v : out)
             ASSERT_FLOAT_EQ(v, c.expect);
@@ -343,6 +346,182 @@ TEST(VoiceMixerTest, SourcePlaysItsClipCutsItOffAndMixesOneShotsOver) {
     source->Stop();
     const std::vector<float> after = Mix(backend.mixer, 20);
     EXPECT_FLOAT_EQ(after[19], 0.0f) << "Stop ends the clip and its one-shots";
+}
+
+// ---- the limiter and the game's mix ----------------------------------------------------------
+
+// The limiter one sample at a time, with the gain each went out with.
+struct Limited {
+    std::vector<float> out;
+    std::vector<float> gain;
+};
+Limited LimitOneByOne(PeakLimiter& limiter, const std::vector<float>& in) {
+    Limited r;
+    for (float x : in) {
+        limiter.Process(&x, 1);
+        r.out.push_back(x);
+        r.gain.push_back(limiter.gain());
+    }
+    return r;
+}
+
+TEST(PeakLimiterTest, UnderTheCeilingSamplesPassUntouchedOnlyLater) {
+    for (int rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        PeakLimiter limiter(rate);
+        const int late = limiter.latencyFrames();
+        EXPECT_NEAR(late, rate / 1000, 1) << "a millisecond of look-ahead";
+        std::vector<float> in;
+        uint32_t h = 12345;
+        for (int i = 0; i < rate / 10; ++i) {
+            h = h * 1664525u + 1013904223u;
+            in.push_back((static_cast<float>(h >> 8) / 16777216.0f * 2 - 1) * 0.95f);
+        }
+        const Limited r = LimitOneByOne(limiter, in);
+        for (size_t i = 0; i < in.size(); ++i) {
+            ASSERT_EQ(r.out[i], i < static_cast<size_t>(late) ? 0.0f : in[i - static_cast<size_t>(late)])
+                << i;
+            ASSERT_EQ(r.gain[i], 1.0f) << i;
+        }
+    }
+}
+
+TEST(PeakLimiterTest, LoudPassagesNeverPassTheCeilingTheGainGlidesAndComesBackToOne) {
+    constexpr int kRate48 = 48000;
+    const auto sine = [](double amplitude, double hz, double seconds) {
+        std::vector<float> s;
+        for (int i = 0; i < static_cast<int>(seconds * kRate48); ++i)
+            s.push_back(static_cast<float>(amplitude * std::sin(2 * 3.14159265358979 * hz * i / kRate48)));
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<float> loud;
+    };
+    const Case cases[] = {
+        {"a tone at twice full scale", sine(2, 220, 0.3)},
+        {"a tone just past full scale", sine(1.05, 880, 0.3)},
+        {"one spike of 5 in silence",
+         [] {
+             std::vector<float> s(1000, 0.0f);
+             s[500] = 5;
+             return s;
+         }()},
+        {"a square wave of 1.5",
+         [] {
+             std::vector<float> s;
+             for (int i = 0; i < 9600; ++i)
+                 s.push_back((i / 100) % 2 ? 1.5f : -1.5f);
+             return s;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeakLimiter limiter(kRate48);
+        std::vector<float> in = c.loud;
+        const std::vector<float> quiet = sine(0.5, 440, 1.0);
+        in.insert(in.end(), quiet.begin(), quiet.end());
+        const Limited r = LimitOneByOne(limiter, in);
+        const float maxStep = 1.0f / static_cast<float>(limiter.latencyFrames() + 1) + 1e-6f;
+        for (size_t i = 0; i < in.size(); ++i) {
+            ASSERT_LE(std::abs(r.out[i]), PeakLimiter::kCeiling) << i;
+            if (i > 0) ASSERT_LE(std::abs(r.gain[i] - r.gain[i - 1]), maxStep) << "the gain stepped at " << i;
+        }
+        // 0.6 s after the loud part the gain is back at 1 and the quiet tone is untouched.
+        const size_t back = c.loud.size() + kRate48 * 6 / 10;
+        const size_t late = static_cast<size_t>(limiter.latencyFrames());
+        for (size_t i = back; i < in.size(); ++i) {
+            ASSERT_EQ(r.gain[i], 1.0f) << i;
+            ASSERT_EQ(r.out[i], in[i - late]) << i;
+        }
+    }
+}
+
+// The game's clips in a mixer at a device's rate, every clip under its own id.
+class GameMix {
+public:
+    GameMix() : mixer(kSynthSampleRate) {
+        for (size_t i = 0; i < clips.size(); ++i)
+            mixer.SetClip(static_cast<ClipId>(i + 1), &clips[i]);
+    }
+    void Play(VoiceId voice, const std::string& clip, float volume, float pitch, bool loop = false) {
+        for (size_t i = 0; i < clips.size(); ++i) {
+            if (clips[i].name == clip) mixer.Play(voice, static_cast<ClipId>(i + 1), volume, pitch, loop);
+        }
+    }
+    std::vector<float> Seconds(double seconds) {
+        std::vector<float> out(static_cast<size_t>(seconds * kSynthSampleRate));
+        mixer.Mix(out.data(), static_cast<int>(out.size()));
+        return out;
+    }
+    const std::vector<PcmClip> clips = SynthesizeGameClips();
+    VoiceMixer mixer;
+};
+
+// The loudest 50 ms of a sound, by RMS: roughly how loud it comes across.
+double Loudness(const std::vector<float>& s) {
+    const size_t window = kSynthSampleRate / 20;
+    double loudest = 0;
+    for (size_t at = 0; at + window <= s.size(); at += window / 5)
+        loudest = std::max(loudest, Rms(s, at, at + window));
+    return loudest;
+}
+
+TEST(GameMixTest, TheLoudestCuesInTheGameNeverClip) {
+    struct Voice {
+        const char* clip;
+        float volume, pitch;
+        bool loop;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Voice> voices;
+    };
+    // The volumes the game's cues set; the death cue's 2 is the loudest of them.
+    std::vector<Voice> everything;
+    for (const std::string_view name : GameClipNames())
+        everything.push_back({name.data(), 2, 1, false});
+    const Case cases[] = {
+        {"the death cue at 2", {{"deathAudio", 2, 1, false}}},
+        {"the death cue over the footsteps, a speed-up and a gate",
+         {{"running", 0.8f, 1, true},
+          {"speedup", 1.2f, 1, false},
+          {"gatesAudio", 0.5f, 0.8f, false},
+          {"deathAudio", 2, 1, false}}},
+        {"every clip at 2 at once", everything},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameMix mix;
+        for (size_t i = 0; i < c.voices.size(); ++i)
+            mix.Play(static_cast<VoiceId>(i), c.voices[i].clip, c.voices[i].volume, c.voices[i].pitch,
+                     c.voices[i].loop);
+        const std::vector<float> out = mix.Seconds(1.5);
+        const auto clipped =
+            std::count_if(out.begin(), out.end(), [](float v) { return std::abs(v) >= 1.0f; });
+        EXPECT_EQ(clipped, 0) << "samples at full scale";
+        EXPECT_LE(Peak(out), PeakLimiter::kCeiling + 1e-6);
+        EXPECT_GE(Peak(out), 0.9) << "turned down to the ceiling, not below it";
+    }
+}
+
+TEST(GameMixTest, AtTheirCuesVolumesTheClashAndTheFightSoundOverTheFootsteps) {
+    // As the game plays them: the footsteps on the squad's own source at 0.8 from the first tap,
+    // a clash kill's cue at 0.1 and pitch 2 on the shared source, the fight's loop at 0.1 and
+    // pitch 1.1 on the squad's own source in place of the footsteps.
+    const auto heard = [](const char* clip, float volume, float pitch, bool loop) {
+        GameMix mix;
+        mix.Play(0, clip, volume, pitch, loop);
+        return mix.Seconds(loop ? 2.4 : 0.4);
+    };
+    const std::vector<float> footsteps = heard("running", 0.8f, 1, true);
+    const std::vector<float> clash = heard("enemyClashAudio", 0.1f, 2, false);
+    const std::vector<float> fight = heard("fighting", 0.1f, 1.1f, true);
+    ASSERT_GT(Loudness(footsteps), 0.005) << "the footsteps are still heard";
+    // Half as loud again (about 3.5 dB) at the least.
+    EXPECT_GE(Loudness(clash), 1.5 * Loudness(footsteps));
+    EXPECT_GE(Loudness(fight), 1.5 * Loudness(footsteps));
+    EXPECT_GE(Rms(fight), Rms(footsteps)) << "the fight's loop as a whole";
 }
 
 // ---- a real device ----------------------------------------------------------------------------
