@@ -5,6 +5,8 @@
 //   index.html?seed=7&offline   the world's random seed; behave as if there were no network
 //   index.html?ads=nofill       how the simulated ad network answers (the runner's --ads)
 //   index.html?autopilot=good   the game plays itself (good or bad), as --autopilot does
+//   index.html?input=[...]&speed=8   replay an input script given as its JSON text (a test's),
+//                               with the game's clock running 8 times as fast as the wall clock
 //
 // What the game tells the page comes through Module: onMobrixFirstFrame once it has drawn,
 // onMobrixNoWebGL2 when the canvas has no WebGL2 context, and onMobrixFail with one line when it
@@ -81,6 +83,9 @@
         },
         onMobrixNoWebGL2: noWebGL2,
         onMobrixFail: (line) => fail('The game stopped: ' + line),
+        // Read by the game at start (Web.cpp).
+        mobrixInput: new URLSearchParams(location.search).get('input') ?? undefined,
+        mobrixSpeed: Number(new URLSearchParams(location.search).get('speed')) || 1,
         onAbort: (what) => fail('The game stopped: ' + what),
     };
 

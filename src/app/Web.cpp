@@ -1,6 +1,7 @@
 // Web: the game in a browser page (Emscripten, WebGL2), built as mobrix.js + mobrix.wasm by the
 // `web` preset and loaded by web/index.html. The page hands the game its query string as a
-// command line (?scene=3 is --scene 3; also seed, offline and ads) and a canvas with id "canvas".
+// command line (?scene=3 is --scene 3; also seed, offline and ads) and a canvas with id "canvas"; a
+// test may also hand it an input script's text (?input=) and a faster clock (?speed=).
 //
 //     main()                       // opens the game, then the browser calls the loop every frame
 //     WebGame::Frame(realSeconds)  // as DesktopGame::Frame: GameSession::Advance, one draw
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +28,7 @@
 #include "app/Args.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
+#include "app/InputScript.h"
 #include "app/WebAudio.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -73,6 +77,14 @@ EM_JS(void, mobrix_canvas_origin, (double* x, double* y), {
 
 // The test hooks find the game through this.
 EM_JS(void, mobrix_page_set_game, (void* game), { Module.mobrixGame = game; });
+
+// A scripted run (?input=...): the script's JSON text, its length first (-1: none).
+EM_JS(int, mobrix_page_input_length, (), {
+    return Module.mobrixInput ? lengthBytesUTF8(Module.mobrixInput) : -1;
+});
+EM_JS(void, mobrix_page_input_copy, (char* out, int size), { stringToUTF8(Module.mobrixInput, out, size); });
+// How many times faster than the wall clock the game's clock runs (?speed=N, a test's).
+EM_JS(double, mobrix_page_speed, (), { return Module.mobrixSpeed > 0 ? Module.mobrixSpeed : 1; });
 // clang-format on
 
 }  // namespace
@@ -106,6 +118,7 @@ private:
     std::unique_ptr<render::Renderer> renderer_;
     std::unique_ptr<GameSession> game_;
     WebAudio* audio_ = nullptr;  // owned by the world's AudioSystem
+    double speed_ = 1;
     int width_ = 0, height_ = 0;           // the drawing buffer, in device pixels
     double cssWidth_ = 0, cssHeight_ = 0;  // the canvas on the page
     bool drawn_ = false;
@@ -152,6 +165,17 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     config.strictSettings = false;
     config.playerClosesAds = true;
     config.autopilot = args.autopilot;
+    // A scripted run is replayed as the headless runner replays its file, so both log the same.
+    if (const int length = mobrix_page_input_length(); length >= 0) {
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        mobrix_page_input_copy(text.data(), length + 1);
+        text.resize(static_cast<size_t>(length));
+        const char* file = "/input.json";
+        std::ofstream(file) << text;
+        if (auto e = config.script.emplace().Load(file, args.dt, std::numeric_limits<int64_t>::max()))
+            return e;
+    }
+    speed_ = mobrix_page_speed();
     config.prepareWorld = [this](World& world) {
         std::string why;
         audio_ = SetUpGameSound<WebAudio>(world, why);
@@ -255,7 +279,7 @@ void WebGame::Listen() {
 bool WebGame::Frame(double realSeconds) {
     FitCanvas();
     if (audio_) audio_->Tick(realSeconds);
-    if (auto e = game_->Advance(realSeconds)) {
+    if (auto e = game_->Advance(realSeconds * speed_)) {
         PageFail(*e);
         return false;
     }

@@ -1,11 +1,7 @@
 // The end of a run for the squad controller: the losses (an emptied squad, a checkpoint too
 // small, the boss), the restart button, the verdict at the boss and the win's payout.
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -18,6 +14,7 @@
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
 #include "platform/Log.h"
+#include "platform/NumberText.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "services/gameanalytics.h"

@@ -339,6 +339,29 @@ TEST_F(DesktopTest, TheSkipVideoPlaysFullScreenAndItsRewardWaitsBehindTheCloseCo
     EXPECT_EQ(logEarly.find("granted a reward"), std::string::npos);
 }
 
+// The window and the headless runner are one game: the same scripted run logs the same lines,
+// numbers and all (the browser's side of this is web/test/browser.test.mjs).
+TEST_F(DesktopTest, AScriptedRunInTheWindowLogsWhatTheHeadlessRunnerLogs) {
+    REQUIRE_XVFB();
+    const std::string input = std::string(MOBRIX_CONTENT_DIR) + "/tests/inputs/level1_good.json";
+    const std::vector<std::string> run = {"--scene", "3", "--seed", "1", "--seconds", "66", "--input", input};
+    const auto with = [&](std::vector<std::string> argv, const std::vector<std::string>& more) {
+        argv.insert(argv.end(), more.begin(), more.end());
+        return argv;
+    };
+    const fs::path windowLog = dir_ / "window.log", headlessLog = dir_ / "headless.log";
+    const ShellResult window =
+        RunInWindow(with(run, {"--log", windowLog.string(), "--prefs", (dir_ / "w.json").string(),
+                               "--screenshot", (dir_ / "end.png").string()}));
+    ASSERT_EQ(window.code, 0) << window.err;
+    const ShellResult headless =
+        Shell(Mobrix(with({"--headless"}, with(run, {"--log", headlessLog.string()}))));
+    ASSERT_EQ(headless.code, 0) << headless.err;
+    const std::vector<std::string> lines = Lines(ReadFile(headlessLog));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Win100"), lines.end()) << "the run wins";
+    EXPECT_EQ(Lines(ReadFile(windowLog)), lines);
+}
+
 TEST_F(DesktopTest, FailuresEndWithOneLine) {
     // A bad input script is found before any window opens, so this needs no display.
     const fs::path input = dir_ / "input.json";

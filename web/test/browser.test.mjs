@@ -10,8 +10,9 @@
 //
 // A missing build or a missing chromium fails the test; nothing is skipped.
 import assert from 'node:assert/strict';
-import {spawn} from 'node:child_process';
+import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
@@ -375,6 +376,32 @@ test('?autopilot=good plays by itself: it holds hold-to-play and steers through 
             await page.waitForTimeout(100);
         }
         assert.deepEqual(problems, [], 'errors on the page');
+    } finally {
+        await context.close();
+    }
+});
+
+// The same scripted run in the browser and through the headless runner (the native build the
+// tests made) logs the same lines, numbers included: the verdict's "Win100" must not read "Win1e+02".
+test('a scripted run logs the same lines in the browser as headless', async () => {
+    const input = path.resolve(here, '../../content/tests/inputs/level1_good.json');
+    const binary = process.env.MOBRIX_BINARY ||
+        ['debug', 'release'].map((p) => path.resolve(here, `../../build/${p}/mobrix`)).find((f) => fs.existsSync(f));
+    assert.ok(binary, 'no native build (build/debug/mobrix or build/release/mobrix) to compare with');
+    const log = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mobrix-web-')), 'run.log');
+    const run = ['--scene', '3', '--seed', '1', '--seconds', '66', '--input', input, '--log', log];
+    assert.equal(spawnSync(binary, ['--headless', ...run]).status, 0, 'the headless run');
+    const headless = fs.readFileSync(log, 'utf8').split('\n').filter((l) => l !== '');
+    assert.ok(headless.includes('Win100'), 'the scripted run wins');
+
+    const {context, page, lines, problems} = await openPhone();
+    try {
+        const query = new URLSearchParams({scene: '3', seed: '1', speed: '8', input: fs.readFileSync(input, 'utf8')});
+        await loadAndWait(page, () => page.goto(`${origin}?${query}`));
+        const deadline = Date.now() + 120000;
+        while (lines.length < headless.length && Date.now() < deadline) await page.waitForTimeout(100);
+        assert.deepEqual(lines.slice(0, headless.length), headless);
+        assert.deepEqual(problems, []);
     } finally {
         await context.close();
     }
