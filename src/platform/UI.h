@@ -83,7 +83,8 @@ public:
 
 enum class TextAlignment { Left, Center, Right };  // content: "left", "center", "right"
 
-// Screen text, drawn inside its object's RectTransform, vertically centred.
+// Screen text, drawn inside its object's RectTransform, vertically centred; text too big for the
+// rect (a number that has grown) is drawn smaller to fit it.
 class Text : public Component {
 public:
     std::string text;

@@ -147,6 +147,29 @@ int LayoutText(const FontMetrics& font, std::string_view text, float lineHeight,
     return lines;
 }
 
+float FitLineHeight(const FontMetrics& font, std::string_view text, float lineHeight, const CanvasRect& box) {
+    const float boxWidth = box.max.x - box.min.x;
+    const float boxHeight = box.max.y - box.min.y;
+    const auto fits = [&](float height) {
+        const float scale = LineScale(font, height);
+        bool narrow = true;
+        const int lines = BreakLines(font, text, scale, boxWidth, [&](const Line& line) {
+            // A hair of slack: a line laid to the box's width must not count as wider than it.
+            narrow = narrow && (boxWidth <= 0 || line.width <= boxWidth * 1.0001f);
+        });
+        const float block = static_cast<float>(lines - 1) * height + font.capHeight * scale;
+        return narrow && (boxHeight <= 0 || block <= boxHeight * 1.0001f);
+    };
+    if (lineHeight <= 0 || fits(lineHeight)) return lineHeight;
+    // Fitting only gets easier as the text gets smaller: halve the range until it is a hair wide.
+    float lo = 0, hi = lineHeight;
+    for (int i = 0; i < 24; ++i) {
+        const float mid = (lo + hi) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
 bool FontAtlas::Load(const std::string& ttfPath, std::string& error) {
     std::ifstream in(ttfPath, std::ios::binary);
     if (!in) {

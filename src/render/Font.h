@@ -59,6 +59,12 @@ float MeasureLine(const FontMetrics& font, std::string_view line, float lineHeig
 int LayoutText(const FontMetrics& font, std::string_view text, float lineHeight, TextAlignment align,
                const CanvasRect& box, std::vector<PlacedGlyph>& out);
 
+// The line height, `lineHeight` or less, at which `text` fits `box`: every line within its width
+// and the block's capitals within its height. Screen text is drawn at it, so a number that grows
+// (a balance of ten digits) shrinks inside its box instead of spilling over what lies beside it.
+// A box of zero width or height sets no bound on that side.
+float FitLineHeight(const FontMetrics& font, std::string_view text, float lineHeight, const CanvasRect& box);
+
 class FontAtlas {
 public:
     static constexpr float kBakeHeight = 64;  // pixels from ascent to descent

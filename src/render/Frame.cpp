@@ -264,6 +264,17 @@ void FrameBuilder::Flatten() {
     }
 }
 
+float LayoutScreenText(const GameObject& object, const Text& text, const FontMetrics& font,
+                       std::vector<PlacedGlyph>& out) {
+    const auto* rt = object.GetComponent<RectTransform>();
+    if (!rt) return 0;
+    const CanvasRect r = rt->ScreenRect();
+    // Drawn smaller rather than spilling out of its box.
+    const float size = FitLineHeight(font, text.text, text.fontSize * UiScale(object), r);
+    LayoutText(font, text.text, size, text.alignment, r, out);
+    return size;
+}
+
 void FrameBuilder::BuildUi(const World& world, const FontMetrics& font) {
     uiList_.Build(world);
     for (GameObject* object : uiList_.objects()) {
@@ -300,7 +311,7 @@ void FrameBuilder::BuildUi(const World& world, const FontMetrics& font) {
         }
         if (const auto* text = object->GetComponent<Text>(); text && text->enabled && !text->text.empty()) {
             glyphs_.clear();
-            LayoutText(font, text->text, text->fontSize * UiScale(*object), text->alignment, r, glyphs_);
+            LayoutScreenText(*object, *text, font, glyphs_);
             const float outline = Luminance(text->color) > 0.6f ? 0.12f : 0;
             for (const PlacedGlyph& g : glyphs_) {
                 ui_.push_back({{g.min.x, g.min.y, g.max.x, g.max.y},

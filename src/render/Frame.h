@@ -26,6 +26,7 @@ class World;
 class GameObject;
 class Camera;
 class TextMesh;
+class Text;
 class ParticleSystem;
 struct AdPanel;
 }  // namespace mobrix
@@ -73,6 +74,12 @@ struct FrameCamera {
     Vec3 forward{0, 0, 1};
     Vec2 fog{35, 110};  // the camera's fog range: near, far
 };
+
+// The glyphs of a screen text as the frame draws them (canvas pixels, y down): laid in its
+// object's rect at its font size, or smaller when that would not fit the rect. Returns the line
+// height it used.
+float LayoutScreenText(const GameObject& object, const Text& text, const FontMetrics& font,
+                       std::vector<PlacedGlyph>& out);
 
 class FrameBuilder {
 public:

@@ -106,6 +106,40 @@ TEST(TextLayoutTest, BreaksAtNewlinesAndWrapsAtSpacesCentringTheBlock) {
     }
 }
 
+TEST(TextLayoutTest, TextTooBigForItsBoxShrinksUntilItFits) {
+    struct Case {
+        const char* what;
+        const char* text;
+        float lineHeight;
+        Vec2 box;  // width, height
+        float fitted;
+    };
+    const Case cases[] = {
+        {"fits as it is", "AB", 20, {100, 50}, 20},
+        {"too wide: down to the box's width", "AB", 40, {30, 50}, 20},
+        {"a long number in a narrow box", "AAAA", 20, {10, 50}, 5},
+        {"words wrap first, and two lines fit", "A A A A", 20, {30, 100}, 20},
+        // At 20 two lines are 30 tall; at 16.67 "A A" and "A A" are two lines 25 tall.
+        {"too tall when wrapped: smaller, still on two lines", "A A A A", 20, {30, 25}, 50.0f / 3},
+        {"no width: a 3D label, no bound", "AAAA", 20, {0, 0}, 20},
+        {"empty", "", 20, {10, 10}, 20},
+    };
+    const FontMetrics font = TinyFont();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CanvasRect box{{0, 0}, c.box};
+        const float fitted = FitLineHeight(font, c.text, c.lineHeight, box);
+        EXPECT_NEAR(fitted, c.fitted, c.fitted * 2e-4f);  // the fit allows a hair of slack
+        // And laid at that height it stays inside.
+        std::vector<PlacedGlyph> out;
+        LayoutText(font, c.text, fitted, TextAlignment::Center, box, out);
+        for (const PlacedGlyph& g : out) {
+            if (c.box.x > 0) EXPECT_GE(g.min.x, -1e-3f);
+            if (c.box.x > 0) EXPECT_LE(g.max.x, c.box.x * 1.0002f);
+        }
+    }
+}
+
 TEST(TextLayoutTest, Utf8DecodesAndBadBytesBecomeReplacements) {
     struct Case {
         std::string text;
