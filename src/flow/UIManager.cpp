@@ -263,6 +263,7 @@ void UIManager::Describe(TypeBuilder<UIManager>& t) {
     t.Field("initialPanel", &UIManager::initialPanel)
         .Field("winPanel", &UIManager::winPanel)
         .Field("RestartButton", &UIManager::RestartButton)
+        .Field("failReason", &UIManager::failReason)
         .Field("SeletcharButton", &UIManager::SeletcharButton)
         .Field("levelNo", &UIManager::levelNo)
         .Field("CoinAmt", &UIManager::CoinAmt)

@@ -32,6 +32,7 @@ public:
     Ref<GameObject> initialPanel;
     Ref<GameObject> winPanel;
     Ref<GameObject> RestartButton;
+    Ref<Text> failReason;  // on the lose panel: why the run was lost (PlayerManager writes it)
     Ref<GameObject> SeletcharButton;
     Ref<Text> levelNo;
     Ref<Text> CoinAmt;

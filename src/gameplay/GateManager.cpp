@@ -1,6 +1,7 @@
 #include "gameplay/GateManager.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "game/Tags.h"
@@ -9,6 +10,8 @@
 #include "gameplay/PlayerManager.h"
 #include "platform/Collider.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Look.h"
+#include "platform/Tween.h"
 #include "platform/World.h"
 
 namespace mobrix {
@@ -94,6 +97,33 @@ bool GateManager::RowCrossing() const {
 
 void GateManager::BeginCrossing() {
     crossing = true;
+    Pop();
+}
+
+void GateManager::Pop() {
+    auto& tweens = Tweens(world());
+    if (GateNo) {
+        Ref<GameObject> label = GateNo->gameObject();
+        const Vec3 size = label->localScale;
+        tweens.Sequence()
+            .Append(tweens.Scale(label, size * 1.35f, 0.08f).SetEase(Ease::OutQuad))
+            .Append(tweens.Scale(label, size, 0.17f).SetEase(Ease::InOutQuad));
+    }
+    // The see-through panel lights up and fades back to its own colour.
+    for (GameObject* part : gameObject()->children()) {
+        Ref<MeshRenderer> panel = part->GetComponent<MeshRenderer>();
+        if (!panel || panel->EffectiveColor().a >= 1) continue;
+        const std::optional<Color> own = panel->color;
+        const Color back = panel->EffectiveColor();
+        const auto get = [](MeshRenderer& r) { return r.EffectiveColor(); };
+        const auto set = [](MeshRenderer& r, Color c) { r.color = c; };
+        tweens.Sequence()
+            .Append(tweens.ColorTo(panel, get, set, Color{1, 1, 1, 0.85f}, 0.06f))
+            .Append(tweens.ColorTo(panel, get, set, back, 0.19f))
+            .AppendCallback([panel, own] {
+                if (panel) panel->color = own;
+            });
+    }
 }
 
 void GateManager::OnTriggerEnter(Collider& other) {

@@ -7,7 +7,8 @@
 // A crossing changes the squad once, however long it takes: a big squad on a slow track is still
 // inside a gate when the lock comes off. The gate that fires marks its row (itself and the gates
 // beside it, the children of its parent) as being crossed, and no gate of the row fires again
-// until the whole squad is through the row.
+// until the whole squad is through the row. The gate that fires shows it: its number pops and its
+// see-through panel flashes for a quarter of a second.
 //
 //     {"name": "GateLeft", "tag": "gate", "components": [
 //        {"type": "BoxCollider", "isTrigger": true, "size": [2.9, 2, 0.3]},
@@ -42,7 +43,8 @@ public:
 
     // True while the squad is crossing this gate's row: no gate of it may fire.
     bool RowCrossing() const;
-    // A gate of this row fired now (the member's side calls it for a subtract gate).
+    // A gate of this row fired now (the member's side calls it for a subtract gate): the crossing
+    // begins and the gate pops.
     void BeginCrossing();
 
     // On the squad controller: 1.5 s later the gate lock is off again. A subtract gate's step
@@ -50,6 +52,9 @@ public:
     static Routine gateOff();
 
     static void Describe(TypeBuilder<GateManager>& t);
+
+private:
+    void Pop();
 };
 
 }  // namespace mobrix

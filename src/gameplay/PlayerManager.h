@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/Audio.h"
 #include "platform/Camera.h"
@@ -107,6 +108,10 @@ public:
     void Death();
     void CheckWhoWIn();
 
+    // Why a run is lost, as the lose panel tells the player (see LoseText).
+    enum class LoseReason { SquadEmptied, CheckpointTooSmall, BossStronger };
+    static const char* LoseText(LoseReason why);
+
     // The ring slot of the member at child index k, in the squad object's local space, for the
     // squad as it is now: DistanceFactor·√k, angle Radius·k, drawn in so that the outermost
     // member stays within ringEdge of the track's middle at the edge of the steering band.
@@ -152,6 +157,9 @@ private:
     // The end of a run: losses, the verdict and the payout (PlayerManagerEnd.cpp).
     void EmptySquadStep();
     void LoseAtCheckpoint();
+    // The first cause of a loss found counts.
+    void Lose(LoseReason why);
+    std::optional<LoseReason> loseReason_;
     bool restartStarted_ = false;
 };
 

@@ -69,6 +69,7 @@ void PlayerManager::ClashStep() {
         // Once per clash: the group stands down for good, and the restart button needs one routine
         // (the empty-squad step may have started it already this frame).
         if (group && group->attack) group->StopAttacking();
+        Lose(LoseReason::SquadEmptied);
         if (!restartStarted_) StartCoroutine(RestartButton());
     }
 }

@@ -21,7 +21,24 @@
 
 namespace mobrix {
 
+const char* PlayerManager::LoseText(LoseReason why) {
+    switch (why) {
+        case LoseReason::CheckpointTooSmall:
+            return "The checkpoint needed 9 or more";
+        case LoseReason::BossStronger:
+            return "The boss was stronger";
+        case LoseReason::SquadEmptied:
+            break;
+    }
+    return "Your squad was wiped out";
+}
+
+void PlayerManager::Lose(LoseReason why) {
+    if (!loseReason_) loseReason_ = why;
+}
+
 void PlayerManager::EmptySquadStep() {
+    Lose(LoseReason::SquadEmptied);
     gameState = false;
     if (AudioSource* ownAudio = OwnAudio()) ownAudio->Stop();
     if (!restartStarted_) StartCoroutine(RestartButton());
@@ -36,6 +53,7 @@ void PlayerManager::deathdelay() {
 }
 
 void PlayerManager::LoseAtCheckpoint() {
+    Lose(LoseReason::CheckpointTooSmall);
     gameState = false;
     itsTimeToFight = false;
     StartCoroutine(RestartButton());
@@ -45,6 +63,8 @@ void PlayerManager::LoseAtCheckpoint() {
 }
 
 void PlayerManager::RestartButtnFunc() {
+    // A subtract gate as big as the squad.
+    Lose(LoseReason::SquadEmptied);
     StartCoroutine(RestartButton());
 }
 
@@ -53,6 +73,7 @@ Routine PlayerManager::RestartButton() {
     restartStarted_ = true;
     co_await WaitForSeconds(0.5f);
     if (UIManager* ui = UIManager::instance.get()) {
+        if (ui->failReason) ui->failReason->SetText(LoseText(loseReason_.value_or(LoseReason::SquadEmptied)));
         if (ui->RestartButton) ui->RestartButton->SetActive(true);
     }
 }
@@ -94,6 +115,7 @@ Routine PlayerManager::winButton() {
 }
 
 void PlayerManager::Death() {
+    Lose(LoseReason::BossStronger);
     if (Animator* lead = MemberAnimator(1)) lead->SetTrigger(AnimParams::Death);
     if (AudioSource* ownAudio = OwnAudio()) ownAudio->Stop();
     // The pitch stays as the last cue left it.

@@ -2,6 +2,7 @@
 
 #include "game/Tags.h"
 #include "gameplay/BiggbossManger.h"
+#include "gameplay/stickManManager.h"
 #include "platform/Look.h"
 #include "platform/World.h"
 
@@ -12,6 +13,10 @@ bool TrapKill(Component& trap, Collider& other, KillLine line, const GameObject*
     if (line == KillLine::Blue) trap.Log("blue");
     GameObject* member = other.gameObject();
     trap.world().Destroy(member);
+    if (!blood) {
+        const auto* contacts = member->GetComponent<stickManManager>();
+        blood = contacts ? contacts->blood.get() : nullptr;
+    }
     if (blood) trap.world().Instantiate(*blood, member->position(), Identity());
     // A level without a boss has nothing to resize.
     if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->SetScale();

@@ -20,10 +20,11 @@ inline constexpr Color kPressedColour{1, 0.56f, 0.3254f, 1};
 enum class KillLine : bool { Silent, Blue };
 
 // A "blue" collider's object (the member with everything under it) is destroyed; it leaves at the
-// end of the frame. With `blood`, a copy of it is made at the member's world position, unturned
-// (the trap keeps no hold on it). Then the boss resizes to the squad's child count, which still
-// includes the member killed this frame. True when it killed: any other tag ("red", "Player",
-// "rock", ...) is ignored.
+// end of the frame. A copy of `blood` is made at the member's world position, unturned (the trap
+// keeps no hold on it); a trap without blood of its own leaves the member's burst (its
+// stickManManager's `blood`), so a member never just vanishes. Then the boss resizes to the
+// squad's child count, which still includes the member killed this frame. True when it killed:
+// any other tag ("red", "Player", "rock", ...) is ignored.
 bool TrapKill(Component& trap, Collider& other, KillLine line = KillLine::Silent,
               const GameObject* blood = nullptr);
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "game/ContentRun.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
+#include "gameplay/GateManager.h"
 #include "gameplay/PlayerManager.h"
 #include "gameplay/stickManManager.h"
 #include "platform/Animator.h"
@@ -507,6 +509,54 @@ TEST(LevelContentTest, TenMembersLoseToTheBossAndRestartReplaysTheSameLevel) {
     EXPECT_EQ(Squad()->numberOfStickmans, 10);
     EXPECT_TRUE(Shown(Screen()->initialPanel));
     EXPECT_FALSE(Shown(Screen()->RestartButton));
+}
+
+// The lose panel says why: the squad emptied (here by a subtract gate as big as it), a
+// checkpoint met with 8 members, or the boss at the verdict.
+TEST(LevelContentTest, TheLosePanelSaysWhyTheRunWasLost) {
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<ContentRun>()> start;
+        float seconds;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a subtract gate takes every member",
+         [] {
+             auto run = std::make_unique<ContentRun>("gates_subtract");
+             auto* gate = run->world().Find("Road/Course/SubtractGate/Gate")->GetComponent<GateManager>();
+             gate->minPlayers = -10;
+             gate->maxPlayers = -9;
+             run->StartRun();
+             return run;
+         },
+         3, "Your squad was wiped out"},
+        {"eight members at the checkpoint",
+         [] {
+             auto run = std::make_unique<ContentRun>("gates_pads");
+             run->StartRun();
+             for (int k : {10, 9})
+                 run->world().Destroy(run->squad().gameObject()->GetChild(k));
+             return run;
+         },
+         12, "The checkpoint needed 9 or more"},
+        {"ten members against the boss",
+         [] {
+             auto run = std::make_unique<ContentRun>(3, kPlainLevel);
+             run->StartRun();
+             return run;
+         },
+         40, "The boss was stronger"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<ContentRun> run = c.start();
+        ASSERT_EQ(run->error, std::nullopt);
+        ASSERT_TRUE(run->RunUntil([] { return Shown(Screen()->RestartButton); }, c.seconds));
+        ASSERT_TRUE(Screen()->failReason);
+        EXPECT_TRUE(Screen()->failReason->gameObject()->activeInHierarchy());
+        EXPECT_EQ(Screen()->failReason->text, c.reason);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "gameplay/GateManager.h"
 #include "gameplay/stickManManager.h"
 #include "platform/Collider.h"
+#include "platform/Look.h"
 
 namespace mobrix {
 namespace {
@@ -387,6 +389,43 @@ TEST(GateContentTest, EachGateKindInFrontOfTheSquad) {
                                                                   : "") +
                                           std::to_string(n));
         EXPECT_TRUE(run.squad().gameState) << "the run goes on";
+    }
+}
+
+// The gate that fires shows it, whichever side fires it: its number pops and its see-through
+// panel flashes, and both are back as they were a quarter of a second later.
+TEST(GateContentTest, TheGateThatFiresPopsItsNumberAndFlashesItsPanel) {
+    struct Case {
+        const char* scene;
+        const char* gatePath;
+    };
+    const Case cases[] = {{"gates_add", "Road/Course/AddGate/Gate"},
+                          {"gates_multiply", "Road/Course/MultiplyGate/Gate"},
+                          {"gates_subtract", "Road/Course/SubtractGate/Gate"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        ContentRun run(c.scene);
+        ASSERT_FALSE(run.error) << *run.error;
+        GameObject* gate = run.world().Find(c.gatePath);
+        ASSERT_NE(gate, nullptr);
+        GameObject* label = gate->GetComponent<GateManager>()->GateNo->gameObject();
+        auto* panel = gate->Find("Panel")->GetComponent<MeshRenderer>();
+        const Vec3 size = label->localScale;
+        const std::optional<Color> colour = panel->color;
+        run.StartRun();
+        ASSERT_TRUE(run.RunUntil([&] { return Fired(run.game.log()) > 0; }, 3));
+        float biggest = 0, brightest = 0;
+        for (int frame = 0; frame < 15; ++frame) {
+            run.Frames(1);
+            biggest = std::max(biggest, label->localScale.x / size.x);
+            const Color now = panel->EffectiveColor();
+            brightest = std::max(brightest, now.r + now.g + now.b);
+        }
+        EXPECT_GT(biggest, 1.25f) << "the number pops";
+        EXPECT_GT(brightest, colour->r + colour->g + colour->b + 0.5f) << "the panel flashes";
+        run.Frames(10);
+        EXPECT_EQ(label->localScale, size);
+        EXPECT_EQ(panel->color, colour);
     }
 }
 

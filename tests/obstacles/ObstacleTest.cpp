@@ -1,6 +1,7 @@
 // The traps' contacts in a level built in code, kind by kind: a kill takes the "blue" member
 // that enters and nobody else, its boss resize still counts the dying member, the clash sound
-// restarts per kill, the logged kill writes "blue", the bleeding kill leaves blood; a remote
+// restarts per kill, the logged kill writes "blue", the bleeding kill leaves blood and every other
+// kill the member's own burst; a remote
 // switch presses and fires its pieces on every touch, with or without the door sound; the rock
 // recycler keeps its rock falling. Then every class of the family, touched: each reacts as its
 // row says, with the parts its fields name.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "game/LevelFixture.h"
+#include "gameplay/stickManManager.h"
 #include "obstacles/TrapFixture.h"
 #include "obstacles/TrapKill.h"
 #include "obstacles/TrapTable.h"
@@ -100,6 +102,34 @@ TEST_P(KillTest, KillsTheBlueMemberThatEntersAndSparesEveryoneElse) {
     level.Step(30);
     EXPECT_EQ(level.squadObject().childCount(), 5) << "the others were never near it";
     EXPECT_FLOAT_EQ(level.boss->transform()->localScale.x, 3.0f) << "0.5 x the 6 children it counted";
+}
+
+// A member a trap takes never just vanishes: a trap without blood of its own leaves the burst the
+// member carries for a clash, one that has blood leaves its own, never both.
+TEST_P(KillTest, TheMemberLeavesABurstWhereItDied) {
+    const TrapContact contact = GetParam().contact;
+    LevelFixture level;
+    level.GiveMembersContacts();
+    const Vec3 at(10, 0.5f, 10);
+    RowTrap* trap = AddRowTrap(level, {.contact = contact}, at, Vec3(2));
+    GameObject* own = MakeBlood(level);
+    own->name = "TrapBlood";
+    trap->parts.blood = contact == TrapContact::KillBleeding ? own : nullptr;
+    GameObject* carried = level.world->CreateTemplateObject("MemberBurst");
+    carried->AddComponent<ParticleSystem>();
+    MoveMembersAway(level);
+    GameObject* victim = level.Member(2);
+    victim->GetComponent<stickManManager>()->blood = carried;
+    PutMemberAt(victim, at);
+
+    level.Step();
+
+    const std::vector<GameObject*> bursts = Bursts(level);
+    ASSERT_EQ(bursts.size(), 1u);
+    EXPECT_EQ(bursts[0]->name.rfind(contact == TrapContact::KillBleeding ? "TrapBlood" : "MemberBurst", 0),
+              0u)
+        << bursts[0]->name;
+    EXPECT_LT(glm::length(bursts[0]->position() - (at - kMemberCentre)), 1e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKill, KillTest, testing::ValuesIn(kKills),

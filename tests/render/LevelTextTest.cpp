@@ -10,6 +10,7 @@
 
 #include "flow/UIManager.h"
 #include "game/GameComponents.h"
+#include "gameplay/PlayerManager.h"
 #include "platform/Content.h"
 #include "platform/EngineComponents.h"
 #include "platform/UI.h"
@@ -61,10 +62,9 @@ TEST(LevelTextTest, EveryScreenTextFitsItsBoxAtAnyValueTheGameCanWrite) {
         // The numbers the game writes: a balance and a reward are whole numbers of 32 bits
         // (the payout saturates), the level number too; every other text keeps what it has.
         const std::vector<std::string> extremes = {"0", "999999", "2147483647", "-2147483648"};
-        const std::map<const Text*, const char*> numbers = {
-            {screen->CoinAmt.get(), "the balance"},
-            {screen->levelNo.get(), "the level number"},
-            {screen->levelAmoutText.get(), "the reward"}};
+        const std::map<const Text*, const char*> numbers = {{screen->CoinAmt.get(), "the balance"},
+                                                            {screen->levelNo.get(), "the level number"},
+                                                            {screen->levelAmoutText.get(), "the reward"}};
         int checked = 0;
         for (GameObject* root : level.world.sceneRoots()) {
             for (Text* text : root->GetComponentsInChildren<Text>(true)) {
@@ -74,6 +74,13 @@ TEST(LevelTextTest, EveryScreenTextFitsItsBoxAtAnyValueTheGameCanWrite) {
                 const CanvasRect box = rect->ScreenRect();
                 std::vector<std::string> values = {text->text};
                 if (numbers.count(text)) values = extremes;
+                if (text == screen->failReason.get()) {
+                    values.clear();
+                    for (auto why : {PlayerManager::LoseReason::SquadEmptied,
+                                     PlayerManager::LoseReason::CheckpointTooSmall,
+                                     PlayerManager::LoseReason::BossStronger})
+                        values.push_back(PlayerManager::LoseText(why));
+                }
                 for (const std::string& value : values) {
                     SCOPED_TRACE(object.Path() + " showing \"" + value + "\"");
                     Text shown = *text;
@@ -81,7 +88,8 @@ TEST(LevelTextTest, EveryScreenTextFitsItsBoxAtAnyValueTheGameCanWrite) {
                     std::vector<PlacedGlyph> glyphs;
                     const float size = LayoutScreenText(object, shown, level.atlas.metrics(), glyphs);
                     if (glyphs.empty()) continue;
-                    const CanvasRect ink = Ink(glyphs, FontAtlas::kPadding * size / level.atlas.metrics().bakeLineHeight);
+                    const CanvasRect ink =
+                        Ink(glyphs, FontAtlas::kPadding * size / level.atlas.metrics().bakeLineHeight);
                     const float slack = 0.5f;  // half a pixel
                     EXPECT_GE(ink.min.x, box.min.x - slack);
                     EXPECT_LE(ink.max.x, box.max.x + slack);
