@@ -41,7 +41,7 @@ std::string FloatText(float value) {
     } else {
         fixed = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + mantissa;
     }
-    char power[8];
+    char power[16];
     std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     const std::string scientific = mantissa.substr(0, 1) + (n > 1 ? "." + mantissa.substr(1) : "") + power;
     // A tie goes to the plain form.

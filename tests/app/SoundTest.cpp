@@ -425,7 +425,9 @@ TEST(PeakLimiterTest, LoudPassagesNeverPassTheCeilingTheGainGlidesAndComesBackTo
         const float maxStep = 1.0f / static_cast<float>(limiter.latencyFrames() + 1) + 1e-6f;
         for (size_t i = 0; i < in.size(); ++i) {
             ASSERT_LE(std::abs(r.out[i]), PeakLimiter::kCeiling) << i;
-            if (i > 0) ASSERT_LE(std::abs(r.gain[i] - r.gain[i - 1]), maxStep) << "the gain stepped at " << i;
+            if (i > 0) {
+                ASSERT_LE(std::abs(r.gain[i] - r.gain[i - 1]), maxStep) << "the gain stepped at " << i;
+            }
         }
         // 0.6 s after the loud part the gain is back at 1 and the quiet tone is untouched.
         const size_t back = c.loud.size() + kRate48 * 6 / 10;

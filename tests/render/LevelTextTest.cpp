@@ -102,7 +102,9 @@ TEST(LevelTextTest, EveryScreenTextFitsItsBoxAtAnyValueTheGameCanWrite) {
                         const CanvasRect image = sibling->GetComponent<RectTransform>()->ScreenRect();
                         const bool backdrop = image.min.x <= box.min.x && image.min.y <= box.min.y &&
                                               image.max.x >= box.max.x && image.max.y >= box.max.y;
-                        if (!backdrop) EXPECT_FALSE(Overlap(ink, image)) << "over " << sibling->Path();
+                        if (!backdrop) {
+                            EXPECT_FALSE(Overlap(ink, image)) << "over " << sibling->Path();
+                        }
                     }
                     ++checked;
                 }

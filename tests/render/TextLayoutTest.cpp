@@ -133,9 +133,10 @@ TEST(TextLayoutTest, TextTooBigForItsBoxShrinksUntilItFits) {
         // And laid at that height it stays inside.
         std::vector<PlacedGlyph> out;
         LayoutText(font, c.text, fitted, TextAlignment::Center, box, out);
+        if (c.box.x <= 0) continue;
         for (const PlacedGlyph& g : out) {
-            if (c.box.x > 0) EXPECT_GE(g.min.x, -1e-3f);
-            if (c.box.x > 0) EXPECT_LE(g.max.x, c.box.x * 1.0002f);
+            EXPECT_GE(g.min.x, -1e-3f);
+            EXPECT_LE(g.max.x, c.box.x * 1.0002f);
         }
     }
 }
