@@ -583,7 +583,9 @@ TEST(EnemyContentTest, AClashInAnotherLaneComesTogetherAndEndsWithinSeconds) {
         const int figuresLost = c.enemies - Figures(*group);
         EXPECT_EQ(membersLost, figuresLost) << "figures and members go in pairs";
         EXPECT_EQ(run.CountLines("evemy  "), run.Members() == 0 ? 1 : 0);
-        if (run.Members() > 0) EXPECT_FALSE(enemy->activeSelf()) << "the group leaves with its last figure";
+        if (run.Members() > 0) {
+            EXPECT_FALSE(enemy->activeSelf()) << "the group leaves with its last figure";
+        }
     }
 }
 
