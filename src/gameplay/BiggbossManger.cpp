@@ -1,5 +1,6 @@
 #include "gameplay/BiggbossManger.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/AnimParams.h"
@@ -40,8 +41,14 @@ void BiggbossManger::SetScale() {
     // Counted now: members destroyed this frame are still children (LateCheck waits for them).
     size = squad->gameObject()->childCount();
     scaleMainObj = 0.5f * static_cast<float>(size);
+    // The finish merge has begun once it has counted the squad (see the header).
+    if (squad->clildCount == 0) return;
     transform()->localScale = Vec3(5);
-    Tweens(world()).Scale(transform(), scaleMainObj, 0.1f);
+    Tweens(world()).Scale(transform(), Shown(scaleMainObj), 0.1f);
+}
+
+float BiggbossManger::Shown(float reckoned) const {
+    return std::clamp(reckoned, smallest, std::max(smallest, largest));
 }
 
 void BiggbossManger::StartAttact() {
@@ -63,7 +70,9 @@ void BiggbossManger::Describe(TypeBuilder<BiggbossManger>& t) {
         .Field("scaleMainObj", &BiggbossManger::scaleMainObj)
         .Field("BossCounterTxt", &BiggbossManger::BossCounterTxt)
         .Field("BossCount", &BiggbossManger::BossCount)
-        .Field("size", &BiggbossManger::size);
+        .Field("size", &BiggbossManger::size)
+        .Field("smallest", &BiggbossManger::smallest)
+        .Field("largest", &BiggbossManger::largest);
     t.Operation(Operations::SetScale, &BiggbossManger::SetScale)
         .Operation("LateCheck", &BiggbossManger::LateCheck)
         .Operation("StartAttact", &BiggbossManger::StartAttact)

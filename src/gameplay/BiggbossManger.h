@@ -3,6 +3,17 @@
 //
 //     BiggbossManger::instance->SetScale();    // resize to the squad now
 //     BiggbossManger::instance->LateCheck();   // ...or 1 s later, when this frame's kills are gone
+//
+// Every resize reckons the squad's size (`size`, `scaleMainObj` = 0.5 per child), but the boss
+// shows it only from the finish line on: until then it waits down the track at the size the level
+// gives it. A boss half as tall as the squad's child count would tower over the run's view from
+// half the track away, its legs hanging behind the top bar; the squad's finish grows it to the
+// size reckoned last, as the finish camera takes over.
+//
+// The finish shows the boss and the merged figure between `smallest` and `largest` (Shown): the
+// finish camera's field of view widens with the squad in three steps only, so a boss of a lone
+// member's squad (0.5 x 2 children) would be a speck in its view and one of a hundred members
+// would not fit it. Within the bounds the spec's 0.5 per child holds.
 #pragma once
 
 #include "game/Operations.h"
@@ -20,11 +31,16 @@ public:
     Ref<TextMesh> BossCounterTxt;
     int BossCount = 30;
     int size = 0;
+    float smallest = 5;     // the finish shows no figure smaller (every resize starts from 5)...
+    float largest = 30.5f;  // ...nor larger: the size of a squad of 60, as the finish cameras are set
 
     void Awake() override;
     void Start() override;
 
     void SetScale();
+    // The scale the finish shows for a reckoned one: the boss's 0.5 per child, or the merged
+    // figure's scaleMainObj, kept within smallest .. largest.
+    float Shown(float reckoned) const;
     void LateCheck() { Invoke(Operations::SetScale, 1.0f); }
     void StartAttact();
     void Death();

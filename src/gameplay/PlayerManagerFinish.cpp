@@ -28,6 +28,8 @@ Vec3 MoveTowards(Vec3 from, Vec3 to, float maxStep) {
 
 void PlayerManager::FinishLine() {
     StartCoroutine(MoveTogether(0.05f));
+    // The boss has waited at its own size until now: it takes the squad's as the merge begins.
+    if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->SetScale();
     gameState = false;
     if (rampsound) {
         Log("RAMOPP");
@@ -50,6 +52,21 @@ GameObject* PlayerManager::LabelAnchor(GameObject& lead) const {
 
 Routine PlayerManager::MoveTogether(float waitTime) {
     clildCount = Squad()->childCount();
+    // The merged figure as the finish shows it (the boss's bounds); scaleMainObj keeps the count.
+    const auto shown = [this](float reckoned) {
+        const BiggbossManger* boss = BiggbossManger::instance.get();
+        return boss ? boss->Shown(reckoned) : reckoned;
+    };
+    if (Squad()->childCount() == 2) {
+        // A lone member merges with nobody, yet stands at the finish's size with its label on it.
+        GameObject* lead = Squad()->GetChild(1);
+        auto& tweens = Tweens(world());
+        tweens.Scale(lead, shown(scaleMainObj), 0.1f);
+        tweens.Scale(Squad()->GetChild(0), scaleLMainObj, 0.07f);
+        tweens.Move(Squad()->GetChild(0), lead->position() + (LabelAnchor(*lead)->position() - lead->position()) *
+                                                                (shown(scaleMainObj) / lead->localScale.y),
+                    0.1f);
+    }
     for (int i = 2; i < Squad()->childCount(); ++i) {
         GameObject* squad = Squad();
         GameObject* lead = squad->GetChild(1);
@@ -60,7 +77,7 @@ Routine PlayerManager::MoveTogether(float waitTime) {
         scaleMainObj += 0.5f;
         scaleLMainObj += 0.04f;
         AudioManager::Cue(&AudioManager::addingChar, 0.3f, 0.92f, PlayMode::Over);
-        tweens.Scale(lead, scaleMainObj, 0.1f);
+        tweens.Scale(lead, shown(scaleMainObj), 0.1f);
         tweens.Scale(label, scaleLMainObj, 0.07f);
         tweens.Move(label, LabelAnchor(*lead)->position(), 0.1f);
         co_await WaitForSeconds(waitTime);

@@ -119,7 +119,11 @@ TEST(BiggbossMangerTest, FinishMergeTakesAFrameStepPerMemberAndGrowsTheLeadAndLa
         EXPECT_FLOAT_EQ(walkSound.back().pitch, 0.9f);
 
         level.Step(12);  // the last scale tweens (0.1 s) end
-        const float lead = 1 + 0.5f * static_cast<float>(c.members - 1);
+        // scaleMainObj counts 0.5 per merged member; the lead shows it within the boss's bounds
+        // (at least 5), a lone member too.
+        const float reckoned = 1 + 0.5f * static_cast<float>(c.members - 1);
+        EXPECT_FLOAT_EQ(level.squad->scaleMainObj, reckoned);
+        const float lead = std::clamp(reckoned, level.boss->smallest, level.boss->largest);
         const float tag = 0.5f + 0.04f * static_cast<float>(c.members - 1);
         EXPECT_NEAR(level.Member(1)->localScale.x, lead, 1e-4f);
         EXPECT_NEAR(level.Member(1)->localScale.y, lead, 1e-4f);
@@ -337,30 +341,56 @@ TEST(BiggbossMangerTest, AWinPaysTheLevelsCoinsAndShowsTheWinPanelHalfASecondLat
     }
 }
 
+// Every resize reckons the squad's size; the boss shows it from the finish line on, and on the
+// track keeps the size the level gave it, so it never towers over the run's view.
 TEST(BiggbossMangerTest, SetScaleCountsThisFramesDeadAndLateCheckWaitsForThem) {
+    for (const bool atFinish : {false, true}) {
+        SCOPED_TRACE(atFinish ? "from the finish line" : "on the track");
+        LevelSetup setup;
+        setup.members = 12;  // 13 children with the label
+        LevelFixture level(setup);
+        level.Step();
+        GameObject& figure = *level.boss->gameObject();
+        const Vec3 own = figure.localScale;
+        if (atFinish) level.squad->clildCount = 13;  // what the finish merge records as it begins
+
+        level.world->Destroy(level.Member(12));
+        level.world->Destroy(level.Member(11));
+        level.boss->SetScale();
+        EXPECT_EQ(level.boss->size, 13);
+        EXPECT_FLOAT_EQ(level.boss->scaleMainObj, 6.5f);
+        EXPECT_EQ(figure.localScale, atFinish ? Vec3(5) : own) << "set at once before the tween";
+        level.Step(7);  // the 0.1 s tween
+        EXPECT_NEAR(figure.localScale.x, atFinish ? 6.5f : own.x, 1e-4f);
+        EXPECT_EQ(level.squadObject().childCount(), 11);
+
+        level.boss->LateCheck();
+        const double calledAt = level.now();
+        ASSERT_TRUE(level.StepUntil([&] { return level.boss->size == 11; }, 2));
+        EXPECT_NEAR(level.now() - calledAt, 1.0, 1e-4);
+        EXPECT_EQ(figure.localScale, atFinish ? Vec3(5) : own);
+        level.Step(7);
+        EXPECT_FLOAT_EQ(level.boss->scaleMainObj, 5.5f);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(figure.localScale[axis], atFinish ? 5.5f : own[axis], 1e-4f);
+    }
+}
+
+TEST(BiggbossMangerTest, TheBossTakesTheSquadsSizeAsTheFinishMergeBegins) {
     LevelSetup setup;
-    setup.members = 12;  // 13 children with the label
+    setup.members = 12;
     LevelFixture level(setup);
-    level.Step();
+    level.StartRun();
     GameObject& figure = *level.boss->gameObject();
-
-    level.world->Destroy(level.Member(12));
-    level.world->Destroy(level.Member(11));
-    level.boss->SetScale();
-    EXPECT_EQ(figure.localScale, Vec3(5)) << "set at once before the tween";
-    EXPECT_EQ(level.boss->size, 13);
-    level.Step(7);  // the 0.1 s tween
-    EXPECT_NEAR(figure.localScale.x, 6.5f, 1e-4f);
-    EXPECT_EQ(level.squadObject().childCount(), 11);
-
-    level.boss->LateCheck();
-    const double calledAt = level.now();
-    ASSERT_TRUE(level.StepUntil([&] { return figure.localScale.x == 5; }, 2));
-    EXPECT_NEAR(level.now() - calledAt, 1.0, 1e-4);
+    const Vec3 own = figure.localScale;
+    level.boss->SetScale();  // a gate on the way: reckoned, not shown
+    level.Step(10);
+    EXPECT_EQ(figure.localScale, own);
+    level.Touch("Finish");
+    level.Step();
+    EXPECT_EQ(level.squad->clildCount, 13);
     level.Step(7);
-    EXPECT_NEAR(figure.localScale.x, 5.5f, 1e-4f);
-    EXPECT_NEAR(figure.localScale.y, 5.5f, 1e-4f);
-    EXPECT_NEAR(figure.localScale.z, 5.5f, 1e-4f);
+    EXPECT_NEAR(figure.localScale.x, 6.5f, 1e-4f) << "0.5 x the 13 children";
 }
 
 TEST(BiggbossMangerTest, ASecondBossDestroysItsOwnObjectAndTheCounterShowsThePoints) {

@@ -434,7 +434,7 @@ TEST(EnemyClashTest, TheBossResizesASecondAfterTheClashBeginsAndCountsAKillOfThe
     ASSERT_TRUE(level.StepUntil([&] { return probe->counted >= 0; }, 60));
     EXPECT_EQ(probe->counted, level.squadObject().childCount() + 1);
     level.Step(10);
-    EXPECT_NEAR(level.boss->transform()->localScale.x, 0.5f * probe->counted, 1e-4f);
+    EXPECT_NEAR(level.boss->scaleMainObj, 0.5f * probe->counted, 1e-4f);
 }
 
 TEST(EnemyClashTest, AnEnemyObjectWithoutItsGroupStartsNoClash) {

@@ -1,8 +1,9 @@
-// The finish camera of each shipped level, played. For the squad sizes at the top of every band
-// (and at the largest the level's gates can give), the squad meets the finish line, merges, walks
+// The finish camera of each shipped level, played. For the squad sizes at the top and the bottom
+// of every band (and at the largest the level's gates can give, and a lone member), the squad meets the finish line, merges, walks
 // to the boss and hears the verdict; from the moment the rig has blended over to the finish camera
 // until well after the verdict, every corner of the merged figure and of the boss, with room for
-// their poses, and both counters project inside the screen. And each level played by its script
+// their poses, and both counters, whole and big enough to read, project inside the screen below
+// the level's top bar. And each level played by its script
 // logs the switch once, between its last gate and the countdown at the boss.
 #include <gtest/gtest.h>
 
@@ -94,14 +95,38 @@ void SetSquadSize(ContentRun& s, int members) {
 struct Framing {
     int framesChecked = 0;
     std::string firstMiss;  // empty: everything was on screen in every frame checked
+    float top = 0;          // the screen's top as the player sees it: below the level's top bar
 };
 
 void CheckOnScreen(const Camera& camera, const std::string& what, Vec3 p, Framing& f, double t) {
     if (!f.firstMiss.empty()) return;
     const Vec3 s = camera.WorldToScreenPoint(p);
-    if (s.z > camera.nearClip && s.x >= 0 && s.x <= kCanvasWidth && s.y >= 0 && s.y <= kCanvasHeight) return;
+    if (s.z > camera.nearClip && s.x >= 0 && s.x <= kCanvasWidth && s.y >= f.top && s.y <= kCanvasHeight) return;
     std::ostringstream out;
     out << what << " at t=" << t << " s projects to (" << s.x << ", " << s.y << ", depth " << s.z << ")";
+    f.firstMiss = out.str();
+}
+
+// The least line height, in canvas pixels, at which a counter reads: the smallest text of the
+// level's own screen (the SKINS caption) is 30.
+constexpr float kReadable = 30;
+
+// A counter (a 3D label, laid in the camera's plane about its object) is read whole: its line of
+// digits, about 0.6 of its height wide per digit, lies on screen, and is tall enough to read.
+void CheckCounter(const Camera& camera, const std::string& what, const TextMesh& counter, Framing& f,
+                  double t) {
+    const GameObject& o = *counter.gameObject();
+    const float height = counter.characterSize * std::abs(o.lossyScale().y);
+    const float width = 0.6f * height * static_cast<float>(std::max<size_t>(counter.text.size(), 2));
+    const Vec3 up = camera.transform()->up() * (height / 2), right = camera.transform()->right() * (width / 2);
+    for (const Vec3& corner : {o.position() + up + right, o.position() + up - right, o.position() - up + right,
+                               o.position() - up - right})
+        CheckOnScreen(camera, what, corner, f, t);
+    if (!f.firstMiss.empty()) return;
+    const float pixels = camera.WorldToScreenPoint(o.position() - up).y - camera.WorldToScreenPoint(o.position() + up).y;
+    if (pixels >= kReadable) return;
+    std::ostringstream out;
+    out << what << " at t=" << t << " s is " << pixels << " px tall";
     f.firstMiss = out.str();
 }
 
@@ -156,6 +181,7 @@ TEST_P(FinishFramingTest, TheMergedFigureAndTheBossStayOnScreenToTheVerdictAndAf
 
     const CameraBrain& brain = *w.GetSystem<CameraBrain>();
     Framing framing;
+    framing.top = w.Find("Canvas/TopBar")->GetComponent<RectTransform>()->ScreenRect().max.y;
     for (int frame = 0; frame < 13 * 60; ++frame) {
         s.Frames(1);
         if (brain.live() != finishCam || brain.blending()) continue;
@@ -169,8 +195,8 @@ TEST_P(FinishFramingTest, TheMergedFigureAndTheBossStayOnScreenToTheVerdictAndAf
         CheckFigure(camera, "the boss",
                     *boss.gameObject()->GetComponentInChildren<SkinnedMeshRenderer>()->gameObject(), framing,
                     t);
-        CheckOnScreen(camera, "the squad's counter", squadObject.GetChild(0)->position(), framing, t);
-        CheckOnScreen(camera, "the boss's counter", boss.BossCounterTxt->transform()->position(), framing, t);
+        CheckCounter(camera, "the squad's counter", *squad.CounterTxt, framing, t);
+        CheckCounter(camera, "the boss's counter", *boss.BossCounterTxt, framing, t);
     }
 
     EXPECT_EQ(squad.clildCount, members + 1);
@@ -184,7 +210,7 @@ TEST_P(FinishFramingTest, TheMergedFigureAndTheBossStayOnScreenToTheVerdictAndAf
 std::vector<SizeCase> SizeCases() {
     std::vector<SizeCase> cases;
     for (const LevelCase& level : kLevels) {
-        for (int c : {0, 30, 29, 20, 19, 3})
+        for (int c : {0, 31, 30, 29, 21, 20, 19, 10, 3, 2})
             cases.push_back({level, c});
     }
     return cases;

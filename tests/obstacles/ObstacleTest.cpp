@@ -101,7 +101,7 @@ TEST_P(KillTest, KillsTheBlueMemberThatEntersAndSparesEveryoneElse) {
 
     level.Step(30);
     EXPECT_EQ(level.squadObject().childCount(), 5) << "the others were never near it";
-    EXPECT_FLOAT_EQ(level.boss->transform()->localScale.x, 3.0f) << "0.5 x the 6 children it counted";
+    EXPECT_FLOAT_EQ(level.boss->scaleMainObj, 3.0f) << "0.5 x the 6 children it counted";
 }
 
 // A member a trap takes never just vanishes: a trap without blood of its own leaves the burst the

@@ -110,8 +110,9 @@ TEST(DeathCubeTest, EachFallReFormsTheRingOneSecondAfterItself) {
     CubeLevel cube;
     LevelFixture& level = cube.level;
     TweenSystem& tweens = Tweens(*level.world);
-    // Three falls within a second, 20 frames apart; each is one tween (the boss resize) at once,
-    // and one tween per member then left, a second later (the ring).
+    // Three falls within a second, 20 frames apart; each resizes the boss at once (no tween on the
+    // track: the boss shows its size from the finish line on), and starts one tween per member
+    // then left, a second later (the ring).
     const std::vector<int> falls = {0, 20, 40};
     std::vector<std::pair<int, int>> rises;  // frame, tweens started
     size_t playing = tweens.playingCount();
@@ -125,9 +126,9 @@ TEST(DeathCubeTest, EachFallReFormsTheRingOneSecondAfterItself) {
         }
         playing = tweens.playingCount();
     }
-    const std::vector<std::pair<int, int>> wanted = {{0, 1},       {20, 1},           {40, 1},
-                                                     {kSecond, 2}, {20 + kSecond, 2}, {40 + kSecond, 2}};
+    const std::vector<std::pair<int, int>> wanted = {{kSecond, 2}, {20 + kSecond, 2}, {40 + kSecond, 2}};
     EXPECT_EQ(rises, wanted);
+    EXPECT_EQ(level.boss->size, 3) << "the last fall's resize counted the two left and the label";
 
     level.Step(kSecond);
     ASSERT_EQ(level.squadObject().childCount(), 3);
