@@ -63,8 +63,9 @@ Routine PlayerManager::MoveTogether(float waitTime) {
         auto& tweens = Tweens(world());
         tweens.Scale(lead, shown(scaleMainObj), 0.1f);
         tweens.Scale(Squad()->GetChild(0), scaleLMainObj, 0.07f);
-        tweens.Move(Squad()->GetChild(0), lead->position() + (LabelAnchor(*lead)->position() - lead->position()) *
-                                                                (shown(scaleMainObj) / lead->localScale.y),
+        tweens.Move(Squad()->GetChild(0),
+                    lead->position() + (LabelAnchor(*lead)->position() - lead->position()) *
+                                           (shown(scaleMainObj) / lead->localScale.y),
                     0.1f);
     }
     for (int i = 2; i < Squad()->childCount(); ++i) {

@@ -45,6 +45,16 @@ int TotalCountOf(const std::string& sceneFile) {
     return 0;
 }
 
+// How many rows of gates the level's course holds (each a "gate_pair").
+int GateRowsOf(const std::string& sceneFile) {
+    const std::string text = ReadFile(kContent / "scenes" / sceneFile);
+    int rows = 0;
+    for (size_t at = text.find("\"gate_pair\""); at != std::string::npos;
+         at = text.find("\"gate_pair\"", at + 1))
+        ++rows;
+    return rows;
+}
+
 // An object of a scene dump by its path of names, or nullptr.
 const json* FindIn(const json& objects, const std::string& path) {
     static const json kNone = json::array();
@@ -149,6 +159,7 @@ const WinCase kWins[] = {
     {3, "level1.json", "level1_good.json", 1, 66}, {3, "level1.json", "level1_good.json", 2, 66},
     {3, "level1.json", "level1_good.json", 3, 66}, {3, "level1.json", "level1_good.json", 4, 66},
     {3, "level1.json", "level1_good.json", 5, 66}, {4, "level2.json", "level2_good.json", 1, 62},
+    {4, "level2.json", "level2_good.json", 2, 62},
 };
 
 TEST_P(LevelWinTest, SteeringWellReachesTheBossWithThirtyAndWins) {
@@ -161,6 +172,11 @@ TEST_P(LevelWinTest, SteeringWellReachesTheBossWithThirtyAndWins) {
     // Through a multiply gate and an add gate (each logs its kind), never into a subtract gate.
     EXPECT_TRUE(p.InOrder({"msign  1", "msign  3"}));
     EXPECT_FALSE(p.Has("collied"));
+    // Each row of gates changes the squad once at most, however slowly the squad crosses it.
+    const auto fired = std::count_if(p.log.begin(), p.log.end(), [](const std::string& l) {
+        return l.rfind("msign", 0) == 0 || l == "collied";
+    });
+    EXPECT_LE(fired, GateRowsOf(c.sceneFile));
     // The enemy group clashed with the squad member for member.
     EXPECT_TRUE(p.HasStarting(" name  "));
     // At least 30 at the finish line: strength 100 against the boss's 50.
@@ -216,8 +232,8 @@ TEST_F(LevelPlayTest, FromTheStartScreenBothLevelsAreWonAndPlayGoesOnAsLevelThre
         const Played p = Play(0, "start_to_level3.json", seed, 137, json::object());
         ASSERT_EQ(p.code, 0) << p.err;
         // Each continue counts the reward in with seven coins, then the sequencer loads what follows.
-        EXPECT_TRUE(p.InOrder({"Level is3", "Level is....1", "PlayerWin", "INside1", "Level is4", "Level is....2",
-                               "PlayerWin", "INside1", "Level is3", "Level is....3"}));
+        EXPECT_TRUE(p.InOrder({"Level is3", "Level is....1", "PlayerWin", "INside1", "Level is4",
+                               "Level is....2", "PlayerWin", "INside1", "Level is3", "Level is....3"}));
         EXPECT_EQ(p.Count("INside1"), 2 * 7);
         // Level 2 is the last level scene: level 3 is played in level 1's scene.
         EXPECT_EQ(p.prefs.at("LevelNo"), kLevelOne);

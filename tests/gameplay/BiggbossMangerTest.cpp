@@ -427,9 +427,11 @@ TEST(BiggbossMangerTest, AFingerStillHeldFromTheRunDoesNotKeepTheSquadFromTheBos
     level.Step(30);
     ASSERT_GT(level.squadObject().position().x, 0.5f) << "the drag steers during the run";
     level.Touch("Finish");
-    ASSERT_TRUE(level.StepUntil([&] { return level.squad->fg == 1; }, 10)) << "the squad reaches the fight point";
+    ASSERT_TRUE(level.StepUntil([&] { return level.squad->fg == 1; }, 10))
+        << "the squad reaches the fight point";
     EXPECT_NEAR(level.squadObject().position().x, 0, 1e-4);
-    EXPECT_TRUE(level.StepUntil([&] { return level.CountLines("LOOSE") + level.CountLines("PlayerWin") > 0; }, 4));
+    EXPECT_TRUE(
+        level.StepUntil([&] { return level.CountLines("LOOSE") + level.CountLines("PlayerWin") > 0; }, 4));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The finish camera of each shipped level, played. For the squad sizes at the top and the bottom
-// of every band (and at the largest the level's gates can give, and a lone member), the squad meets the finish line, merges, walks
-// to the boss and hears the verdict; from the moment the rig has blended over to the finish camera
-// until well after the verdict, every corner of the merged figure and of the boss, with room for
-// their poses, and both counters, whole and big enough to read, project inside the screen below
-// the level's top bar. And each level played by its script
-// logs the switch once, between its last gate and the countdown at the boss.
+// of every band (and at the largest the level's gates can give, and a lone member), the squad meets the
+// finish line, merges, walks to the boss and hears the verdict; from the moment the rig has blended over to
+// the finish camera until well after the verdict, every corner of the merged figure and of the boss, with
+// room for their poses, and both counters, whole and big enough to read, project inside the screen below the
+// level's top bar. And each level played by its script logs the switch once, between its last gate and the
+// countdown at the boss.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,7 +101,8 @@ struct Framing {
 void CheckOnScreen(const Camera& camera, const std::string& what, Vec3 p, Framing& f, double t) {
     if (!f.firstMiss.empty()) return;
     const Vec3 s = camera.WorldToScreenPoint(p);
-    if (s.z > camera.nearClip && s.x >= 0 && s.x <= kCanvasWidth && s.y >= f.top && s.y <= kCanvasHeight) return;
+    if (s.z > camera.nearClip && s.x >= 0 && s.x <= kCanvasWidth && s.y >= f.top && s.y <= kCanvasHeight)
+        return;
     std::ostringstream out;
     out << what << " at t=" << t << " s projects to (" << s.x << ", " << s.y << ", depth " << s.z << ")";
     f.firstMiss = out.str();
@@ -118,12 +119,14 @@ void CheckCounter(const Camera& camera, const std::string& what, const TextMesh&
     const GameObject& o = *counter.gameObject();
     const float height = counter.characterSize * std::abs(o.lossyScale().y);
     const float width = 0.6f * height * static_cast<float>(std::max<size_t>(counter.text.size(), 2));
-    const Vec3 up = camera.transform()->up() * (height / 2), right = camera.transform()->right() * (width / 2);
-    for (const Vec3& corner : {o.position() + up + right, o.position() + up - right, o.position() - up + right,
-                               o.position() - up - right})
+    const Vec3 up = camera.transform()->up() * (height / 2),
+               right = camera.transform()->right() * (width / 2);
+    for (const Vec3& corner : {o.position() + up + right, o.position() + up - right,
+                               o.position() - up + right, o.position() - up - right})
         CheckOnScreen(camera, what, corner, f, t);
     if (!f.firstMiss.empty()) return;
-    const float pixels = camera.WorldToScreenPoint(o.position() - up).y - camera.WorldToScreenPoint(o.position() + up).y;
+    const float pixels =
+        camera.WorldToScreenPoint(o.position() - up).y - camera.WorldToScreenPoint(o.position() + up).y;
     if (pixels >= kReadable) return;
     std::ostringstream out;
     out << what << " at t=" << t << " s is " << pixels << " px tall";
