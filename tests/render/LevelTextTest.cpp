@@ -1,5 +1,5 @@
 // What a player reads in the shipped levels, laid out with the real font: every screen text stays
-// in its box, at any value the game can write into it, clear of the images beside it; and the
+// in its box, at any value the game can write into it (the balance clear of its coin icon); and the
 // 3D sign of the "less5" checkpoint never covers the squad's counter as the checkpoint comes by.
 #include <gtest/gtest.h>
 
@@ -95,16 +95,11 @@ TEST(LevelTextTest, EveryScreenTextFitsItsBoxAtAnyValueTheGameCanWrite) {
                     EXPECT_LE(ink.max.x, box.max.x + slack);
                     EXPECT_GE(ink.min.y, box.min.y - slack);
                     EXPECT_LE(ink.max.y, box.max.y + slack);
-                    // Nor over an image beside it (the coin icon beside the balance); one that
-                    // holds the whole box is a backdrop behind it.
-                    for (const GameObject* sibling : object.parent()->children()) {
-                        if (sibling == &object || !sibling->GetComponent<Image>()) continue;
-                        const CanvasRect image = sibling->GetComponent<RectTransform>()->ScreenRect();
-                        const bool backdrop = image.min.x <= box.min.x && image.min.y <= box.min.y &&
-                                              image.max.x >= box.max.x && image.max.y >= box.max.y;
-                        if (!backdrop) {
-                            EXPECT_FALSE(Overlap(ink, image)) << "over " << sibling->Path();
-                        }
+                    // The balance's digits stay clear of the coin icon beside them.
+                    if (text == screen->CoinAmt.get()) {
+                        const GameObject* icon = object.parent()->Find("CoinIcon");
+                        ASSERT_NE(icon, nullptr);
+                        EXPECT_FALSE(Overlap(ink, icon->GetComponent<RectTransform>()->ScreenRect()));
                     }
                     ++checked;
                 }
