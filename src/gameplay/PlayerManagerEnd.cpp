@@ -14,7 +14,6 @@
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
 #include "platform/Log.h"
-#include "platform/NumberText.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "services/gameanalytics.h"

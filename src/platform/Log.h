@@ -53,8 +53,12 @@ private:
     std::vector<std::string> lines_;
 };
 
-// A float as log lines write it: the shortest text that reads back as the same float
-// ("100", "0", "12.5", "-10").
+// A float as log lines write it, the same on every front end: the fewest significant digits that
+// read back as the same float, in plain decimal unless scientific notation is strictly shorter
+// ("100", "0", "12.5", "-10", "0.1", "1e+20"): the characters std::to_chars writes. It is made from
+// printf's exactly rounded digits, which every C library agrees on, since the browser's library has
+// no floating-point to_chars and "%g" would write 100 as "1e+02". Infinities and NaNs come out as
+// "inf", "-inf", "nan" and "-nan".
 std::string FloatText(float value);
 
 }  // namespace mobrix

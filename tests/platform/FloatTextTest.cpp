@@ -10,12 +10,12 @@
 #include <limits>
 #include <string>
 
-#include "platform/NumberText.h"
+#include "platform/Log.h"
 
 namespace mobrix {
 namespace {
 
-TEST(NumberTextTest, TheFewestDigitsThatReadBackInPlainDecimalUnlessScientificIsShorter) {
+TEST(FloatTextTest, TheFewestDigitsThatReadBackInPlainDecimalUnlessScientificIsShorter) {
     struct Case {
         float value;
         const char* text;
@@ -52,7 +52,7 @@ TEST(NumberTextTest, TheFewestDigitsThatReadBackInPlainDecimalUnlessScientificIs
 }
 
 #if defined(__cpp_lib_to_chars)
-TEST(NumberTextTest, MatchesTheStandardShortestFormOverAWideSampleOfFloats) {
+TEST(FloatTextTest, MatchesTheStandardShortestFormOverAWideSampleOfFloats) {
     // Every 40009th bit pattern: all exponents, both signs, subnormals, a hundred thousand values.
     int checked = 0;
     for (uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 40009) {
