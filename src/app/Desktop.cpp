@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <utility>
@@ -25,7 +26,10 @@ namespace mobrix {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr WindowSize kDefaultWindow{540, 960};
+constexpr const char* kAnalyticsFileName = "analytics.jsonl";
 // A loop pass shorter than this sleeps the rest, in case the driver claims vsync but never waits.
 constexpr double kShortestPass = 0.002;
 
@@ -148,6 +152,11 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
         // (the store has logged why).
         game_->prefs().Open(PrefsStore::DefaultFile(), log);
     }
+    // What the game reports goes beside the save it plays with, kept session after session.
+    const fs::path dataFolder = (args.prefsFile ? *args.prefsFile : PrefsStore::DefaultFile()).parent_path();
+    config.analyticsFile = args.analyticsFile;
+    if (!args.analyticsFile) config.analyticsHistory = dataFolder / kAnalyticsFileName;
+    config.eventsFile = args.eventsFile;
     config.seed = args.seed;
     config.startScene = args.scene.value_or(args.sceneFile ? SavedKeys::kFirstLevelBuildIndex : 0);
     config.sceneFile = args.sceneFile;

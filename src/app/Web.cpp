@@ -26,6 +26,7 @@
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "app/WebAudio.h"
+#include "platform/Analytics.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -39,6 +40,8 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kPrefsKey = "mobrix.prefs";
+constexpr const char* kAnalyticsKey = "mobrix.analytics";
+constexpr size_t kAnalyticsLines = 1000;
 
 // clang-format off
 EM_JS(void, mobrix_page_first_frame, (), {
@@ -153,6 +156,8 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     config.playerClosesAds = true;
     config.autopilot = args.autopilot;
     config.prepareWorld = [this](World& world) {
+        // What the game reports stays in the page's storage, the last kAnalyticsLines calls.
+        Analytics(world).out().OpenStorage(kAnalyticsKey, kAnalyticsLines);
         std::string why;
         audio_ = SetUpGameSound<WebAudio>(world, why);
         if (!audio_) {

@@ -4,6 +4,7 @@
 #include "characters/Reward5X.h"
 #include "characters/newSlelect.h"
 #include "flow/MiscLoadingPop.h"
+#include "flow/RateUs.h"
 #include "flow/UIManager.h"
 #include "flow/loading.h"
 #include "gameplay/AudioManager.h"
@@ -56,6 +57,7 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<UIManager>("UIManager");
     registry.Add<loading>("loading");
     registry.Add<MiscLoadingPop>("MiscLoadingPop");
+    registry.Add<RateUs>("RateUs");
     registry.Add<CharacterCatalogue>("CharacterCatalogue");
     registry.Add<AudioManager>("AudioManager");
     registry.Add<GoogleAdMobController>("GoogleAdMobController");
