@@ -3,6 +3,8 @@
 #include "characters/CharacterCatalogue.h"
 #include "characters/Reward5X.h"
 #include "characters/newSlelect.h"
+#include "characters/char_sel.h"
+#include "characters/selection.h"
 #include "flow/MiscLoadingPop.h"
 #include "flow/RateUs.h"
 #include "flow/UIManager.h"
@@ -65,6 +67,8 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<Authentication>("Authentication");
     registry.Add<Reward5X>("Reward5X");
     registry.Add<newSlelect>("newSlelect");
+    registry.Add<selection>("selection");
+    registry.Add<char_sel>("char_sel");
     registry.Add<PlayerManager>("PlayerManager");
     registry.Add<BiggbossManger>("BiggbossManger");
     registry.Add<axe>("axe");

@@ -12,6 +12,7 @@
 #include "platform/Look.h"
 #include "platform/Physics.h"
 #include "platform/Rigidbody.h"
+#include "platform/SceneLink.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
 #include "platform/VirtualCamera.h"
@@ -39,6 +40,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     registry.Add<CapsuleCollider>("CapsuleCollider");
     registry.Add<Rigidbody>("Rigidbody");
     registry.Add<AudioSource>("AudioSource");
+    registry.Add<SceneLink>("SceneLink");
     // engine components: one line each
 }
 
