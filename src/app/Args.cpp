@@ -162,6 +162,7 @@ const std::vector<std::pair<std::string, Flag>>& Flags() {
         {"--log", Text(&Args::logFile)},
         {"--analytics", Text(&Args::analyticsFile)},
         {"--events", Text(&Args::eventsFile)},
+        {"--notifications", Text(&Args::notificationsFile)},
         {"--content", Text(&Args::contentDir)},
         {"--offline", Switch(&Args::offline)},
         {"--ads", {true, SetAds}},
@@ -253,7 +254,7 @@ plays until it is closed (Esc). It keeps the player's save unless --prefs is giv
                       last frame, write the window's picture to PATH as PNG, and exit
   --seconds S         without --screenshot: quit after S seconds of play
   also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --autopilot, --offline,
-        --ads, --log, --analytics, --events, --content
+        --ads, --log, --analytics, --events, --notifications, --content
 
 With --headless it runs the game without a window at a fixed step and exits.
 
@@ -274,6 +275,7 @@ With --headless it runs the game without a window at a fixed step and exits.
   --analytics FILE    write every analytics call to FILE, one JSON line each
   --events FILE       write every sound played, analytics call and ad call to FILE, one JSON
                       line each, in the order they happen
+  --notifications FILE  keep the reminder schedule and the push registration in FILE
   --dump-prefs        print the saved values as JSON at exit
   --dump-scene        print the object tree as JSON at exit
                       (with --dump-prefs: one object {"prefs": ..., "scene": ...})

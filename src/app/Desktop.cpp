@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -11,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/DesktopNotifier.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "app/InputScript.h"
 #include "app/SdlAudio.h"
 #include "flow/SavedKeys.h"
 #include "platform/Input.h"
+#include "platform/Notifications.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "render/Letterbox.h"
@@ -30,6 +33,13 @@ namespace fs = std::filesystem;
 
 constexpr WindowSize kDefaultWindow{540, 960};
 constexpr const char* kAnalyticsFileName = "analytics.jsonl";
+constexpr const char* kNotificationsFileName = "notifications.json";
+
+// Reminders fall due in the player's time, not the game's.
+double EpochSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
 // A loop pass shorter than this sleeps the rest, in case the driver claims vsync but never waits.
 constexpr double kShortestPass = 0.002;
 
@@ -157,6 +167,8 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     config.analyticsFile = args.analyticsFile;
     if (!args.analyticsFile) config.analyticsHistory = dataFolder / kAnalyticsFileName;
     config.eventsFile = args.eventsFile;
+    config.notificationsFile = args.notificationsFile;
+    if (!args.notificationsFile) config.notificationsHome = dataFolder / kNotificationsFileName;
     config.seed = args.seed;
     config.startScene = args.scene.value_or(args.sceneFile ? SavedKeys::kFirstLevelBuildIndex : 0);
     config.sceneFile = args.sceneFile;
@@ -170,6 +182,9 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     std::ostream* err = hooks.err;
     // A screenshot run outpaces real time, so its sounds would only pile up: it stays silent.
     config.prepareWorld = [this, err, capture](World& world) {
+        NotificationService& reminders = Notifications(world);
+        reminders.SetClock(EpochSeconds, true);
+        reminders.SetNotifier(std::make_unique<DesktopNotifier>());
         if (capture) {
             DefineGameSound(world);
             return;

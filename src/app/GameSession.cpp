@@ -4,6 +4,7 @@
 #include "platform/Analytics.h"
 #include "platform/Device.h"
 #include "platform/EventRecorder.h"
+#include "platform/Notifications.h"
 #include "platform/EngineComponents.h"
 
 namespace mobrix {
@@ -69,6 +70,14 @@ std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config)
             return "cannot write the analytics file " + config.analyticsFile->string() + " (" + *why + ")";
     } else if (config.analyticsHistory) {
         if (analytics.out().OpenFile(*config.analyticsHistory, JsonLines::Mode::Append)) analytics.MarkSinkFailed();
+    }
+    NotificationService& reminders = Notifications(*world_);
+    if (config.notificationsFile) {
+        if (auto why = reminders.KeepIn(*config.notificationsFile))
+            return "cannot keep the notifications in " + config.notificationsFile->string() + " (" + *why + ")";
+    } else if (config.notificationsHome) {
+        if (auto why = reminders.KeepIn(*config.notificationsHome))
+            log_.Line("Notifications: " + *why + "; the schedule is kept in memory only");
     }
     if (config.eventsFile) {
         if (auto why = EventRecorder::Install(*world_).out().OpenFile(*config.eventsFile, JsonLines::Mode::Truncate))

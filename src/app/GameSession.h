@@ -64,6 +64,12 @@ struct SessionConfig {
     std::optional<std::filesystem::path> analyticsHistory;
     // --events FILE: sounds, analytics and ad calls as JSON lines (EventRecorder), truncated first.
     std::optional<std::filesystem::path> eventsFile;
+    // --notifications FILE: the reminder schedule (platform/Notifications.h). A file that cannot be
+    // used ends Start.
+    std::optional<std::filesystem::path> notificationsFile;
+    // The desktop's schedule beside the player's save; one that cannot be used is logged and the
+    // schedule kept in memory.
+    std::optional<std::filesystem::path> notificationsHome;
     // Tests add component types of their own.
     std::function<void(ComponentRegistry&)> registerExtra;
     // What a front end plugs into the world before the first scene wakes (the sound device).

@@ -50,6 +50,8 @@
 #include "obstacles/wall_obstacle.h"
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
+#include "services/NotificationExample.h"
+#include "services/onesignalnotifications.h"
 #include "services/gameanalytics.h"
 
 namespace mobrix {
@@ -65,6 +67,8 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<GoogleAdMobController>("GoogleAdMobController");
     registry.Add<gameanalytics>("gameanalytics");
     registry.Add<Authentication>("Authentication");
+    registry.Add<NotificationExample>("NotificationExample");
+    registry.Add<onesignalnotifications>("onesignalnotifications");
     registry.Add<Reward5X>("Reward5X");
     registry.Add<newSlelect>("newSlelect");
     registry.Add<selection>("selection");

@@ -10,6 +10,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Device.h"
 #include "platform/Look.h"
+#include "platform/Notifications.h"
 #include "platform/Physics.h"
 #include "platform/Rigidbody.h"
 #include "platform/SceneLink.h"
@@ -53,6 +54,7 @@ void InstallEngineSystems(World& world) {
     Device::Install(world);
     TweenSystem::Install(world);  // Stage::AfterRoutines
     AnalyticsService::Install(world);
+    NotificationService::Install(world);  // Stage::Late: delivery, then the schedule is written
     // engine systems: one line each
 }
 

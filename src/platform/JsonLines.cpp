@@ -4,46 +4,11 @@
 #include <cstring>
 #include <system_error>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
+#include "platform/WebStorage.h"
 
 namespace mobrix {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-#ifdef __EMSCRIPTEN__
-// clang-format off
-EM_JS(int, mobrix_lines_length, (const char* key), {
-    try {
-        const text = localStorage.getItem(UTF8ToString(key));
-        return text === null ? -1 : lengthBytesUTF8(text);
-    } catch (e) {
-        return -1;
-    }
-});
-
-EM_JS(void, mobrix_lines_copy, (const char* key, char* out, int size), {
-    let text = "";
-    try {
-        text = localStorage.getItem(UTF8ToString(key)) || "";
-    } catch (e) {
-    }
-    stringToUTF8(text, out, size);
-});
-
-EM_JS(void, mobrix_lines_set, (const char* key, const char* text), {
-    try {
-        localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
-    } catch (e) {
-    }
-});
-// clang-format on
-#endif
-
-}  // namespace
 
 JsonLines::~JsonLines() {
     Close();
@@ -62,12 +27,8 @@ void JsonLines::OpenStorage(std::string key, size_t maxLines) {
     Close();
     storageKey_ = std::move(key);
     maxLines_ = maxLines;
-#ifdef __EMSCRIPTEN__
-    const int length = mobrix_lines_length(storageKey_.c_str());
-    if (length > 0) {
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        mobrix_lines_copy(storageKey_.c_str(), text.data(), length + 1);
-        text.resize(static_cast<size_t>(length));
+    if (const std::optional<std::string> kept = WebStorageRead(storageKey_)) {
+        const std::string& text = *kept;
         size_t at = 0;
         while (at < text.size()) {
             const size_t end = text.find('\n', at);
@@ -77,7 +38,6 @@ void JsonLines::OpenStorage(std::string key, size_t maxLines) {
         }
         while (stored_.size() > maxLines_) stored_.pop_front();
     }
-#endif
 }
 
 void JsonLines::Close() {
@@ -98,14 +58,12 @@ void JsonLines::Write(const nlohmann::ordered_json& record) {
     if (!storageKey_.empty()) {
         stored_.push_back(line);
         while (stored_.size() > maxLines_) stored_.pop_front();
-#ifdef __EMSCRIPTEN__
         std::string text;
         for (const std::string& l : stored_) {
             text += l;
             text += '\n';
         }
-        mobrix_lines_set(storageKey_.c_str(), text.c_str());
-#endif
+        WebStorageWrite(storageKey_, text);
     }
 }
 
