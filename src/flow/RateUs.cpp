@@ -1,7 +1,5 @@
 #include "flow/RateUs.h"
 
-#include <optional>
-
 #include "flow/UIManager.h"
 #include "platform/Animator.h"
 #include "platform/Button.h"
@@ -40,14 +38,10 @@ void SetSprite(const Ref<GameObject>& star, const std::string& sprite) {
     if (auto* image = star->GetComponent<Image>()) image->sprite = sprite;
 }
 
-std::optional<std::string> StorePageAddress(const World& world) {
-    (void)world;
-    return std::nullopt;
-}
-
+// The settings' store page; without one (a bad setting, already reported) nothing opens.
 void OpenStorePage(World& world) {
     Device* device = world.GetSystem<Device>();
-    const std::optional<std::string> address = StorePageAddress(world);
+    const std::optional<std::string>& address = world.settings().storePageAddress;
     // Whether it opened is not checked: the level goes on either way (a refusal is logged).
     if (device && address) device->OpenURL(*address);
 }

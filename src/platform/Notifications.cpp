@@ -1,7 +1,6 @@
 #include "platform/Notifications.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "platform/Settings.h"
 #include "platform/WebStorage.h"
 
 namespace mobrix {
@@ -22,15 +22,6 @@ namespace {
 
 constexpr double kSecondsPerHour = 3600;
 constexpr double kDeliveryEvery = 1;  // seconds of the world's unscaled time
-
-bool IsUuidText(const std::string& text) {
-    if (text.size() != 36) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
 
 std::string Utc(double epochSeconds) {
     const std::time_t t = static_cast<std::time_t>(epochSeconds);
@@ -94,7 +85,7 @@ int NotificationService::Schedule(LocalNotification n) {
 }
 
 bool NotificationService::RegisterPush(const std::string& appId) {
-    if (!IsUuidText(appId)) {
+    if (!IsUuid(appId)) {
         world_.log().Line("Notifications: push app id '" + appId +
                           "' is not a UUID (8-4-4-4-12 hexadecimal digits); not registered");
         return false;

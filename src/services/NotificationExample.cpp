@@ -1,5 +1,6 @@
 #include "services/NotificationExample.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,10 @@ constexpr Color kSmallIconTint{0, 0.6f, 1, 1};
 constexpr const char* kSmallIcon = "icon_small";
 constexpr const char* kLargeIcon = "icon_large";  // the app's own icon
 
-// The settings' titles, one per slot (content/settings.json).
-const std::vector<std::string>* Titles(const World& world) {
-    (void)world;
-    return nullptr;
-}
-
 void Remind(NotificationExample& owner, int hours, int slot) {
-    const std::vector<std::string>* titles = Titles(owner.world());
-    if (!titles || static_cast<int>(titles->size()) < slot) return;  // no titles: no reminders
+    // The settings' titles, one per slot; without them (a bad setting, already reported) no reminders.
+    const std::optional<std::vector<std::string>>& titles = owner.world().settings().notificationTitles;
+    if (!titles || static_cast<int>(titles->size()) < slot) return;
     LocalNotification n;
     n.delayHours = hours;
     n.title = (*titles)[static_cast<size_t>(slot - 1)];

@@ -8,16 +8,9 @@
 
 namespace mobrix {
 
-namespace {
-// The settings' push app id (content/settings.json).
-std::optional<std::string> PushAppId(const World& world) {
-    (void)world;
-    return std::nullopt;
-}
-}  // namespace
-
 void onesignalnotifications::Start() {
-    if (const std::optional<std::string> id = PushAppId(world())) Notifications(world()).RegisterPush(*id);
+    // The settings' push app id; without one (a bad setting, already reported) no registration.
+    if (const std::optional<std::string>& id = world().settings().pushAppId) Notifications(world()).RegisterPush(*id);
 }
 
 }  // namespace mobrix
