@@ -104,7 +104,8 @@ TEST_F(RecordsTest, AWholeLevelFromTheStartScreenWritesItsAnalyticsInOrder) {
     std::vector<std::string> order;
     for (json line : trail) {
         const std::string kind = line["kind"];
-        ASSERT_TRUE(kind == "analytics" || kind == "sound") << line.dump();
+        ASSERT_TRUE(kind == "analytics" || kind == "sound" || kind == "ad") << line.dump();
+        if (kind == "ad") continue;  // the ad controller's set-up (RecordsTest below)
         if (kind == "analytics") {
             line.erase("kind");
             analyticsInTrail.push_back(line);
@@ -131,6 +132,31 @@ TEST_F(RecordsTest, AWholeLevelFromTheStartScreenWritesItsAnalyticsInOrder) {
     const auto at = [&](const std::string& what) { return std::find(order.begin(), order.end(), what) - order.begin(); };
     EXPECT_LT(at("Complete"), at("coin"));
     EXPECT_LT(at("coin"), std::find(order.rbegin(), order.rend(), "Start").base() - order.begin() - 1);
+}
+
+TEST_F(RecordsTest, TheTrailHoldsTheAdCallsInOrderAndAStartWritesTheWeeksSchedule) {
+    const fs::path events = dir_ / "events.jsonl";
+    const fs::path schedule = dir_ / "notifications.json";
+    // PLAY, then the level's skip offer asks for a video (the simulated network fills it).
+    const Outcome r = Headless({"--scene", "0", "--seconds", "8", "--input",
+                                (kContent / "tests/inputs/skip_level.json").string(), "--events", events.string(),
+                                "--notifications", schedule.string(), "--log", (dir_ / "log").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> ads;
+    for (const json& line : JsonLines(events)) {
+        if (line["kind"] == "ad") ads.push_back(line["call"]);
+    }
+    ASSERT_GE(ads.size(), 10u);
+    EXPECT_EQ(ads[0], "pause on background: true");
+    EXPECT_EQ(ads[2], "initialize");
+    EXPECT_TRUE(ads[8].starts_with("load rewarded ca-app-pub-")) << ads[8];
+    EXPECT_EQ(ads[9], "show 1");
+
+    const nlohmann::json week = nlohmann::json::parse(ReadFile(schedule));
+    ASSERT_EQ(week["notifications"].size(), 22u);
+    EXPECT_EQ(week["notifications"][0]["delayHours"], 6);
+    EXPECT_EQ(week["notifications"][21]["delayHours"], 168);
+    EXPECT_EQ(week["pushAppId"].get<std::string>().size(), 36u);
 }
 
 TEST_F(RecordsTest, AFileThatCannotBeWrittenEndsTheRunWithOneLine) {

@@ -3,6 +3,7 @@
 // way out loads the next level. And the rate levels' wins that bring it up.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/Animator.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/Settings.h"
 #include "platform/UI.h"
 
 namespace mobrix {
@@ -111,6 +113,38 @@ TEST(RateUsTest, EachWayOutEndsOnTheNextLevel) {
         EXPECT_EQ(d.run.CountLines("rateGame  4"), c.store ? 1 : 0);
         EXPECT_EQ(d.run.CountLines("RATE"), c.store ? 1 : 0);
         EXPECT_EQ(d.Opened().size(), c.store ? 1u : 0u);
+    }
+}
+
+TEST(RateUsTest, TheStorePageIsTheSettingsAddressAndOnlyAnHttpOneIsOpened) {
+    struct Case {
+        std::optional<std::string> address;  // as the settings hold it (checked files never hold a bad one)
+        bool opened;
+        const char* refusal;  // the device's log line, if it refuses
+    };
+    const Case cases[] = {
+        {std::nullopt, false, nullptr},  // the setting was bad, so it is unset: nothing to open
+        {"https://example.com/store/mobrix", true, nullptr},
+        {"HTTP://example.com/store", true, nullptr},
+        {"ftp://example.com/mobrix", false,
+         "Device: refused to open 'ftp://example.com/mobrix': not an http:// or https:// address"},
+        {"javascript:alert(1)", false,
+         "Device: refused to open 'javascript:alert(1)': not an http:// or https:// address"},
+        {"https://example.com/a b", false,
+         "Device: refused to open 'https://example.com/a b': a space, control or non-ASCII character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.value_or("(unset)"));
+        Dialog d;
+        Settings settings = d.run.world().settings();
+        settings.storePageAddress = c.address;
+        d.run.world().SetSettings(settings);
+        d.run.game.log().Clear();
+        d.TapStar(4);
+        d.TapRate();
+        EXPECT_EQ(d.Opened(), c.opened ? std::vector<std::string>{*c.address} : std::vector<std::string>{});
+        EXPECT_EQ(d.run.CountLines(c.refusal ? c.refusal : "Device: refused"), c.refusal ? 1 : 0);
+        EXPECT_EQ(d.Scene(), 4) << "the level goes on either way";
     }
 }
 
