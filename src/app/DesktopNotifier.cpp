@@ -52,7 +52,9 @@ bool BusSays(DBusConnection* bus, const char* method) {
 struct DesktopNotifier::Bus {
     DBusConnection* connection = nullptr;
     ~Bus() {
-        if (connection) dbus_connection_unref(connection);
+        if (!connection) return;
+        dbus_connection_close(connection);  // a private connection is ours to close
+        dbus_connection_unref(connection);
     }
 };
 
@@ -71,6 +73,8 @@ Notifier::State DesktopNotifier::Check(std::string& why) {
             dbus_error_init(&error);
             // A connection of our own: the game's exit never closes a bus another part shares.
             bus_->connection = dbus_connection_open_private(address, &error);
+            // The bus going away must never end the game.
+            if (bus_->connection) dbus_connection_set_exit_on_disconnect(bus_->connection, FALSE);
             if (bus_->connection && !dbus_bus_register(bus_->connection, &error)) {
                 dbus_connection_close(bus_->connection);
                 dbus_connection_unref(bus_->connection);
@@ -82,7 +86,6 @@ Notifier::State DesktopNotifier::Check(std::string& why) {
                        (dbus_error_is_set(&error) ? error.message : "no answer") + ")";
             } else if (BusSays(bus_->connection, "NameHasOwner") ||
                        BusSays(bus_->connection, "ListActivatableNames")) {
-                dbus_connection_set_exit_on_disconnect(bus_->connection, FALSE);
                 state_ = State::Ready;
             } else {
                 state_ = State::Unable;
