@@ -216,6 +216,12 @@ TEST_F(DesktopTest, NoArgumentsOpensTheFirstSceneWithThePlayersSaveAndQuitsWhenA
     const ShellResult r = Shell(UnderX(script));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(save)) << "the game keeps the player's save without --prefs";
+    // Beside the save: what the game reported, and the week of reminders its start scheduled.
+    const std::string analytics = ReadFile(save.parent_path() / "analytics.jsonl");
+    EXPECT_NE(analytics.find(R"("call":"initialize")"), std::string::npos) << analytics;
+    const std::string reminders = ReadFile(save.parent_path() / "notifications.json");
+    EXPECT_NE(reminders.find(R"("delayHours": 168)"), std::string::npos) << reminders;
+    EXPECT_NE(reminders.find(R"("due": ")"), std::string::npos) << "the player's time, in UTC";
 
     // Without --scene it is build index 0 that opens: here that scene is broken, and says so.
     const fs::path broken = dir_ / "broken";
