@@ -12,7 +12,6 @@
 #include "platform/Content.h"
 #include "platform/Look.h"
 #include "platform/Prefs.h"
-#include "platform/SceneDump.h"
 #include "platform/World.h"
 #include "support/TestFiles.h"
 #include "support/TestWorld.h"
@@ -49,9 +48,7 @@ public:
     std::vector<Ref<GameObject>> list;
     Ref<GameObject> spawn;
     int fired = 0;
-    int added = 0;
     void Fire() { ++fired; }
-    void Add(int n) { added += n; }
     static void Describe(TypeBuilder<Holder>& t) {
         t.Field("count", &Holder::count)
             .Field("speed", &Holder::speed)
@@ -68,8 +65,7 @@ public:
             .Field("target", &Holder::target)
             .Field("list", &Holder::list)
             .Field("spawn", &Holder::spawn)
-            .Operation("Fire", &Holder::Fire)
-            .Operation("Add", &Holder::Add);
+            .Operation("Fire", &Holder::Fire);
     }
 };
 
@@ -211,28 +207,6 @@ TEST_F(ContentTest, BuildsHierarchyTransformsFieldsAndReferences) {
     ASSERT_NE(leg->GetComponent<Button>(), nullptr);
     EXPECT_TRUE(leg->GetComponent<Button>()->Press());
     EXPECT_EQ(h->fired, 1);
-}
-
-TEST_F(ContentTest, AButtonsArgumentReachesTheOperationThatTakesANumber) {
-    ASSERT_EQ(LoadScene(R"({"objects": [{"name": "A", "components": [{"type": "Holder"},
-        {"type": "Button", "target": {"ref": "."}, "component": "Holder", "operation": "Add", "argument": -4},
-        {"type": "Button", "target": {"ref": "."}, "component": "Holder", "operation": "Fire", "argument": null}]}]})"),
-              std::nullopt);
-    GameObject* a = Root(0);
-    const std::vector<Button*> buttons = a->GetComponentsInChildren<Button>();
-    ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_TRUE(buttons[0]->Press());
-    EXPECT_TRUE(buttons[0]->Press());
-    EXPECT_TRUE(buttons[1]->Press()) << "a null argument is none: the plain operation";
-    const auto* h = a->GetComponent<Holder>();
-    EXPECT_EQ(h->added, -8);
-    EXPECT_EQ(h->fired, 1);
-    // The dump shows the argument with the binding, and no field of its own.
-    const nlohmann::json dump = DumpScene(world);
-    const nlohmann::json& components = dump["objects"][0]["components"];
-    EXPECT_EQ(components[1]["binds"], "Holder.Add(-4)");
-    EXPECT_EQ(components[2]["binds"], "Holder.Fire");
-    EXPECT_FALSE(components[1]["fields"].contains("argument"));
 }
 
 // ---- templates --------------------------------------------------------------------------------
@@ -582,21 +556,6 @@ const std::vector<ErrorCase> kErrorCases = {
         {"type": "Button", "target": {"ref": "."}, "component": "Holder", "operation": "Fier"}]}]})",
      {},
      {"scenes/s.json: object 'A': field 'operation': Holder has no operation 'Fier'"}},
-    {"ButtonArgumentForAPlainOperation",
-     R"({"objects": [{"name": "A", "components": [{"type": "Holder"},
-        {"type": "Button", "target": {"ref": "."}, "component": "Holder", "operation": "Fire", "argument": 2}]}]})",
-     {},
-     {"scenes/s.json: object 'A': field 'operation': Holder has no operation 'Fire' that takes a whole number"}},
-    {"ButtonWithoutTheArgumentItsOperationTakes",
-     R"({"objects": [{"name": "A", "components": [{"type": "Holder"},
-        {"type": "Button", "target": {"ref": "."}, "component": "Holder", "operation": "Add"}]}]})",
-     {},
-     {"field 'operation': Holder has no operation 'Add' without an argument (give the button an 'argument')"}},
-    {"ButtonArgumentNotAWholeNumber",
-     R"({"objects": [{"name": "A", "components": [{"type": "Holder"},
-        {"type": "Button", "target": {"ref": "."}, "component": "Holder", "operation": "Add", "argument": "2"}]}]})",
-     {},
-     {"scenes/s.json: object 'A': field 'argument': expected"}},
     {"SurviveOnChild",
      R"({"objects": [{"name": "A", "children": [{"name": "B", "surviveSceneLoads": true}]}]})",
      {},
