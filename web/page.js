@@ -55,6 +55,14 @@
         return args;
     }
 
+    // The game's reminders may be shown while the page is open once the player allows them; a
+    // browser asks only in answer to a touch, so the first one on the canvas asks.
+    if ('Notification' in window && Notification.permission === 'default') {
+        canvas.addEventListener('pointerdown', () => {
+            Notification.requestPermission().catch(() => {});
+        }, {once: true});
+    }
+
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     // iOS Safari zooms on a pinch even with user-scalable=no.
     document.addEventListener('gesturestart', (e) => e.preventDefault());
@@ -90,6 +98,9 @@
     };
 
     window.mobrix = {
+        // What the game recorded: the analytics calls, one object per call, and the reminder schedule.
+        analytics: () => (localStorage.getItem('mobrix.analytics') || '').split('\n').filter(Boolean).map((l) => JSON.parse(l)),
+        notifications: () => JSON.parse(localStorage.getItem('mobrix.notifications') || 'null'),
         prefs: () => JSON.parse(Module.ccall('mobrix_prefs_json', 'string', ['number'], [Module.mobrixGame])),
         setPref: (key, value) => Module.ccall(
             'mobrix_set_pref', null, ['number', 'string', 'number'], [Module.mobrixGame, key, value]),

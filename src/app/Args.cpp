@@ -160,6 +160,9 @@ const std::vector<std::pair<std::string, Flag>>& Flags() {
         {"--prefs", Text(&Args::prefsFile)},
         {"--input", Text(&Args::inputFile)},
         {"--log", Text(&Args::logFile)},
+        {"--analytics", Text(&Args::analyticsFile)},
+        {"--events", Text(&Args::eventsFile)},
+        {"--notifications", Text(&Args::notificationsFile)},
         {"--content", Text(&Args::contentDir)},
         {"--offline", Switch(&Args::offline)},
         {"--ads", {true, SetAds}},
@@ -251,7 +254,7 @@ plays until it is closed (Esc). It keeps the player's save unless --prefs is giv
                       last frame, write the window's picture to PATH as PNG, and exit
   --seconds S         without --screenshot: quit after S seconds of play
   also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --autopilot, --offline,
-        --ads, --log, --content
+        --ads, --log, --analytics, --events, --notifications, --content
 
 With --headless it runs the game without a window at a fixed step and exits.
 
@@ -269,6 +272,10 @@ With --headless it runs the game without a window at a fixed step and exits.
   --ads MODE          how the simulated ad network answers: fill, nofill, load-error,
                       show-error, close-early or slow (default: the content's setting, else fill)
   --log FILE          write the developer log to FILE (default: stderr)
+  --analytics FILE    write every analytics call to FILE, one JSON line each
+  --events FILE       write every sound played, analytics call and ad call to FILE, one JSON
+                      line each, in the order they happen
+  --notifications FILE  keep the reminder schedule and the push registration in FILE
   --dump-prefs        print the saved values as JSON at exit
   --dump-scene        print the object tree as JSON at exit
                       (with --dump-prefs: one object {"prefs": ..., "scene": ...})

@@ -39,6 +39,9 @@ struct Args {
     std::optional<std::filesystem::path> prefsFile;  // --prefs FILE; none: memory only
     std::optional<std::filesystem::path> inputFile;  // --input FILE
     std::optional<std::filesystem::path> logFile;    // --log FILE; none: stderr
+    std::optional<std::filesystem::path> analyticsFile;  // --analytics FILE: the analytics calls
+    std::optional<std::filesystem::path> eventsFile;     // --events FILE: sounds, analytics and ad calls
+    std::optional<std::filesystem::path> notificationsFile;  // --notifications FILE: the reminder schedule
     bool offline = false;                            // --offline
     std::optional<AdsMode> ads;                      // --ads MODE; none: the setting, else fill
     bool dumpPrefs = false;                          // --dump-prefs

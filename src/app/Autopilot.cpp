@@ -25,7 +25,8 @@ constexpr Pressable kPressables[] = {
     {"HoldToPlay", true},     // the level's start panel
     {"nextLevel", false},     // continue, on the win panel
     {"Restart", false},       // retry, on the lose panel
-    {"NextLevel", false},     // continue, on the panels between levels (gift box, rating)
+    {"NextLevel", false},     // continue, on the gift-box panel between levels
+    {"OnClickClose", false},  // not now, on the rate dialog between levels
     {"OnClickStart", false},  // start, on the start screen
     {"backscene", false},     // back to the level, on the scenes between levels
 };

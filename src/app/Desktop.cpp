@@ -3,19 +3,23 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "app/DesktopNotifier.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "app/InputScript.h"
 #include "app/SdlAudio.h"
 #include "flow/SavedKeys.h"
 #include "platform/Input.h"
+#include "platform/Notifications.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "render/Letterbox.h"
@@ -25,7 +29,17 @@ namespace mobrix {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr WindowSize kDefaultWindow{540, 960};
+constexpr const char* kAnalyticsFileName = "analytics.jsonl";
+constexpr const char* kNotificationsFileName = "notifications.json";
+
+// Reminders fall due in the player's time, not the game's.
+double EpochSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
 // A loop pass shorter than this sleeps the rest, in case the driver claims vsync but never waits.
 constexpr double kShortestPass = 0.002;
 
@@ -148,6 +162,13 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
         // (the store has logged why).
         game_->prefs().Open(PrefsStore::DefaultFile(), log);
     }
+    // What the game reports goes beside the save it plays with, kept session after session.
+    const fs::path dataFolder = (args.prefsFile ? *args.prefsFile : PrefsStore::DefaultFile()).parent_path();
+    config.analyticsFile = args.analyticsFile;
+    if (!args.analyticsFile) config.analyticsHistory = dataFolder / kAnalyticsFileName;
+    config.eventsFile = args.eventsFile;
+    config.notificationsFile = args.notificationsFile;
+    if (!args.notificationsFile) config.notificationsHome = dataFolder / kNotificationsFileName;
     config.seed = args.seed;
     config.startScene = args.scene.value_or(args.sceneFile ? SavedKeys::kFirstLevelBuildIndex : 0);
     config.sceneFile = args.sceneFile;
@@ -161,6 +182,9 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     std::ostream* err = hooks.err;
     // A screenshot run outpaces real time, so its sounds would only pile up: it stays silent.
     config.prepareWorld = [this, err, capture](World& world) {
+        NotificationService& reminders = Notifications(world);
+        reminders.SetClock(EpochSeconds, true);
+        reminders.SetNotifier(std::make_unique<DesktopNotifier>());
         if (capture) {
             DefineGameSound(world);
             return;

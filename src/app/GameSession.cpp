@@ -1,7 +1,10 @@
 #include "app/GameSession.h"
 
 #include "game/GameComponents.h"
+#include "platform/Analytics.h"
 #include "platform/Device.h"
+#include "platform/EventRecorder.h"
+#include "platform/Notifications.h"
 #include "platform/EngineComponents.h"
 
 namespace mobrix {
@@ -43,6 +46,10 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     Ads(*world_).SetMode(config.ads.value_or(chosen.value_or(AdsMode::Fill)));
     Ads(*world_).SetSimulatedViewer(!config.playerClosesAds);
     world_->SetSettings(std::move(settings));
+    if (auto e = OpenRecords(config)) {
+        world_.reset();
+        return e;
+    }
     content_->Attach(*world_);
     if (config.prepareWorld) config.prepareWorld(*world_);
     if (auto e = world_->LoadSceneNow(config.startScene)) {
@@ -54,6 +61,29 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
 
 void GameSession::SetForeground(bool foreground) {
     if (world_) Ads(*world_).SetAppState(foreground ? AppState::Foreground : AppState::Background);
+}
+
+std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config) {
+    AnalyticsService& analytics = Analytics(*world_);
+    if (config.analyticsFile) {
+        if (auto why = analytics.out().OpenFile(*config.analyticsFile, JsonLines::Mode::Truncate))
+            return "cannot write the analytics file " + config.analyticsFile->string() + " (" + *why + ")";
+    } else if (config.analyticsHistory) {
+        if (analytics.out().OpenFile(*config.analyticsHistory, JsonLines::Mode::Append)) analytics.MarkSinkFailed();
+    }
+    NotificationService& reminders = Notifications(*world_);
+    if (config.notificationsFile) {
+        if (auto why = reminders.KeepIn(*config.notificationsFile))
+            return "cannot keep the notifications in " + config.notificationsFile->string() + " (" + *why + ")";
+    } else if (config.notificationsHome) {
+        if (auto why = reminders.KeepIn(*config.notificationsHome))
+            log_.Line("Notifications: " + *why + "; the schedule is kept in memory only");
+    }
+    if (config.eventsFile) {
+        if (auto why = EventRecorder::Install(*world_).out().OpenFile(*config.eventsFile, JsonLines::Mode::Truncate))
+            return "cannot write the events file " + config.eventsFile->string() + " (" + *why + ")";
+    }
+    return std::nullopt;
 }
 
 void GameSession::Frame(float dt) {

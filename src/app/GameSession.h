@@ -56,6 +56,20 @@ struct SessionConfig {
     // A player is at the screen (the window, the page) and closes each video with its close
     // control; without one (headless), a simulated viewer watches it to the end and closes it.
     bool playerClosesAds = false;
+    // --analytics FILE: the analytics calls as JSON lines, the file truncated first. A file that
+    // cannot be written ends Start.
+    std::optional<std::filesystem::path> analyticsFile;
+    // The desktop's record beside the player's save: appended to, session after session. One that
+    // cannot be written only leaves the event service's dependency check unavailable.
+    std::optional<std::filesystem::path> analyticsHistory;
+    // --events FILE: sounds, analytics and ad calls as JSON lines (EventRecorder), truncated first.
+    std::optional<std::filesystem::path> eventsFile;
+    // --notifications FILE: the reminder schedule (platform/Notifications.h). A file that cannot be
+    // used ends Start.
+    std::optional<std::filesystem::path> notificationsFile;
+    // The desktop's schedule beside the player's save; one that cannot be used is logged and the
+    // schedule kept in memory.
+    std::optional<std::filesystem::path> notificationsHome;
     // Tests add component types of their own.
     std::function<void(ComponentRegistry&)> registerExtra;
     // What a front end plugs into the world before the first scene wakes (the sound device).
@@ -110,6 +124,9 @@ public:
     bool started() const { return world_ != nullptr; }
 
 private:
+    // The analytics and event records the config asks for.
+    std::optional<std::string> OpenRecords(const SessionConfig& config);
+
     Log log_;
     PrefsStore prefs_;
     ComponentRegistry registry_;

@@ -53,6 +53,9 @@ int Run(const Args& args, const RunnerHooks& hooks) {
     config.offline = args.offline;
     config.ads = args.ads;
     config.autopilot = args.autopilot;
+    config.analyticsFile = args.analyticsFile;
+    config.eventsFile = args.eventsFile;
+    config.notificationsFile = args.notificationsFile;
     config.registerExtra = hooks.registerExtra;
     config.prepareWorld = [](World& w) {
         // The clips' real lengths, as the window plays them, so every front end times sounds alike.

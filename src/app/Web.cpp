@@ -9,7 +9,10 @@
 // The first finger on the canvas (or the left mouse button) is the pointer; the canvas's drawing
 // buffer follows its CSS size times the device pixel ratio, and the 720x1280 canvas of the game
 // is letterboxed into it by the renderer. The developer log goes to the console, one line per
-// log line; the saved values live in local storage ("mobrix.prefs"). The page learns of the
+// log line; the saved values live in local storage ("mobrix.prefs"), the analytics calls
+// ("mobrix.analytics", JSON lines) and the reminder schedule ("mobrix.notifications") beside them;
+// a reminder that falls due while the page is open is shown as a browser notification once the
+// player has allowed them (the page asks on the first touch). The page learns of the
 // first drawn frame through Module.onMobrixFirstFrame and of a failure through Module.onMobrixFail.
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -30,8 +33,10 @@
 #include "app/GameSound.h"
 #include "app/InputScript.h"
 #include "app/WebAudio.h"
+#include "platform/Analytics.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Notifications.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "render/Letterbox.h"
@@ -43,6 +48,9 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kPrefsKey = "mobrix.prefs";
+constexpr const char* kAnalyticsKey = "mobrix.analytics";
+constexpr size_t kAnalyticsLines = 1000;
+constexpr const char* kNotificationsKey = "mobrix.notifications";
 
 // clang-format off
 EM_JS(void, mobrix_page_first_frame, (), {
@@ -85,7 +93,44 @@ EM_JS(int, mobrix_page_input_length, (), {
 EM_JS(void, mobrix_page_input_copy, (char* out, int size), { stringToUTF8(Module.mobrixInput, out, size); });
 // How many times faster than the wall clock the game's clock runs (?speed=N, a test's).
 EM_JS(double, mobrix_page_speed, (), { return Module.mobrixSpeed > 0 ? Module.mobrixSpeed : 1; });
+// The browser's Notification API: 2 allowed, 1 not answered yet (the page asks on the first
+// touch), 0 refused, -1 no such API.
+EM_JS(int, mobrix_notification_permission, (), {
+    if (typeof Notification === "undefined") return -1;
+    return Notification.permission === "granted" ? 2 : Notification.permission === "denied" ? 0 : 1;
+});
+
+EM_JS(int, mobrix_notification_show, (const char* title, const char* body), {
+    try {
+        new Notification(UTF8ToString(title), {body: UTF8ToString(body)});
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
 // clang-format on
+
+// Reminders through the browser's notifications, once the player has allowed them.
+class WebNotifier : public Notifier {
+public:
+    State Check(std::string& why) override {
+        switch (mobrix_notification_permission()) {
+            case 2:
+                return State::Ready;
+            case 1:
+                return State::Waiting;
+            case 0:
+                why = "the player has not allowed this page's notifications";
+                return State::Unable;
+            default:
+                why = "this browser has no notifications";
+                return State::Unable;
+        }
+    }
+    bool Show(const std::string& title, const std::string& message) override {
+        return mobrix_notification_show(title.c_str(), message.c_str()) != 0;
+    }
+};
 
 }  // namespace
 
@@ -177,6 +222,12 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     }
     speed_ = mobrix_page_speed();
     config.prepareWorld = [this](World& world) {
+        // What the game reports stays in the page's storage, the last kAnalyticsLines calls.
+        Analytics(world).out().OpenStorage(kAnalyticsKey, kAnalyticsLines);
+        NotificationService& reminders = Notifications(world);
+        reminders.KeepInStorage(kNotificationsKey);
+        reminders.SetClock([] { return emscripten_date_now() / 1000.0; }, true);
+        reminders.SetNotifier(std::make_unique<WebNotifier>());
         std::string why;
         audio_ = SetUpGameSound<WebAudio>(world, why);
         if (!audio_) {

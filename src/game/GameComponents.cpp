@@ -3,7 +3,10 @@
 #include "characters/CharacterCatalogue.h"
 #include "characters/Reward5X.h"
 #include "characters/newSlelect.h"
+#include "characters/char_sel.h"
+#include "characters/selection.h"
 #include "flow/MiscLoadingPop.h"
+#include "flow/RateUs.h"
 #include "flow/UIManager.h"
 #include "flow/loading.h"
 #include "gameplay/AudioManager.h"
@@ -47,6 +50,8 @@
 #include "obstacles/wall_obstacle.h"
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
+#include "services/NotificationExample.h"
+#include "services/onesignalnotifications.h"
 #include "services/gameanalytics.h"
 
 namespace mobrix {
@@ -56,13 +61,18 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<UIManager>("UIManager");
     registry.Add<loading>("loading");
     registry.Add<MiscLoadingPop>("MiscLoadingPop");
+    registry.Add<RateUs>("RateUs");
     registry.Add<CharacterCatalogue>("CharacterCatalogue");
     registry.Add<AudioManager>("AudioManager");
     registry.Add<GoogleAdMobController>("GoogleAdMobController");
     registry.Add<gameanalytics>("gameanalytics");
     registry.Add<Authentication>("Authentication");
+    registry.Add<NotificationExample>("NotificationExample");
+    registry.Add<onesignalnotifications>("onesignalnotifications");
     registry.Add<Reward5X>("Reward5X");
     registry.Add<newSlelect>("newSlelect");
+    registry.Add<selection>("selection");
+    registry.Add<char_sel>("char_sel");
     registry.Add<PlayerManager>("PlayerManager");
     registry.Add<BiggbossManger>("BiggbossManger");
     registry.Add<axe>("axe");

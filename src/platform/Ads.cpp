@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Device.h"
+#include "platform/EventRecorder.h"
 #include "platform/Time.h"
 
 namespace mobrix {
@@ -94,7 +95,7 @@ bool AdsService::IsAdUnitId(std::string_view id) {
 // ---- the SDK ------------------------------------------------------------------------------
 
 void AdsService::SetiOSAppPauseOnBackground(bool pause) {
-    calls_.push_back(std::string("pause on background: ") + (pause ? "true" : "false"));
+    Called(std::string("pause on background: ") + (pause ? "true" : "false"));
     pauseOnBackground_ = pause;
 }
 
@@ -106,22 +107,22 @@ void AdsService::SetRequestConfiguration(RequestConfiguration config) {
     line += ", test devices";
     for (const std::string& id : config.testDeviceIds)
         line += " " + id;
-    calls_.push_back(line);
+    Called(line);
     requestConfiguration_ = std::move(config);
 }
 
 void AdsService::Initialize(std::function<void()> onComplete) {
-    calls_.push_back("initialize");
+    Called("initialize");
     if (onComplete) Later(std::move(onComplete));
 }
 
 void AdsService::SubscribeAppStateChanged(std::function<void(AppState)> listener) {
-    calls_.push_back("subscribe app state");
+    Called("subscribe app state");
     if (listener) appStateListeners_.push_back(std::move(listener));
 }
 
 void AdsService::RunOnMainThread(std::function<void()> action) {
-    calls_.push_back("run on main thread");
+    Called("run on main thread");
     if (action) Later(std::move(action));
 }
 
@@ -132,7 +133,7 @@ void AdsService::Load(AdFormat format, const std::string& adUnitId, const AdRequ
                        (adUnitId.empty() ? "(no unit id)" : adUnitId) + ", keywords:";
     for (const std::string& k : request.keywords)
         line += " " + k;
-    calls_.push_back(line);
+    Called(line);
     loads_.push_back({format, adUnitId, request});
     PendingLoad load;
     load.format = format;
@@ -159,7 +160,7 @@ bool AdsService::CanShowAd(AdHandle ad) const {
 }
 
 void AdsService::Show(AdHandle handle, std::function<void(const Reward&)> onReward) {
-    calls_.push_back("show " + std::to_string(handle.id));
+    Called("show " + std::to_string(handle.id));
     Ad* ad = Find(handle);
     if (!ad) return;  // nothing was ever loaded under that handle: no one to tell
     if (ad->state == AdState::Destroyed) return Fail(handle.id, kDestroyed);
@@ -175,7 +176,7 @@ void AdsService::Show(AdHandle handle, std::function<void(const Reward&)> onRewa
 }
 
 void AdsService::Destroy(AdHandle handle) {
-    calls_.push_back("destroy " + std::to_string(handle.id));
+    Called("destroy " + std::to_string(handle.id));
     // An ad on screen plays on; one destroyed before it shows can never show.
     if (Ad* ad = Find(handle); ad && ad->state == AdState::Ready) ad->state = AdState::Destroyed;
 }
@@ -186,7 +187,7 @@ AdEvents* AdsService::Events(AdHandle ad) {
 }
 
 void AdsService::OpenAdInspector(std::function<void(const AdError*)> onDone) {
-    calls_.push_back("open ad inspector");
+    Called("open ad inspector");
     if (!onDone) return;
     Later([onDone = std::move(onDone)] {
         const AdError error{kNoInspector};
@@ -195,15 +196,15 @@ void AdsService::OpenAdInspector(std::function<void(const AdError*)> onDone) {
 }
 
 void AdsService::SetUserConsent(int adapter, bool consent) {
-    calls_.push_back("consent " + std::to_string(adapter) + ": " + (consent ? "true" : "false"));
+    Called("consent " + std::to_string(adapter) + ": " + (consent ? "true" : "false"));
 }
 
 void AdsService::SetConsentString(int adapter, std::string consent) {
-    calls_.push_back("consent string " + std::to_string(adapter) + ": " + consent);
+    Called("consent string " + std::to_string(adapter) + ": " + consent);
 }
 
 void AdsService::SetCcpaOptedIn(int adapter, bool optedIn) {
-    calls_.push_back("CCPA " + std::to_string(adapter) + ": " + (optedIn ? "opted in" : "opted out"));
+    Called("CCPA " + std::to_string(adapter) + ": " + (optedIn ? "opted in" : "opted out"));
 }
 
 void AdsService::SetAppState(AppState state) {
@@ -322,6 +323,11 @@ void AdsService::Fail(uint32_t id, std::string message) {
         if (auto& e = ads_[id - 1].events; e.OnAdFullScreenContentFailed)
             e.OnAdFullScreenContentFailed(AdError{message});
     });
+}
+
+void AdsService::Called(std::string line) {
+    EventRecorder::Record(world_, "ad", {{"call", line}});
+    calls_.push_back(std::move(line));
 }
 
 void AdsService::Later(std::function<void()> action) {

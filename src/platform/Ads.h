@@ -195,7 +195,8 @@ public:
 
     // ---- what the game passed, for tests ----
     // Every call above, in order, one line each: "pause on background: true", "initialize",
-    // "consent string 3: knEuypUujpdoz", "load rewarded ca-app-pub-...", "show 1", ...
+    // "consent string 3: knEuypUujpdoz", "load rewarded ca-app-pub-...", "show 1", ... The run's
+    // event trail (EventRecorder) gets each as {"kind": "ad", "call": "..."}.
     const std::vector<std::string>& calls() const { return calls_; }
     const std::optional<bool>& pauseOnBackground() const { return pauseOnBackground_; }
     const std::optional<RequestConfiguration>& requestConfiguration() const { return requestConfiguration_; }
@@ -248,6 +249,8 @@ private:
         std::function<void()> action;
     };
     void Later(std::function<void()> action);
+    // Keeps a call of the game's, for calls() and the event trail.
+    void Called(std::string line);
 
     std::vector<Queued> queue_;  // in order
     std::vector<std::function<void(AppState)>> appStateListeners_;

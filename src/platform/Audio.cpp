@@ -2,10 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
+#include "platform/EventRecorder.h"
 #include "platform/HeadlessAudio.h"
 
 namespace mobrix {
+
+namespace {
+// A float as the short decimal it was written as (0.8, not 0.800000011920929), for the event trail.
+double Tidy(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+    return std::strtod(text, nullptr);
+}
+}  // namespace
 
 // ---- content ------------------------------------------------------------------------------
 
@@ -194,6 +206,13 @@ void AudioSystem::Start(AudioSource& source, ClipId clip, bool oneShot, float vo
     play.oneShot = oneShot;
     play.source = source.gameObject();
     backend_->Play(play, now);
+    EventRecorder::Record(source.world(), "sound",
+                          {{"clip", play.clipName},
+                           {"source", source.gameObject()->Path()},
+                           {"volume", Tidy(play.volume)},
+                           {"pitch", Tidy(play.pitch)},
+                           {"mode", oneShot ? "once" : "clip"},
+                           {"loop", play.loop}});
 }
 
 void AudioSystem::StopVoices(const AudioSource& source, bool mainOnly) {

@@ -10,8 +10,10 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Device.h"
 #include "platform/Look.h"
+#include "platform/Notifications.h"
 #include "platform/Physics.h"
 #include "platform/Rigidbody.h"
+#include "platform/SceneLink.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
 #include "platform/VirtualCamera.h"
@@ -39,6 +41,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     registry.Add<CapsuleCollider>("CapsuleCollider");
     registry.Add<Rigidbody>("Rigidbody");
     registry.Add<AudioSource>("AudioSource");
+    registry.Add<SceneLink>("SceneLink");
     // engine components: one line each
 }
 
@@ -51,6 +54,7 @@ void InstallEngineSystems(World& world) {
     Device::Install(world);
     TweenSystem::Install(world);  // Stage::AfterRoutines
     AnalyticsService::Install(world);
+    NotificationService::Install(world);  // Stage::Late: delivery, then the schedule is written
     // engine systems: one line each
 }
 

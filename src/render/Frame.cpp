@@ -66,6 +66,8 @@ float UiScale(const GameObject& object) {
 UiMode ModeOfSprite(std::string_view sprite) {
     if (sprite == "circle" || sprite == "ellipse" || sprite == "knob") return UiMode::Ellipse;
     if (sprite == "rect" || sprite == "square") return UiMode::Rect;
+    if (sprite == "star") return UiMode::Star;
+    if (sprite == "star_outline") return UiMode::StarOutline;
     return UiMode::RoundedRect;
 }
 

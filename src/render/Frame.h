@@ -62,7 +62,8 @@ enum class PoseId : uint8_t { Idle, Run, Fight, Dance, Death, Less5 };
 PoseId PoseOf(AnimState state);
 
 // How screen UI quads are filled (QuadInstance::d.x).
-enum class UiMode : uint8_t { RoundedRect, Glyph, Ellipse, Rect };
+// Star and StarOutline: the rate dialog's lit and unlit stars (sprites "star", "star_outline").
+enum class UiMode : uint8_t { RoundedRect, Glyph, Ellipse, Rect, Star, StarOutline };
 
 struct FrameCamera {
     bool valid = false;  // false: no camera, nothing 3D is drawn

@@ -359,6 +359,28 @@ float RoundedBox(vec2 p, vec2 size, float r) {
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 
+// Signed distance in pixels to a five-pointed star of outer radius r, one point up; p from its
+// centre, y up; rf sets how deep the notches between the points are.
+float Star(vec2 p, float r, float rf) {
+    const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+    const vec2 k2 = vec2(-k1.x, k1.y);
+    p.x = abs(p.x);
+    p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+    p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+    p.x = abs(p.x);
+    p.y -= r;
+    vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+    float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+    return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+
+// The star fills the element: its points reach 0.81 r below the centre, so it sits a little low.
+float StarInBox(vec2 local, vec2 size) {
+    float r = 0.55 * min(size.x, size.y);
+    vec2 p = vec2(local.x - 0.5 * size.x, 0.5 * size.y - local.y + 0.095 * r);
+    return Star(p, r, 0.45);
+}
+
 void main() {
     int mode = int(vParams.x + 0.5);
     if (mode == 1) {
@@ -367,6 +389,12 @@ void main() {
         float d = -1.0;
         if (mode == 0) d = RoundedBox(vLocal, vSize, min(vParams.y, 0.5 * min(vSize.x, vSize.y)));
         if (mode == 2) d = (length(vLocal / vSize * 2.0 - 1.0) - 1.0) * 0.5 * min(vSize.x, vSize.y);
+        if (mode == 4) d = StarInBox(vLocal, vSize);
+        if (mode == 5) {
+            // An unlit star: only a rim inside the outline.
+            float rim = 0.05 * min(vSize.x, vSize.y);
+            d = abs(StarInBox(vLocal, vSize) + rim) - rim;
+        }
         float aa = max(fwidth(d), 1e-3);
         float coverage = mode == 3 ? 1.0 : clamp(0.5 - d / aa, 0.0, 1.0);
         // A touch lighter at the top: panels and buttons read as raised.

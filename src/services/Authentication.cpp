@@ -1,8 +1,7 @@
 #include "services/Authentication.h"
 
 #include <string>
-#include <utility>
-#include <vector>
+#include <cstdint>
 
 #include "platform/Analytics.h"
 #include "platform/ComponentRegistry.h"
@@ -12,13 +11,12 @@ namespace mobrix {
 
 namespace {
 
-using Params = std::vector<std::pair<std::string, std::string>>;
-
-Params LevelParams(const std::string& levelName, int attempts, int elapsedSec, bool hintUsed) {
+// The service's standard level-name parameter, then ours, in this order.
+AnalyticsParams LevelParams(const std::string& levelName, int attempts, int elapsedSec, bool hintUsed) {
     return {{"level_name", levelName},
-            {"number_of_attempts", std::to_string(attempts)},
-            {"elapsed_time_sec", std::to_string(elapsedSec)},
-            {"hint_used", hintUsed ? "1" : "0"}};
+            {"number_of_attempts", int64_t{attempts}},
+            {"elapsed_time_sec", int64_t{elapsedSec}},
+            {"hint_used", int64_t{hintUsed ? 1 : 0}}};
 }
 
 }  // namespace
@@ -30,9 +28,18 @@ void Authentication::Start() {
     }
     instance = this;
     world().DontDestroyOnLoad(gameObject());
-    // The stand-in service has no dependencies to fetch: the check comes back "available" at once.
+    // The stand-in service answers its dependency check at once, on this thread: its only
+    // dependency is the place its records go.
+    AnalyticsService& events = Analytics(world());
+    const DependencyStatus status = events.CheckDependencies();
+    if (status != DependencyStatus::Available) {
+        Log(std::string("Could not resolve all analytics dependencies: ") + DependencyStatusName(status));
+        return;
+    }
     Log("Enabling data collection.");
+    events.SetAnalyticsCollectionEnabled(true);
     Log("Set user properties.");
+    events.SetUserProperty("sign_up_method", "Google");
 }
 
 void Authentication::LogLevelSuccess(const std::string& levelName, int numberOfAttemps, int elapsedTimeInSec,

@@ -1,5 +1,11 @@
 // Authentication: named events for the event-analytics service. It survives every scene load;
-// the world's analytics simulator records what it sends.
+// the world's analytics stand-in (platform/Analytics.h) records what it sends.
+//
+// On its first frame it asks the service to check its dependencies; when they are available it
+// enables collection and sets the sign-up method ("Google"), each after its log line ("Enabling
+// data collection.", "Set user properties."); otherwise it logs the one error line
+// "Could not resolve all analytics dependencies: <status>" and the events it sends later are
+// still handed to the service, which keeps them.
 //
 //     Authentication::instance->LogLevelFail("Mobrix Fail1", 1, 1, true);
 #pragma once

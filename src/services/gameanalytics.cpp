@@ -27,6 +27,7 @@ void gameanalytics::Start() {
         return;
     }
     Instance = this;
+    Analytics(world()).Initialize();
     world().DontDestroyOnLoad(gameObject());
 }
 

@@ -216,6 +216,12 @@ TEST_F(DesktopTest, NoArgumentsOpensTheFirstSceneWithThePlayersSaveAndQuitsWhenA
     const ShellResult r = Shell(UnderX(script));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(save)) << "the game keeps the player's save without --prefs";
+    // Beside the save: what the game reported, and the week of reminders its start scheduled.
+    const std::string analytics = ReadFile(save.parent_path() / "analytics.jsonl");
+    EXPECT_NE(analytics.find(R"("call":"initialize")"), std::string::npos) << analytics;
+    const std::string reminders = ReadFile(save.parent_path() / "notifications.json");
+    EXPECT_NE(reminders.find(R"("delayHours": 168)"), std::string::npos) << reminders;
+    EXPECT_NE(reminders.find(R"("due": ")"), std::string::npos) << "the player's time, in UTC";
 
     // Without --scene it is build index 0 that opens: here that scene is broken, and says so.
     const fs::path broken = dir_ / "broken";
@@ -359,7 +365,10 @@ TEST_F(DesktopTest, AScriptedRunInTheWindowLogsWhatTheHeadlessRunnerLogs) {
     ASSERT_EQ(headless.code, 0) << headless.err;
     const std::vector<std::string> lines = Lines(ReadFile(headlessLog));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Win100"), lines.end()) << "the run wins";
-    EXPECT_EQ(Lines(ReadFile(windowLog)), lines);
+    // Only the window looks for a desktop notification service, and says once what it found.
+    std::vector<std::string> windowLines = Lines(ReadFile(windowLog));
+    std::erase_if(windowLines, [](const std::string& line) { return line.starts_with("Notifications: "); });
+    EXPECT_EQ(windowLines, lines);
 }
 
 TEST_F(DesktopTest, FailuresEndWithOneLine) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "characters/CharacterCatalogue.h"
+#include "flow/RateUs.h"
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/ContentRun.h"
@@ -208,11 +209,32 @@ TEST(LevelContentTest, LevelScenesCarryWhatTheGameReads) {
             EXPECT_EQ(buttons[0]->firesOnPress, ctl.firesOnPress);
             EXPECT_TRUE(IsUnder(buttons[0]->gameObject(), ctl.under));
         }
-        // The gift-box and rate panels (stand-ins so far) each go on to the next level.
+        // The gift-box panel (a stand-in so far) goes on to the next level.
         const std::vector<Button*> onward = ButtonsFor(w, "NextLevel");
-        ASSERT_EQ(onward.size(), 2u);
+        ASSERT_EQ(onward.size(), 1u);
         EXPECT_TRUE(IsUnder(onward[0]->gameObject(), ui->giftpanel.get()));
-        EXPECT_TRUE(IsUnder(onward[1]->gameObject(), ui->RateUsPanel.get()));
+        // The rate dialog: five stars bound with their own index, left to right, then rate and close.
+        const RateUs* dialog = ui->RateUsPanel ? ui->RateUsPanel->GetComponent<RateUs>() : nullptr;
+        ASSERT_NE(dialog, nullptr) << "RateUsPanel carries the rate dialog";
+        std::vector<Button*> stars;
+        for (int k = 0; k < 5; ++k) {
+            const std::vector<Button*> star = ButtonsFor(w, "OnClickStars(" + std::to_string(k) + ")");
+            ASSERT_EQ(star.size(), 1u) << "star " << k;
+            stars.push_back(star[0]);
+        }
+        ASSERT_GE(dialog->Stars.size(), 5u);
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE("star " + std::to_string(k));
+            EXPECT_EQ(dialog->Stars[static_cast<size_t>(k)].get(), stars[static_cast<size_t>(k)]->gameObject());
+            if (k > 0) {
+                const float left = stars[static_cast<size_t>(k - 1)]->gameObject()->GetComponent<RectTransform>()->ScreenRect().center().x;
+                EXPECT_LT(left, stars[static_cast<size_t>(k)]->gameObject()->GetComponent<RectTransform>()->ScreenRect().center().x);
+            }
+        }
+        ASSERT_EQ(ButtonsFor(w, "OnClickRate").size(), 1u);
+        EXPECT_EQ(ButtonsFor(w, "OnClickRate")[0]->gameObject(), dialog->rtbutton.get());
+        ASSERT_EQ(ButtonsFor(w, "OnClickClose").size(), 1u);
+        EXPECT_TRUE(dialog->feedback && dialog->combPanel && dialog->closeButtn);
         // Hold-to-play is big, and a finger at its centre reaches it and nothing above it.
         Button* hold = ButtonsFor(w, "HoldToPlay")[0];
         const CanvasRect holdRect = hold->gameObject()->GetComponent<RectTransform>()->ScreenRect();
@@ -336,14 +358,19 @@ TEST(LevelContentTest, TheStartScreenWaitsForItsBigButtonUnlessFirstIsSet) {
 }
 
 TEST(LevelContentTest, TheGiftBoxAndRatePanelsGoOnToTheNextLevel) {
-    for (Ref<GameObject> UIManager::*panel : {&UIManager::giftpanel, &UIManager::RateUsPanel}) {
+    struct Way {
+        Ref<GameObject> UIManager::*panel;
+        const char* onward;
+    };
+    for (const Way& way : {Way{&UIManager::giftpanel, "Card/Continue"}, Way{&UIManager::RateUsPanel, "Card/Close"}}) {
         ContentRun s(3, std::nullopt, [](PrefsStore& p) { p.SetInt(SavedKeys::LevelNo, 3); });
         ASSERT_EQ(s.error, std::nullopt);
         s.Frames(1);
-        GameObject& shown = *(Screen()->*panel);
+        GameObject& shown = *(Screen()->*way.panel);
         SCOPED_TRACE(shown.name);
         shown.SetActive(true);
-        GameObject* onward = shown.Find("Card/Continue");
+        s.Frames(1);
+        GameObject* onward = shown.Find(way.onward);
         ASSERT_NE(onward, nullptr);
         s.Tap(*onward);
         ASSERT_TRUE(s.RunUntil([&] { return s.world().activeSceneBuildIndex() == 4; }, 1));

@@ -31,7 +31,7 @@ constexpr float kDt = 1.0f / 60;
 constexpr int kLastLevel = 30;  // 28 levels, as many as the tables know
 constexpr int kIdOffset = 10;   // colour record at position p has id p + 10
 
-using Params = std::vector<std::pair<std::string, std::string>>;
+using Params = AnalyticsParams;
 
 struct Sequence : TestWorld {
     explicit Sequence(int lastLevel = kLastLevel) {
@@ -95,9 +95,9 @@ struct Sequence : TestWorld {
 
 Params SuccessParams(int level) {
     return {{"level_name", "Mobrix Success" + std::to_string(level)},
-            {"number_of_attempts", "1"},
-            {"elapsed_time_sec", "1"},
-            {"hint_used", "1"}};
+            {"number_of_attempts", int64_t{1}},
+            {"elapsed_time_sec", int64_t{1}},
+            {"hint_used", int64_t{1}}};
 }
 
 enum class Shown { Nothing, GiftBox, RateDialog };

@@ -49,7 +49,7 @@ constexpr Vec2 kStartPanel{360, 300};   // a spot on the start panel away from e
 const Vec3 kCoinStart{0, 0, 0};
 const Vec3 kCoinEnd{10, 20, 0};
 
-using Params = std::vector<std::pair<std::string, std::string>>;
+using Params = AnalyticsParams;
 
 RectTransform* Place(GameObject* o, Vec2 min, Vec2 size) {
     auto* rt = o->AddComponent<RectTransform>();
@@ -574,9 +574,9 @@ TEST(LevelScreen, RestartReloadsTheSameLevelAndReportsTheFailure) {
     EXPECT_EQ(sent[before].name, "Mobrix Fail4");
     EXPECT_EQ(sent[before + 1].name, "Mobrix_fail");
     EXPECT_EQ(sent[before + 1].params, (Params{{"level_name", "Mobrix Fail4"},
-                                               {"number_of_attempts", "1"},
-                                               {"elapsed_time_sec", "1"},
-                                               {"hint_used", "1"}}));
+                                               {"number_of_attempts", int64_t{1}},
+                                               {"elapsed_time_sec", int64_t{1}},
+                                               {"hint_used", int64_t{1}}}));
     s.Frame();
     EXPECT_EQ(s.ui().lno1, 6);
     EXPECT_FALSE(s.ui().start) << "a fresh attempt";

@@ -27,7 +27,7 @@ namespace mobrix {
 namespace {
 
 constexpr float kDt = 1.0f / 60;
-using Params = std::vector<std::pair<std::string, std::string>>;
+using Params = AnalyticsParams;
 
 // Scene 0 holds the three services on one object; scenes 3..8 are levels with only a level screen.
 struct ServicesWorld : TestWorld {
@@ -146,18 +146,18 @@ TEST(Services, NamedEventsCarryTheirExactNamesAndParametersInOrder) {
         Params params;
     };
     const Params level{{"level_name", "Mobrix Success3"},
-                       {"number_of_attempts", "1"},
-                       {"elapsed_time_sec", "1"},
-                       {"hint_used", "1"}};
+                       {"number_of_attempts", int64_t{1}},
+                       {"elapsed_time_sec", int64_t{1}},
+                       {"hint_used", int64_t{1}}};
     const std::vector<Case> cases = {
         {[](Authentication& a) { a.LogLevelSuccess("Mobrix Success3", 1, 1, true); }, "Mobrix_success",
          level},
         {[](Authentication& a) { a.LogLevelFail("Mobrix Fail12", 2, 40, false); },
          "Mobrix_fail",
          {{"level_name", "Mobrix Fail12"},
-          {"number_of_attempts", "2"},
-          {"elapsed_time_sec", "40"},
-          {"hint_used", "0"}}},
+          {"number_of_attempts", int64_t{2}},
+          {"elapsed_time_sec", int64_t{40}},
+          {"hint_used", int64_t{0}}}},
         {[](Authentication& a) { a.SplashPage(); }, "Mobrix_splash", {}},
         {[](Authentication& a) { a.CharacterSelectionPage(); }, "Mobrix_Char", {}},
         {[](Authentication& a) { a.SpecialCharSelectionPage(); }, "Mobrix_SpecialChar", {}},

@@ -481,6 +481,79 @@ test('with local storage turned off or full the game plays on and says so once',
     }
 });
 
+// The browser's notifications as a recording stand-in, with the player's answer `permission`, and
+// a clock the test can move on (the reminders count in the player's time).
+function fakeNotificationsAndClock(permission) {
+    return ({permission}) => {
+        window.shownNotifications = [];
+        window.clockShift = 0;
+        const realNow = Date.now.bind(Date);
+        Date.now = () => realNow() + window.clockShift;
+        window.Notification = class {
+            constructor(title, options) {
+                window.shownNotifications.push({title, body: options && options.body});
+            }
+            static get permission() {
+                return permission;
+            }
+            static requestPermission() {
+                return Promise.resolve(permission);
+            }
+        };
+    };
+}
+
+test('the page keeps the analytics and the week of reminders, and shows a due one once allowed', async () => {
+    const {context, page, lines, problems, touch} = await openPhone();
+    try {
+        await page.addInitScript(fakeNotificationsAndClock(), {permission: 'granted'});
+        await loadAndWait(page, () => page.goto(origin));
+        await waitForLine(page, lines, 'Set user properties.');
+        await tapPlay(touch);
+        await waitForLine(page, lines, 'Level is3');
+        const calls = await page.evaluate(() => window.mobrix.analytics());
+        assert.deepEqual(
+            calls.map((c) => [c.call, c.name || c.value || c.status || '']).slice(0, 6),
+            [['initialize', ''], ['checkDependencies', 'Available'], ['setAnalyticsCollectionEnabled', true],
+             ['setUserProperty', 'sign_up_method'], ['setCustomDimension01', 'Splash'], ['logEvent', 'Mobrix_splash']]);
+
+        const week = await page.evaluate(() => window.mobrix.notifications());
+        assert.equal(week.notifications.length, 22);
+        assert.match(week.pushAppId, /^[0-9a-f-]{36}$/);
+        assert.deepEqual(await page.evaluate(() => window.shownNotifications), []);
+        // Six hours on, the first reminder is shown, once, and leaves the schedule.
+        await page.evaluate(() => { window.clockShift = 6 * 3600 * 1000 + 1000; });
+        await page.waitForFunction(() => window.shownNotifications.length > 0, null, {timeout: 10000});
+        await page.waitForTimeout(1500);
+        assert.deepEqual(
+            await page.evaluate(() => window.shownNotifications),
+            [{title: week.notifications[0].title, body: week.notifications[0].message}]);
+        assert.equal((await page.evaluate(() => window.mobrix.notifications())).notifications.length, 21);
+        assert.deepEqual(problems, []);
+    } finally {
+        await context.close();
+    }
+});
+
+test('a player who says no to notifications is told about once in the log', async () => {
+    const {context, page, lines, problems} = await openPhone();
+    try {
+        await page.addInitScript(fakeNotificationsAndClock(), {permission: 'denied'});
+        await loadAndWait(page, () => page.goto(origin));
+        const line = 'Notifications: the player has not allowed this page\'s notifications; ' +
+            'reminders are kept in the page\'s local storage but not shown';
+        await waitForLine(page, lines, line);
+        await page.evaluate(() => { window.clockShift = 7 * 3600 * 1000; });
+        await page.waitForTimeout(2500);
+        assert.equal(lines.filter((l) => l === line).length, 1);
+        assert.deepEqual(await page.evaluate(() => window.shownNotifications), []);
+        assert.equal((await page.evaluate(() => window.mobrix.notifications())).notifications.length, 22);
+        assert.deepEqual(problems, []);
+    } finally {
+        await context.close();
+    }
+});
+
 test('without WebGL2 the page says so', async (t) => {
     // A browser without the API at all, and one whose canvas refuses the context (a blocked GPU).
     const browsers = {

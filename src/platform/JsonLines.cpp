@@ -1,0 +1,70 @@
+#include "platform/JsonLines.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/WebStorage.h"
+
+namespace mobrix {
+
+namespace fs = std::filesystem;
+
+JsonLines::~JsonLines() {
+    Close();
+}
+
+std::optional<std::string> JsonLines::OpenFile(const fs::path& file, Mode mode) {
+    Close();
+    std::error_code ec;
+    if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
+    file_ = std::fopen(file.c_str(), mode == Mode::Append ? "a" : "w");
+    if (!file_) return std::error_code(errno, std::generic_category()).message();
+    return std::nullopt;
+}
+
+void JsonLines::OpenStorage(std::string key, size_t maxLines) {
+    Close();
+    storageKey_ = std::move(key);
+    maxLines_ = maxLines;
+    if (const std::optional<std::string> kept = WebStorageRead(storageKey_)) {
+        const std::string& text = *kept;
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = text.find('\n', at);
+            const size_t stop = end == std::string::npos ? text.size() : end;
+            if (stop > at) stored_.push_back(text.substr(at, stop - at));
+            at = stop + 1;
+        }
+        while (stored_.size() > maxLines_) stored_.pop_front();
+    }
+}
+
+void JsonLines::Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    storageKey_.clear();
+    stored_.clear();
+}
+
+void JsonLines::Write(const nlohmann::ordered_json& record) {
+    // replace: a name with broken UTF-8 must not make recording throw
+    const std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    if (file_) {
+        std::fputs(line.c_str(), file_);
+        std::fputc('\n', file_);
+        std::fflush(file_);
+    }
+    if (!storageKey_.empty()) {
+        stored_.push_back(line);
+        while (stored_.size() > maxLines_) stored_.pop_front();
+        std::string text;
+        for (const std::string& l : stored_) {
+            text += l;
+            text += '\n';
+        }
+        WebStorageWrite(storageKey_, text);
+    }
+}
+
+}  // namespace mobrix

@@ -1,0 +1,49 @@
+// JsonLines: records kept one JSON object per line, for people and scripts to read back: a file
+// on the desktop and in headless runs, an item of the page's local storage in the browser.
+//
+//     JsonLines out;
+//     if (auto why = out.OpenFile("run/analytics.jsonl", JsonLines::Mode::Truncate)) fail(*why);
+//     out.Write({{"frame", 12}, {"call", "progression"}});   // one line, flushed at once
+//     out.OpenStorage("mobrix.analytics", 1000);            // browser: the last 1000 lines
+//
+// A line is written whole before Write returns (a crash loses at most the line being written).
+// Write on a sink that is not open does nothing. Keys keep the order they were given in.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace mobrix {
+
+class JsonLines {
+public:
+    enum class Mode { Truncate, Append };
+
+    JsonLines() = default;
+    ~JsonLines();
+    JsonLines(const JsonLines&) = delete;
+    JsonLines& operator=(const JsonLines&) = delete;
+
+    // Opens `file` (creating its folder); the reason when it cannot be written.
+    std::optional<std::string> OpenFile(const std::filesystem::path& file, Mode mode);
+    // The browser's local storage item `key`, holding at most the last `maxLines` lines (what it
+    // held already is kept). Elsewhere the lines stay in memory only.
+    void OpenStorage(std::string key, size_t maxLines);
+    void Close();
+    bool open() const { return file_ != nullptr || !storageKey_.empty(); }
+
+    void Write(const nlohmann::ordered_json& record);
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string storageKey_;
+    size_t maxLines_ = 0;
+    std::deque<std::string> stored_;
+};
+
+}  // namespace mobrix
