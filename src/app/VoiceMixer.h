@@ -10,7 +10,9 @@
 //
 // Each voice reads its clip at `pitch` times its rate (linear interpolation), scaled by its volume
 // as set (never clamped); the sum of all voices is clamped to [-1, 1] at the end. Volume changes
-// and stops glide over a few milliseconds, so neither clicks. It does no locking: a device that
+// and stops glide over a few milliseconds, so neither clicks. Muted, the whole mix glides to
+// silence while its voices play on; paused, it glides to silence and then every voice holds where
+// it is until the mixer goes on. It does no locking: a device that
 // pulls on another thread locks around every call.
 #pragma once
 
@@ -35,6 +37,10 @@ public:
     void Stop(VoiceId voice);
     // Overwrites `out` with `frames` mono samples, the clamped sum of every voice; allocates nothing.
     void Mix(float* out, int frames);
+    // The player's sound setting: nothing is heard, and every voice goes on as if it were.
+    void SetMuted(bool muted);
+    // The app in the background: silence, and no voice moves on, until SetPaused(false).
+    void SetPaused(bool paused);
 
     bool sounding(VoiceId voice) const;
     int outputRate() const { return rate_; }
@@ -53,6 +59,8 @@ private:
     // Mixes one channel into out; false once it has nothing more to say.
     bool MixChannel(Channel& c, float* out, int frames) const;
     double StepFor(const PcmClip& pcm, float pitch) const;
+    // With nothing sounding there is nothing to glide: the mix's gain takes its level at once.
+    void SettleWhenQuiet();
 
     int rate_;
     float glide_;                        // largest gain change per output sample
@@ -60,6 +68,9 @@ private:
     std::array<Channel, kMaxVoices> voices_{};
     // Stopped voices fading out; separate so their slot can take a new voice at once.
     std::array<Channel, kMaxVoices> tails_{};
+    float master_ = 1;  // the whole mix's gain: glides to 0 muted or paused, to 1 otherwise
+    bool muted_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace mobrix

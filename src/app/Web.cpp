@@ -10,6 +10,9 @@
 // is letterboxed into it by the renderer. The developer log goes to the console, one line per
 // log line; the saved values live in local storage ("mobrix.prefs"). The page learns of the
 // first drawn frame through Module.onMobrixFirstFrame and of a failure through Module.onMobrixFail.
+// A hidden page (another tab, a locked phone) or a window without the focus is the app in the
+// background (GameSession::SetForeground); the game's vibration pulses go to the Vibration API
+// where the browser has one.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -26,6 +29,7 @@
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "app/WebAudio.h"
+#include "platform/Device.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -73,6 +77,11 @@ EM_JS(void, mobrix_canvas_origin, (double* x, double* y), {
 
 // The test hooks find the game through this.
 EM_JS(void, mobrix_page_set_game, (void* game), { Module.mobrixGame = game; });
+
+// A phone's vibrator, where the browser offers one (it takes a pulse only after a touch).
+EM_JS(void, mobrix_page_vibrate, (int milliseconds), {
+    if (navigator.vibrate) navigator.vibrate(milliseconds);
+});
 // clang-format on
 
 }  // namespace
@@ -99,8 +108,10 @@ private:
 
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
-    static EM_BOOL OnBlur(int type, const EmscriptenFocusEvent* e, void* self);
+    static EM_BOOL OnFocus(int type, const EmscriptenFocusEvent* e, void* self);
     static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+    // The app is in the foreground while the page is shown and its window has the focus.
+    void ReportForeground() { game_->SetForeground(!hidden_ && !blurred_); }
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::unique_ptr<render::Renderer> renderer_;
@@ -109,6 +120,8 @@ private:
     int width_ = 0, height_ = 0;           // the drawing buffer, in device pixels
     double cssWidth_ = 0, cssHeight_ = 0;  // the canvas on the page
     bool drawn_ = false;
+    bool hidden_ = false;
+    bool blurred_ = false;
     std::string prefsJson_;
 };
 
@@ -152,6 +165,8 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     config.strictSettings = false;
     config.playerClosesAds = true;
     config.autopilot = args.autopilot;
+    // A person plays, unless the autopilot does.
+    config.attended = !args.autopilot;
     config.prepareWorld = [this](World& world) {
         std::string why;
         audio_ = SetUpGameSound<WebAudio>(world, why);
@@ -159,6 +174,7 @@ std::optional<std::string> WebGame::Open(const Args& args) {
             emscripten_log(EM_LOG_WARN, "mobrix: %s",
                            PrintableLine("no sound (" + why + "), playing silently").c_str());
         }
+        if (auto* device = world.GetSystem<Device>()) device->SetVibrateHandler(&mobrix_page_vibrate);
     };
     if (auto e = game_->Start(config)) return e;
     Listen();
@@ -226,16 +242,18 @@ EM_BOOL WebGame::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
     return game.game_->arbiter().Feed({PointerDevice::Mouse, phase, at}) ? EM_TRUE : EM_FALSE;
 }
 
-// A drag that leaves with the focus (another tab, another app) lifts the finger where it was.
-EM_BOOL WebGame::OnBlur(int, const EmscriptenFocusEvent*, void* self) {
-    static_cast<WebGame*>(self)->game_->arbiter().LoseFocus();
+EM_BOOL WebGame::OnFocus(int type, const EmscriptenFocusEvent*, void* self) {
+    auto& game = *static_cast<WebGame*>(self);
+    game.blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
+    game.ReportForeground();
     return EM_FALSE;
 }
 
 // A hidden page is an app sent to the background: the ad network hears of it both ways.
 EM_BOOL WebGame::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
-    if (e->hidden) OnBlur(0, nullptr, self);
-    static_cast<WebGame*>(self)->game_->SetForeground(!e->hidden);
+    auto& game = *static_cast<WebGame*>(self);
+    game.hidden_ = e->hidden != 0;
+    game.ReportForeground();
     return EM_FALSE;
 }
 
@@ -248,7 +266,8 @@ void WebGame::Listen() {
     // Moves and the release are the window's, so a drag that leaves the canvas still ends.
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnMouse);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnBlur);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnFocus);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnFocus);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, &WebGame::OnVisibility);
 }
 
@@ -301,6 +320,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mobrix_prefs_json(mobrix::WebGame* g
 
 extern "C" EMSCRIPTEN_KEEPALIVE void mobrix_set_pref(mobrix::WebGame* game, const char* key, int value) {
     game->game().prefs().SetInt(key, value);
+}
+
+// The frames the world has stepped: they stand still while the game is paused.
+extern "C" EMSCRIPTEN_KEEPALIVE double mobrix_world_frames(mobrix::WebGame* game) {
+    return static_cast<double>(game->game().world().time.frameCount);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int mobrix_paused(mobrix::WebGame* game) {
+    return game->game().paused() ? 1 : 0;
 }
 
 int main(int argc, char** argv) {

@@ -37,6 +37,11 @@ inline constexpr const char* CurrentScore = "currentscore";
 inline constexpr const char* Count = "count";
 inline constexpr const char* CurrentLevel = "current_level";
 
+// Our own keys beside the game's: the player's comforts around it. The "mobrix." prefix keeps
+// them apart from every key above and from any the game may take later.
+inline constexpr const char* Sound = "mobrix.sound";        // 0: sound and vibration off; else on
+inline constexpr const char* HintShown = "mobrix.hintShown";  // 1: the first run's hint is done
+
 // "LevelNo" read on a fresh game: the first level.
 inline constexpr int kFirstLevelBuildIndex = BuildIndices::FirstLevel;
 

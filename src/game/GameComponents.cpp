@@ -3,7 +3,11 @@
 #include "characters/CharacterCatalogue.h"
 #include "characters/Reward5X.h"
 #include "characters/newSlelect.h"
+#include "flow/FirstRunHint.h"
+#include "flow/LevelProgress.h"
 #include "flow/MiscLoadingPop.h"
+#include "flow/PauseOverlay.h"
+#include "flow/SoundToggle.h"
 #include "flow/UIManager.h"
 #include "flow/loading.h"
 #include "gameplay/AudioManager.h"
@@ -101,6 +105,11 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<addingManager>("addingManager");
     registry.Add<enemyManager>("enemyManager");
     registry.Add<Enemy>("Enemy");
+    // The player's comforts around the game's own screens.
+    registry.Add<SoundToggle>("SoundToggle");
+    registry.Add<LevelProgress>("LevelProgress");
+    registry.Add<FirstRunHint>("FirstRunHint");
+    registry.Add<PauseOverlay>("PauseOverlay");
     // game components: one line each
 }
 
