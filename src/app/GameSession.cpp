@@ -73,7 +73,10 @@ void GameSession::Frame(float dt) {
 std::optional<std::string> GameSession::Step() {
     ++framesRun_;
     if (script_) {
-        if (auto e = script_->ApplyDue(framesRun_, *this)) return e;
+        stepping_ = true;
+        auto e = script_->ApplyDue(framesRun_, *this);
+        stepping_ = false;
+        if (e) return e;
     }
     if (paused()) {
         HoldStill();
@@ -109,7 +112,9 @@ void GameSession::SetForeground(bool foreground) {
                   "; the game stands still");
         return;
     }
-    awayTimeOwed_ = true;
+    // A report from the front end comes between passes, and the next pass's wall time went by
+    // away; a scripted one lands inside a step, on the script's own clock.
+    if (!stepping_) awayTimeOwed_ = true;
     // A video on screen is the player's to close: it takes the tap, not the overlay.
     if (!waitingForTap_ && !Ads(*world_).panel()) waitingForTap_ = PauseOverlay::ShowIfRunUnderWay();
     if (waitingForTap_) {

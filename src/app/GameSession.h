@@ -153,6 +153,7 @@ private:
     bool tapBegun_ = false;     // the finger went down while the game waited for the tap
     bool releaseOwed_ = false;  // the game last saw a finger down, lifted while it stood still
     bool awayTimeOwed_ = false;  // the next Advance's wall time went by in the background
+    bool stepping_ = false;      // the script's events of a step are being applied
 };
 
 }  // namespace mobrix
