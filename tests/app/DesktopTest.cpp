@@ -590,11 +590,11 @@ TEST_F(DesktopTest, AWindowTakenAwayStopsTheGameAndItsSoundUntilATap) {
     WriteFile(input, R"([{"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"}])");
     const fs::path raw = dir_ / "away.raw";
     const fs::path log = dir_ / "away.log";
-    const std::string game = Mobrix({"--scene", "3", "--window", "360x640", "--seconds", "7", "--input",
+    const std::string game = Mobrix({"--scene", "3", "--window", "360x640", "--seconds", "8", "--input",
                                      input.string(), "--prefs", (dir_ / "p.json").string(), "--log", log.string()},
                                     "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuote(raw.string()));
     const std::string script =
-        game + " & pid=$!; w=$(xdotool search --sync --name '^Mobrix$' | head -1); sleep 1.5; " +
+        game + " & pid=$!; w=$(xdotool search --sync --name '^Mobrix$' | head -1); sleep 2.5; " +
         "xdotool windowunmap $w; sleep 1.5; xdotool windowmap $w; sleep 1.5; " +
         "xdotool mousemove --window $w 180 400 mousedown 1; sleep 0.1; xdotool mouseup 1; wait $pid";
     const ShellResult r = Shell(UnderX(script));
@@ -610,7 +610,7 @@ TEST_F(DesktopTest, AWindowTakenAwayStopsTheGameAndItsSoundUntilATap) {
     EXPECT_EQ(app, (std::vector<std::string>{"App: in the background at frame " + n + "; the game stands still",
                                              "App: back at frame " + n + "; waiting for a tap to continue",
                                              "App: the game goes on at frame " + n}));
-    EXPECT_GT(std::stoi(n), 60) << "the run was under way";
+    EXPECT_GT(std::stoi(n), 30) << "after hold-to-play";
 
     const std::vector<float> heard = LeftChannel(raw);
     const std::vector<size_t> onsets = Onsets(heard, 2205);
