@@ -24,7 +24,8 @@ void PauseOverlay::Start() {
 
 bool PauseOverlay::RunUnderWay() {
     const UIManager* screen = UIManager::instance.get();
-    return screen && screen->start && !Shown(screen->winPanel) && !Shown(screen->RestartButton);
+    return screen && screen->start && !Shown(screen->winPanel) && !Shown(screen->RestartButton) &&
+           !Shown(screen->giftpanel) && !Shown(screen->RateUsPanel);
 }
 
 bool PauseOverlay::ShowIfRunUnderWay() {

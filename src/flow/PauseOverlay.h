@@ -25,7 +25,8 @@ public:
     void Awake() override;
     void Start() override;
 
-    // The level's run has begun and neither end panel (won, lost) shows.
+    // The level's run has begun and no panel of its end shows (won, lost, the gift box, the
+    // rate dialog).
     static bool RunUnderWay();
     // Shows the panel if a run is under way and the screen has one; whether it did.
     static bool ShowIfRunUnderWay();

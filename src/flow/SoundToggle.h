@@ -4,9 +4,12 @@
 // unheard, so the game times its sounds alike either way), and the device's vibration follows.
 // The session applies the saved choice before the first scene wakes; a button shows it.
 //
-//     {"type": "SoundToggle", "caption": {"ref": "./Caption"}, "face": {"ref": "."},
+//     {"template": "sound_button", "name": "SoundButton"}     // the start screen, the level screen
+//
+//     in templates/sound_button.json, on the button's own object:
+//     {"type": "SoundToggle", "caption": {"ref": "Caption"}, "face": {"ref": ""},
 //      "onText": "♪ ON", "offText": "♪ OFF", "offColor": "#B8B8C8"},
-//     {"type": "Button", "target": {"ref": "."}, "component": "SoundToggle", "operation": "Toggle"}
+//     {"type": "Button", "target": {"ref": ""}, "component": "SoundToggle", "operation": "Toggle"}
 //
 //     SoundToggle::Apply(world);          // the saved choice, to the sound and the vibration
 //     if (SoundToggle::SoundOn(world)) ...

@@ -113,6 +113,20 @@ TEST(SoundToggleTest, TheChoiceSurvivesARestartAndSilencesTheWholeMix) {
     EXPECT_EQ(Saved(file), R"({"mobrix.sound":1})");
 }
 
+TEST(SoundToggleTest, TheStartScreenHasOneTooAndTheLevelShowsWhatItChose) {
+    ContentRun run(0);
+    ASSERT_EQ(run.error, std::nullopt);
+    run.Frames(2);
+    run.Tap(*run.world().Find("Canvas/SoundButton"));
+    EXPECT_TRUE(run.world().GetSystem<AudioSystem>()->muted());
+    EXPECT_EQ(run.world().prefs().GetInt(SavedKeys::Sound, 1), 0);
+    run.Tap(*run.world().Find("Canvas/StartButton"));
+    ASSERT_TRUE(run.RunUntil([&] { return run.world().activeSceneBuildIndex() == 3 && UIManager::instance; }, 20));
+    run.Frames(1);
+    EXPECT_EQ(run.world().Find("Canvas/SoundButton/Caption")->GetComponent<Text>()->text, "\u266A OFF");
+    EXPECT_TRUE(run.world().GetSystem<AudioSystem>()->muted()) << "the choice is the game's, not a scene's";
+}
+
 // ---- the progress bar ---------------------------------------------------------------------------
 
 TEST(LevelProgressTest, EmptyOnTheStartPanelRisingWithTheRunFullAtTheFinishLine) {
