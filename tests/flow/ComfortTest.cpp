@@ -223,19 +223,25 @@ TEST(PauseTest, BackDuringARunTheGameWaitsForATapThatReachesNothing) {
 TEST(PauseTest, OutsideARunTheGameGoesOnAtOnce) {
     struct Case {
         const char* what;
+        const char* scene;
         std::function<void(ContentRun&)> reach;
     };
     const std::vector<Case> cases = {
-        {"the start panel, before the first tap", [](ContentRun& run) { run.Frames(10); }},
-        {"the lost level's panel",
+        {"the start panel, before the first tap", "level_plain", [](ContentRun& run) { run.Frames(10); }},
+        {"the lost level's panel", "level_plain",
          [](ContentRun& run) {
              run.StartRun();
              ASSERT_TRUE(run.RunUntil([] { return Shown(UIManager::instance->RestartButton.get()); }, 30));
          }},
+        {"the won level's panel", "level_win",
+         [](ContentRun& run) {
+             run.StartRun();
+             ASSERT_TRUE(run.RunUntil([] { return Shown(UIManager::instance->winPanel.get()); }, 30));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ContentRun run("level_plain");
+        ContentRun run(c.scene);
         ASSERT_EQ(run.error, std::nullopt);
         c.reach(run);
         const uint64_t frame = run.world().time.frameCount;
