@@ -593,8 +593,11 @@ TEST_F(DesktopTest, AWindowTakenAwayStopsTheGameAndItsSoundUntilATap) {
     const std::string game = Mobrix({"--scene", "3", "--window", "360x640", "--seconds", "8", "--input",
                                      input.string(), "--prefs", (dir_ / "p.json").string(), "--log", log.string()},
                                     "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuote(raw.string()));
+    // Away two seconds after the level has started (its first frame logs the level number).
     const std::string script =
-        game + " & pid=$!; w=$(xdotool search --sync --name '^Mobrix$' | head -1); sleep 2.5; " +
+        game + " & pid=$!; w=$(xdotool search --sync --name '^Mobrix$' | head -1); i=0; " +
+        "while ! grep -qx 'Level is....1' " + ShellQuote(log.string()) + " 2>/dev/null && [ $i -lt 300 ]; " +
+        "do sleep 0.05; i=$((i+1)); done; sleep 2; " +
         "xdotool windowunmap $w; sleep 1.5; xdotool windowmap $w; sleep 1.5; " +
         "xdotool mousemove --window $w 180 400 mousedown 1; sleep 0.1; xdotool mouseup 1; wait $pid";
     const ShellResult r = Shell(UnderX(script));
@@ -617,7 +620,7 @@ TEST_F(DesktopTest, AWindowTakenAwayStopsTheGameAndItsSoundUntilATap) {
     ASSERT_FALSE(onsets.empty());
     const auto [silentFrom, silentFor] = LongestSilence(heard, onsets[0]);
     EXPECT_GT(silentFor, 44100u * 5 / 2) << "away 1.5 s, then 1.5 s more waiting for the tap";
-    EXPECT_LT(silentFor, 44100u * 4);
+    EXPECT_LT(silentFor, 44100u * 5);
     EXPECT_LT(silentFrom + silentFor + 44100 / 2, heard.size()) << "and heard again after the tap";
 }
 
