@@ -10,9 +10,11 @@
 // is letterboxed into it by the renderer. The developer log goes to the console, one line per
 // log line; the saved values live in local storage ("mobrix.prefs"). The page learns of the
 // first drawn frame through Module.onMobrixFirstFrame and of a failure through Module.onMobrixFail.
-// A hidden page (another tab, a locked phone) or a window without the focus is the app in the
-// background (GameSession::SetForeground); the game's vibration pulses go to the Vibration API
-// where the browser has one.
+// A hidden page (another tab, a minimised window, a locked phone) is the app in the background
+// (GameSession::SetForeground). A window that only loses the focus is not: browsers blur a page
+// for many passing reasons (the address bar, a prompt, a frame) and may never say it is back,
+// while what the player sees goes on; it only lifts a finger held mid-drag. The game's vibration
+// pulses go to the Vibration API where the browser has one.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -108,10 +110,8 @@ private:
 
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
-    static EM_BOOL OnFocus(int type, const EmscriptenFocusEvent* e, void* self);
+    static EM_BOOL OnBlur(int type, const EmscriptenFocusEvent* e, void* self);
     static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
-    // The app is in the foreground while the page is shown and its window has the focus.
-    void ReportForeground() { game_->SetForeground(!hidden_ && !blurred_); }
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     std::unique_ptr<render::Renderer> renderer_;
@@ -120,8 +120,6 @@ private:
     int width_ = 0, height_ = 0;           // the drawing buffer, in device pixels
     double cssWidth_ = 0, cssHeight_ = 0;  // the canvas on the page
     bool drawn_ = false;
-    bool hidden_ = false;
-    bool blurred_ = false;
     std::string prefsJson_;
 };
 
@@ -242,18 +240,15 @@ EM_BOOL WebGame::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
     return game.game_->arbiter().Feed({PointerDevice::Mouse, phase, at}) ? EM_TRUE : EM_FALSE;
 }
 
-EM_BOOL WebGame::OnFocus(int type, const EmscriptenFocusEvent*, void* self) {
-    auto& game = *static_cast<WebGame*>(self);
-    game.blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
-    game.ReportForeground();
+// A drag that leaves with the focus (another tab, another app) lifts the finger where it was.
+EM_BOOL WebGame::OnBlur(int, const EmscriptenFocusEvent*, void* self) {
+    static_cast<WebGame*>(self)->game_->arbiter().LoseFocus();
     return EM_FALSE;
 }
 
 // A hidden page is an app sent to the background: the ad network hears of it both ways.
 EM_BOOL WebGame::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
-    auto& game = *static_cast<WebGame*>(self);
-    game.hidden_ = e->hidden != 0;
-    game.ReportForeground();
+    static_cast<WebGame*>(self)->game_->SetForeground(e->hidden == 0);
     return EM_FALSE;
 }
 
@@ -266,8 +261,7 @@ void WebGame::Listen() {
     // Moves and the release are the window's, so a drag that leaves the canvas still ends.
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnMouse);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnFocus);
-    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnFocus);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebGame::OnBlur);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, &WebGame::OnVisibility);
 }
 
