@@ -246,7 +246,7 @@ EM_BOOL WebGame::OnBlur(int, const EmscriptenFocusEvent*, void* self) {
     return EM_FALSE;
 }
 
-// A hidden page is an app sent to the background: the ad network hears of it both ways.
+// A hidden page is an app sent to the background: the game stands still, the ad network hears.
 EM_BOOL WebGame::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
     static_cast<WebGame*>(self)->game_->SetForeground(e->hidden == 0);
     return EM_FALSE;
