@@ -12,7 +12,8 @@
 // onMobrixNoWebGL2 when the canvas has no WebGL2 context, and onMobrixFail with one line when it
 // cannot go on. window.mobrixFirstFrame (milliseconds since
 // navigation) and window.mobrixError let a test or a person see where it got to; window.mobrix
-// reads and sets the saved values (test hooks).
+// reads and sets the saved values and tells how many frames the world has stepped and whether the
+// game is paused (test hooks).
 'use strict';
 
 (() => {
@@ -104,6 +105,8 @@
         prefs: () => JSON.parse(Module.ccall('mobrix_prefs_json', 'string', ['number'], [Module.mobrixGame])),
         setPref: (key, value) => Module.ccall(
             'mobrix_set_pref', null, ['number', 'string', 'number'], [Module.mobrixGame, key, value]),
+        frames: () => Module.ccall('mobrix_world_frames', 'number', ['number'], [Module.mobrixGame]),
+        paused: () => Module.ccall('mobrix_paused', 'number', ['number'], [Module.mobrixGame]) === 1,
     };
 
     const script = document.createElement('script');

@@ -265,7 +265,8 @@ With --headless it runs the game without a window at a fixed step and exits.
   --dt SECONDS        the fixed step, more than 0 and at most 1 (default 1/60)
   --seed N            the world's random seed (default 1)
   --prefs FILE        keep saved values in FILE (default: in memory only)
-  --input FILE        replay pointer events and button presses from a JSON array
+  --input FILE        replay pointer events, button presses and the app going to the
+                      background and back, from a JSON array
   --autopilot MODE    let the game play itself through the pointer: good plays to win, bad to
                       lose (not with --input)
   --offline           behave as if there were no network

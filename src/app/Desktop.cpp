@@ -178,6 +178,8 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     config.strictSettings = false;
     config.playerClosesAds = true;
     config.autopilot = args.autopilot;
+    // A replayed script or the autopilot plays instead of a person.
+    config.attended = !args.inputFile && !args.autopilot;
     config.registerExtra = hooks.registerExtra;
     std::ostream* err = hooks.err;
     // A screenshot run outpaces real time, so its sounds would only pile up: it stays silent.
@@ -244,13 +246,30 @@ void DesktopGame::HandleEvents() {
             case SDL_FINGERUP:
                 finger(PointerPhase::Up, e.tfinger);
                 break;
+            // Another window takes the focus, or this one is minimised or hidden: the game stands
+            // still until it is back (the session lifts a finger held mid-drag).
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    pointer.LoseFocus();  // alt-tab mid-drag
-                    game_->SetForeground(false);
-                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                    game_->SetForeground(true);
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        game_->SetForeground(false);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        game_->SetForeground(true);
+                        break;
+                    default:
+                        break;
                 }
+                break;
+            // A phone's SDL: the app leaves the screen, or is back on it.
+            case SDL_APP_WILLENTERBACKGROUND:
+                game_->SetForeground(false);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                game_->SetForeground(true);
                 break;
             default:
                 break;
@@ -266,6 +285,8 @@ void DesktopGame::Draw() {
 
 bool DesktopGame::Frame(double realSeconds) {
     if (quit_ || failure_) return false;
+    // In the background nothing moves: wait for the system's news instead of spinning.
+    if (!game_->foreground()) SDL_WaitEventTimeout(nullptr, 100);
     HandleEvents();
     if (quit_) return false;
     if (auto e = game_->Advance(realSeconds)) {

@@ -1,7 +1,13 @@
 #include "app/GameSession.h"
 
+#include <string>
+#include <utility>
+
+#include "flow/PauseOverlay.h"
+#include "flow/SoundToggle.h"
 #include "game/GameComponents.h"
 #include "platform/Analytics.h"
+#include "platform/Audio.h"
 #include "platform/Device.h"
 #include "platform/EventRecorder.h"
 #include "platform/Notifications.h"
@@ -41,7 +47,10 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     InstallEngineSystems(*world_);
     for (const SettingsProblem& p : problems)
         log_.Line("Settings: " + p.line + "; playing on without " + p.without);
-    if (auto* device = world_->GetSystem<Device>()) device->SetOffline(config.offline);
+    if (auto* device = world_->GetSystem<Device>()) {
+        device->SetOffline(config.offline);
+        device->SetAttended(config.attended);
+    }
     const std::optional<AdsMode> chosen = settings.ads ? ParseAdsMode(*settings.ads) : std::nullopt;
     Ads(*world_).SetMode(config.ads.value_or(chosen.value_or(AdsMode::Fill)));
     Ads(*world_).SetSimulatedViewer(!config.playerClosesAds);
@@ -52,15 +61,13 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     }
     content_->Attach(*world_);
     if (config.prepareWorld) config.prepareWorld(*world_);
+    // The player's sound setting holds from the first sound of the first scene.
+    SoundToggle::Apply(*world_);
     if (auto e = world_->LoadSceneNow(config.startScene)) {
         world_.reset();
         return e;
     }
     return std::nullopt;
-}
-
-void GameSession::SetForeground(bool foreground) {
-    if (world_) Ads(*world_).SetAppState(foreground ? AppState::Foreground : AppState::Background);
 }
 
 std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config) {
@@ -87,14 +94,23 @@ std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config)
 }
 
 void GameSession::Frame(float dt) {
-    world_->input = pointer_.Take();
+    Pointer input = pointer_.Take();
+    if (std::exchange(releaseOwed_, false) && !input.held) input.released = true;
+    world_->input = input;
     world_->Step(dt);
 }
 
 std::optional<std::string> GameSession::Step() {
     ++framesRun_;
     if (script_) {
-        if (auto e = script_->ApplyDue(framesRun_, *this)) return e;
+        stepping_ = true;
+        auto e = script_->ApplyDue(framesRun_, *this);
+        stepping_ = false;
+        if (e) return e;
+    }
+    if (paused()) {
+        HoldStill();
+        return std::nullopt;
     }
     if (autopilot_) autopilot_->Act(*world_, arbiter_);
     Frame(static_cast<float>(dt_));
@@ -102,10 +118,56 @@ std::optional<std::string> GameSession::Step() {
 }
 
 std::optional<std::string> GameSession::Advance(double realSeconds) {
+    if (std::exchange(awayTimeOwed_, false)) realSeconds = 0;
     for (int64_t due = clock_.Advance(realSeconds); due > 0 && !finished(); --due) {
         if (auto e = Step()) return e;
     }
     return std::nullopt;
+}
+
+void GameSession::SetForeground(bool foreground) {
+    if (!world_ || foreground == foreground_) return;
+    foreground_ = foreground;
+    Ads(*world_).SetAppState(foreground ? AppState::Foreground : AppState::Background);
+    AudioSystem* audio = world_->GetSystem<AudioSystem>();
+    if (!foreground) {
+        // Whatever holds the pointer lets go: a live finger (the arbiter) or a scripted one.
+        arbiter_.LoseFocus();
+        if (const Pointer p = pointer_.Take(); p.held) pointer_.Up(p.position);
+        pointer_.Take();
+        releaseOwed_ = releaseOwed_ || world_->input.held;
+        tapBegun_ = false;
+        if (audio) audio->SetPaused(true);
+        log_.Line("App: in the background at frame " + std::to_string(world_->time.frameCount) +
+                  "; the game stands still");
+        return;
+    }
+    // A report from the front end comes between passes, and the next pass's wall time went by
+    // away; a scripted one lands inside a step, on the script's own clock.
+    if (!stepping_) awayTimeOwed_ = true;
+    // A video on screen is the player's to close: it takes the tap, not the overlay.
+    if (!waitingForTap_ && !Ads(*world_).panel()) waitingForTap_ = PauseOverlay::ShowIfRunUnderWay();
+    if (waitingForTap_) {
+        log_.Line("App: back at frame " + std::to_string(world_->time.frameCount) +
+                  "; waiting for a tap to continue");
+    } else {
+        Resume();
+    }
+}
+
+void GameSession::HoldStill() {
+    const Pointer p = pointer_.Take();
+    if (!foreground_ || !waitingForTap_) return;
+    if (p.pressed || p.held) tapBegun_ = true;
+    if (tapBegun_ && !p.held) Resume();
+}
+
+void GameSession::Resume() {
+    waitingForTap_ = false;
+    tapBegun_ = false;
+    PauseOverlay::Hide();
+    if (auto* audio = world_->GetSystem<AudioSystem>()) audio->SetPaused(false);
+    log_.Line("App: the game goes on at frame " + std::to_string(world_->time.frameCount));
 }
 
 }  // namespace mobrix

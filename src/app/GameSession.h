@@ -15,6 +15,18 @@
 // what ends a run: a press the script cannot make, or a scene that failed to load. The session
 // knows no window, clock or GPU: a front end feeds it pointer events and wall time, then draws
 // world() as it likes.
+//
+//     game.SetForeground(false);    // the window lost the focus, the page is hidden: all stands still
+//     game.SetForeground(true);     // back: during a run, "tap to continue" first
+//
+// SetForeground is the one place where a front end reports the app leaving and regaining the
+// foreground. While the game is paused (in the background, or back and waiting for the tap),
+// Step still counts the front end's frames and replays the script, but the world does not step:
+// its clocks, routines and tweens stand still, its sound holds, silent, and what the pointer does
+// goes no further. Going to the background lifts a held finger; the game sees that release in
+// its first frame back, so no drag sticks. Back during a run (PauseOverlay::RunUnderWay), the
+// level's overlay shows until a tap (down, then up) ends it; the tap itself reaches nothing.
+// Outside a run the game goes on at once. The wall time spent away is owed nothing.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +94,9 @@ struct SessionConfig {
     std::optional<InputScript> script;
     // A player of its own (--autopilot): it moves the pointer before each step.
     std::optional<AutopilotMode> autopilot;
+    // A person plays (the window, the page), not a script: help meant for people shows
+    // (Device::attended).
+    bool attended = false;
 };
 
 class GameSession {
@@ -94,9 +109,6 @@ public:
     // Opens the store, registers the game, reads the scene list and the settings, and loads the
     // first scene.
     std::optional<std::string> Start(const SessionConfig& config);
-    // The window's focus or the page's visibility: the ad network hears of the game going to the
-    // background and coming back, as a phone's app would.
-    void SetForeground(bool foreground);
     // One frame: this frame's pointer state, then the simulation step.
     void Frame(float dt);
     // One fixed step as every front end runs it: the script's events due in it, or the
@@ -109,6 +121,15 @@ public:
     // Stops at the first step that ends the run and returns its line.
     std::optional<std::string> Advance(double realSeconds);
     int64_t framesRun() const { return framesRun_; }
+
+    // The app left (false) or regained (true) the foreground; see the top. The ad network hears
+    // of it too, as a phone's app would.
+    void SetForeground(bool foreground);
+    bool foreground() const { return foreground_; }
+    // Back in the foreground during a run, the game waits for the player's tap.
+    bool waitingForTap() const { return waitingForTap_; }
+    // The world does not step: in the background, or waiting for the tap.
+    bool paused() const { return !foreground_ || waitingForTap_; }
     // The frame limit is reached.
     bool finished() const { return frameLimit_ && framesRun_ >= *frameLimit_; }
 
@@ -140,6 +161,16 @@ private:
     StepClock clock_{dt_};
     std::optional<int64_t> frameLimit_;
     int64_t framesRun_ = 0;
+
+    // While paused: the pointer goes no further; a tap ends the wait for one.
+    void HoldStill();
+    void Resume();
+    bool foreground_ = true;
+    bool waitingForTap_ = false;
+    bool tapBegun_ = false;     // the finger went down while the game waited for the tap
+    bool releaseOwed_ = false;  // the game last saw a finger down, lifted while it stood still
+    bool awayTimeOwed_ = false;  // the next Advance's wall time went by in the background
+    bool stepping_ = false;      // the script's events of a step are being applied
 };
 
 }  // namespace mobrix

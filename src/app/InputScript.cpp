@@ -58,7 +58,17 @@ std::optional<std::string> ReadEvent(const nlohmann::json& e, ScriptEvent& out, 
     if (t < 0) return std::string("\"t\" is negative");
     const bool press = e.contains("press");
     const bool pointer = e.contains("type");
+    const bool app = e.contains("app");
     if (press && pointer) return std::string("has both \"type\" and \"press\"");
+    if (app && (press || pointer)) return std::string("has \"app\" and another kind of event");
+    if (app) {
+        const std::string state = e["app"].is_string() ? e["app"].get<std::string>() : detail::TypeOf(e["app"]);
+        if (state != "background" && state != "foreground")
+            return "unknown app state '" + state + "' (background or foreground)";
+        out.kind = ScriptEvent::Kind::App;
+        out.foreground = state == "foreground";
+        return std::nullopt;
+    }
     if (press) {
         if (!e["press"].is_string() || e["press"].get<std::string>().empty())
             return std::string("\"press\" must be an object path");
@@ -66,7 +76,7 @@ std::optional<std::string> ReadEvent(const nlohmann::json& e, ScriptEvent& out, 
         out.path = e["press"].get<std::string>();
         return std::nullopt;
     }
-    if (!pointer) return std::string("needs \"type\" (down, move or up) or \"press\"");
+    if (!pointer) return std::string("needs \"type\" (down, move or up), \"press\" or \"app\"");
     // A type that is no string is named by its kind: writing it out could take any size.
     const std::string type = e["type"].is_string() ? e["type"].get<std::string>() : detail::TypeOf(e["type"]);
     if (type == "down") {
@@ -148,6 +158,9 @@ std::optional<std::string> InputScript::ApplyDue(int64_t frame, GameSession& gam
                 break;
             case ScriptEvent::Kind::Up:
                 tracker.Up(ev.at);
+                break;
+            case ScriptEvent::Kind::App:
+                game.SetForeground(ev.foreground);
                 break;
             case ScriptEvent::Kind::Press: {
                 const std::string where = name_ + ": event " + std::to_string(ev.index) + ": ";

@@ -1,4 +1,5 @@
-// InputScript: a replayed input file (pointer events and button presses, README "Input file"),
+// InputScript: a replayed input file (pointer events, button presses and the app leaving and
+// regaining the foreground, README "Input file"),
 // read and checked as a whole, then fed to a game session frame by frame. The headless runner
 // and the window's screenshot mode share it, so both replay a script the same way.
 //
@@ -36,10 +37,11 @@ int64_t RunFrameCount(const Args& args);
 struct ScriptEvent {
     // The frame of an event that comes after the last frame, or at a time no frame reaches.
     static constexpr int64_t kNever = INT64_MAX;
-    enum class Kind { Down, Move, Up, Press };
+    enum class Kind { Down, Move, Up, Press, App };
     Kind kind = Kind::Down;
     Vec2 at{0, 0};
-    std::string path;  // the button's object, for a press
+    std::string path;         // the button's object, for a press
+    bool foreground = false;  // for an app event: "foreground" (true) or "background"
     size_t index = 0;  // position in the file, for messages
     int64_t frame = 0;
 };
@@ -54,7 +56,8 @@ public:
     // object is missing or has no Button returns the line that ends the run. A press on a button
     // shown on the canvas is a finger's tap at its centre: down in this frame, up in the next
     // (so a hold control acts at once and a plain button on the release); one on a hidden button
-    // does nothing; one on a button that is not on a canvas taps it through the UI system.
+    // does nothing; one on a button that is not on a canvas taps it through the UI system. An
+    // app event is GameSession::SetForeground.
     std::optional<std::string> ApplyDue(int64_t frame, GameSession& game);
 
     // In the order they are applied.

@@ -119,6 +119,16 @@ void SdlAudio::Stop(VoiceId voice, double /*now*/) {
     mixer_.Stop(voice);
 }
 
+void SdlAudio::SetMuted(bool muted) {
+    DeviceLock lock(device_);
+    mixer_.SetMuted(muted);
+}
+
+void SdlAudio::SetPaused(bool paused) {
+    DeviceLock lock(device_);
+    mixer_.SetPaused(paused);
+}
+
 void SdlAudio::Callback(void* userdata, uint8_t* stream, int bytes) {
     auto& self = *static_cast<SdlAudio*>(userdata);
     float* out = reinterpret_cast<float*>(stream);

@@ -54,6 +54,8 @@ public:
     void Play(const VoicePlay& play, double now) override;
     void SetParams(VoiceId voice, float volume, float pitch, double now) override;
     void Stop(VoiceId voice, double now) override;
+    void SetMuted(bool muted) override;
+    void SetPaused(bool paused) override;
 
     int sampleRate() const;
     int channels() const { return channels_; }

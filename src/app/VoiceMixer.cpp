@@ -65,6 +65,23 @@ void VoiceMixer::Stop(VoiceId voice) {
     c.live = false;
 }
 
+void VoiceMixer::SetMuted(bool muted) {
+    muted_ = muted;
+    SettleWhenQuiet();
+}
+
+void VoiceMixer::SetPaused(bool paused) {
+    paused_ = paused;
+    SettleWhenQuiet();
+}
+
+void VoiceMixer::SettleWhenQuiet() {
+    const auto live = [](const Channel& c) { return c.live; };
+    if (std::any_of(voices_.begin(), voices_.end(), live) || std::any_of(tails_.begin(), tails_.end(), live))
+        return;
+    master_ = muted_ || paused_ ? 0.0f : 1.0f;
+}
+
 bool VoiceMixer::sounding(VoiceId voice) const {
     return voice < voices_.size() && voices_[voice].live;
 }
@@ -91,6 +108,8 @@ bool VoiceMixer::MixChannel(Channel& c, float* out, int frames) const {
 
 void VoiceMixer::Mix(float* out, int frames) {
     std::fill(out, out + frames, 0.0f);
+    // Paused and faded out: the voices hold where they are.
+    if (paused_ && master_ == 0) return;
     for (Channel& c : voices_) {
         if (c.live) c.live = MixChannel(c, out, frames);
     }
@@ -99,6 +118,12 @@ void VoiceMixer::Mix(float* out, int frames) {
     }
     // Loud voices may add up past full scale: they are turned down together rather than clipped.
     limiter_.Process(out, frames);
+    // The player's sound setting and the app in the background fade the whole mix.
+    const float target = muted_ || paused_ ? 0.0f : 1.0f;
+    for (int i = 0; i < frames; ++i) {
+        master_ += std::clamp(target - master_, -glide_, glide_);
+        out[i] *= master_;
+    }
 }
 
 }  // namespace mobrix

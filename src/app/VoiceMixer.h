@@ -12,8 +12,9 @@
 // as set (never clamped, so a cue at volume 2 is twice as loud). The sum of all voices goes through
 // a peak limiter (PeakLimiter.h): loud cues that meet are turned down together for a moment instead
 // of clipping, and a mix under full scale passes unchanged, 1 ms late. Volume changes and stops
-// glide over a few milliseconds, so neither clicks. It does no locking: a device that pulls on
-// another thread locks around every call.
+// glide over a few milliseconds, so neither clicks. Muted, the whole mix glides to silence while its
+// voices play on; paused, it glides to silence and then every voice holds where it is until the
+// mixer goes on. It does no locking: a device that pulls on another thread locks around every call.
 #pragma once
 
 #include <array>
@@ -40,6 +41,10 @@ public:
     void Mix(float* out, int frames);
     // How many samples later than it is due a sound comes out (the limiter's look-ahead).
     int latencyFrames() const { return limiter_.latencyFrames(); }
+    // The player's sound setting: nothing is heard, and every voice goes on as if it were.
+    void SetMuted(bool muted);
+    // The app in the background: silence, and no voice moves on, until SetPaused(false).
+    void SetPaused(bool paused);
 
     bool sounding(VoiceId voice) const;
     int outputRate() const { return rate_; }
@@ -58,6 +63,8 @@ private:
     // Mixes one channel into out; false once it has nothing more to say.
     bool MixChannel(Channel& c, float* out, int frames) const;
     double StepFor(const PcmClip& pcm, float pitch) const;
+    // With nothing sounding there is nothing to glide: the mix's gain takes its level at once.
+    void SettleWhenQuiet();
 
     int rate_;
     float glide_;                        // largest gain change per output sample
@@ -66,6 +73,9 @@ private:
     // Stopped voices fading out; separate so their slot can take a new voice at once.
     std::array<Channel, kMaxVoices> tails_{};
     PeakLimiter limiter_;
+    float master_ = 1;  // the whole mix's gain: glides to 0 muted or paused, to 1 otherwise
+    bool muted_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace mobrix

@@ -14,6 +14,11 @@
 // a reminder that falls due while the page is open is shown as a browser notification once the
 // player has allowed them (the page asks on the first touch). The page learns of the
 // first drawn frame through Module.onMobrixFirstFrame and of a failure through Module.onMobrixFail.
+// A hidden page (another tab, a minimised window, a locked phone) is the app in the background
+// (GameSession::SetForeground). A window that only loses the focus is not: browsers blur a page
+// for many passing reasons (the address bar, a prompt, a frame) and may never say it is back,
+// while what the player sees goes on; it only lifts a finger held mid-drag. The game's vibration
+// pulses go to the Vibration API where the browser has one.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -34,6 +39,7 @@
 #include "app/InputScript.h"
 #include "app/WebAudio.h"
 #include "platform/Analytics.h"
+#include "platform/Device.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
@@ -107,6 +113,11 @@ EM_JS(int, mobrix_notification_show, (const char* title, const char* body), {
     } catch (e) {
         return 0;
     }
+});
+
+// A phone's vibrator, where the browser offers one (it takes a pulse only after a touch).
+EM_JS(void, mobrix_page_vibrate, (int milliseconds), {
+    if (navigator.vibrate) navigator.vibrate(milliseconds);
 });
 // clang-format on
 
@@ -221,6 +232,8 @@ std::optional<std::string> WebGame::Open(const Args& args) {
             return e;
     }
     speed_ = mobrix_page_speed();
+    // A person plays, unless the autopilot does.
+    config.attended = !args.autopilot;
     config.prepareWorld = [this](World& world) {
         // What the game reports stays in the page's storage, the last kAnalyticsLines calls.
         Analytics(world).out().OpenStorage(kAnalyticsKey, kAnalyticsLines);
@@ -234,6 +247,7 @@ std::optional<std::string> WebGame::Open(const Args& args) {
             emscripten_log(EM_LOG_WARN, "mobrix: %s",
                            PrintableLine("no sound (" + why + "), playing silently").c_str());
         }
+        if (auto* device = world.GetSystem<Device>()) device->SetVibrateHandler(&mobrix_page_vibrate);
     };
     if (auto e = game_->Start(config)) return e;
     Listen();
@@ -307,10 +321,9 @@ EM_BOOL WebGame::OnBlur(int, const EmscriptenFocusEvent*, void* self) {
     return EM_FALSE;
 }
 
-// A hidden page is an app sent to the background: the ad network hears of it both ways.
+// A hidden page is an app sent to the background: the game stands still, the ad network hears.
 EM_BOOL WebGame::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
-    if (e->hidden) OnBlur(0, nullptr, self);
-    static_cast<WebGame*>(self)->game_->SetForeground(!e->hidden);
+    static_cast<WebGame*>(self)->game_->SetForeground(e->hidden == 0);
     return EM_FALSE;
 }
 
@@ -376,6 +389,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mobrix_prefs_json(mobrix::WebGame* g
 
 extern "C" EMSCRIPTEN_KEEPALIVE void mobrix_set_pref(mobrix::WebGame* game, const char* key, int value) {
     game->game().prefs().SetInt(key, value);
+}
+
+// The frames the world has stepped: they stand still while the game is paused.
+extern "C" EMSCRIPTEN_KEEPALIVE double mobrix_world_frames(mobrix::WebGame* game) {
+    return static_cast<double>(game->game().world().time.frameCount);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int mobrix_paused(mobrix::WebGame* game) {
+    return game->game().paused() ? 1 : 0;
 }
 
 int main(int argc, char** argv) {

@@ -112,6 +112,14 @@ void WebAudio::Stop(VoiceId voice, double /*now*/) {
     mixer_.Stop(voice);
 }
 
+void WebAudio::SetMuted(bool muted) {
+    mixer_.SetMuted(muted);
+}
+
+void WebAudio::SetPaused(bool paused) {
+    mixer_.SetPaused(paused);
+}
+
 void WebAudio::Pull(int frames) {
     mixer_.Mix(buffer_.data(), std::clamp(frames, 0, kBufferFrames));
 }

@@ -41,6 +41,8 @@ public:
     void Play(const VoicePlay& play, double now) override;
     void SetParams(VoiceId voice, float volume, float pitch, double now) override;
     void Stop(VoiceId voice, double now) override;
+    void SetMuted(bool muted) override;
+    void SetPaused(bool paused) override;
 
     // While the context is not running, mixes `realSeconds` into nothing (see the top).
     void Tick(double realSeconds);

@@ -37,6 +37,11 @@ inline constexpr const char* CurrentScore = "currentscore";
 inline constexpr const char* Count = "count";
 inline constexpr const char* CurrentLevel = "current_level";
 
+// Our own keys for the player's comforts around the game, under the "mobrix." prefix as
+// LevelOffset is, so none can clash with a key of the game's.
+inline constexpr const char* Sound = "mobrix.sound";        // 0: sound and vibration off; else on
+inline constexpr const char* HintShown = "mobrix.hintShown";  // 1: the first run's hint is done
+
 // "LevelNo" read on a fresh game: the first level.
 inline constexpr int kFirstLevelBuildIndex = BuildIndices::FirstLevel;
 

@@ -5,8 +5,12 @@
 #include "characters/newSlelect.h"
 #include "characters/char_sel.h"
 #include "characters/selection.h"
+#include "flow/FirstRunHint.h"
+#include "flow/LevelProgress.h"
 #include "flow/MiscLoadingPop.h"
+#include "flow/PauseOverlay.h"
 #include "flow/RateUs.h"
+#include "flow/SoundToggle.h"
 #include "flow/UIManager.h"
 #include "flow/loading.h"
 #include "gameplay/AudioManager.h"
@@ -111,6 +115,11 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<addingManager>("addingManager");
     registry.Add<enemyManager>("enemyManager");
     registry.Add<Enemy>("Enemy");
+    // The player's comforts around the game's own screens.
+    registry.Add<SoundToggle>("SoundToggle");
+    registry.Add<LevelProgress>("LevelProgress");
+    registry.Add<FirstRunHint>("FirstRunHint");
+    registry.Add<PauseOverlay>("PauseOverlay");
     // game components: one line each
 }
 

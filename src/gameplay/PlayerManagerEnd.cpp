@@ -8,11 +8,13 @@
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/AnimParams.h"
+#include "game/Haptics.h"
 #include "game/Operations.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
+#include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
@@ -78,6 +80,7 @@ Routine PlayerManager::RestartButton() {
 }
 
 void PlayerManager::CheckWhoWIn() {
+    Vibrate(world(), Haptics::kVerdict);
     BiggbossManger* boss = BiggbossManger::instance.get();
     const float bossStrength = boss ? boss->strength : 0.0f;
     if (strength > bossStrength) {

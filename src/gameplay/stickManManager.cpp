@@ -3,12 +3,14 @@
 #include <string>
 
 #include "flow/SavedKeys.h"
+#include "game/Haptics.h"
 #include "game/Tags.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/GateManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Collider.h"
+#include "platform/Device.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
 #include "platform/Tween.h"
@@ -61,6 +63,7 @@ void stickManManager::DieWithEnemy(GameObject& enemyMember) {
     world().Destroy(gameObject());
     if (blood) world().Instantiate(*blood, transform()->position(), Identity());
     AudioManager::Cue(&AudioManager::enemyClashAudio, 0.1f, 2, PlayMode::Over);
+    Vibrate(world(), Haptics::kMemberLost);
 }
 
 void stickManManager::SpeedUp(PlayerManager& squad) {

@@ -1,8 +1,10 @@
 #include "obstacles/TrapKill.h"
 
+#include "game/Haptics.h"
 #include "game/Tags.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/stickManManager.h"
+#include "platform/Device.h"
 #include "platform/Look.h"
 #include "platform/World.h"
 
@@ -20,6 +22,7 @@ bool TrapKill(Component& trap, Collider& other, KillLine line, const GameObject*
     if (blood) trap.world().Instantiate(*blood, member->position(), Identity());
     // A level without a boss has nothing to resize.
     if (BiggbossManger* boss = BiggbossManger::instance.get()) boss->SetScale();
+    Vibrate(trap.world(), Haptics::kMemberLost);
     return true;
 }
 

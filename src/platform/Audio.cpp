@@ -135,6 +135,20 @@ void AudioSystem::Replace(std::unique_ptr<AudioBackend> backend) {
     backend_ = std::move(backend);
     for (size_t i = 0; i < clips_.size(); ++i)
         backend_->DefineClip(static_cast<ClipId>(i + 1), clips_[i]);
+    if (muted_) backend_->SetMuted(true);
+    if (paused_) backend_->SetPaused(true);
+}
+
+void AudioSystem::SetMuted(bool muted) {
+    if (muted == muted_) return;
+    muted_ = muted;
+    backend_->SetMuted(muted);
+}
+
+void AudioSystem::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    backend_->SetPaused(paused);
 }
 
 ClipId AudioSystem::Resolve(const AudioClip& clip, const AudioSource& source) {

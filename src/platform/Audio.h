@@ -23,6 +23,11 @@
 // or reset; a change reaches the sounding voices (one-shots too, scaled by their volumeScale) and
 // their remaining length from the start of the frame it is made in.
 //
+// Muting and pausing are the whole system's, never a caller's: muted (the player's sound
+// setting), every voice plays on in silence, so the game times its sounds alike either way;
+// paused (the app in the background), the backend holds every voice where it is, silent, until
+// it is resumed; the world's clock stands still meanwhile, so the system's view agrees.
+//
 // Voices: at most kMaxVoices sound at once. A new one beyond that takes the place of the oldest
 // voice that does not loop (the oldest of all if every one loops), which is stopped. A source
 // that is destroyed stops its voices when it goes; one that is disabled or deactivated stops
@@ -103,6 +108,10 @@ public:
     virtual void Stop(VoiceId voice, double now) = 0;
     // Reached its end by the clip table's length; the mixer has finished it or is about to.
     virtual void Ended(VoiceId /*voice*/) {}
+    // Everything it plays is silent (true) or heard (false); voices go on either way.
+    virtual void SetMuted(bool /*muted*/) {}
+    // Everything it plays holds where it is, silent (true), or goes on (false).
+    virtual void SetPaused(bool /*paused*/) {}
 };
 
 class AudioSource : public Component {
@@ -152,6 +161,13 @@ public:
     AudioBackend& backend() const { return *backend_; }
     int voiceCount() const;
 
+    // The player's sound setting: muted, every sound plays on unheard (see the top).
+    void SetMuted(bool muted);
+    bool muted() const { return muted_; }
+    // The app in the background: every sound holds, silent, until SetPaused(false).
+    void SetPaused(bool paused);
+    bool paused() const { return paused_; }
+
     void Run(const World& world);
 
 private:
@@ -184,6 +200,8 @@ private:
     std::array<Voice, kMaxVoices> voices_{};
     uint64_t nextSerial_ = 1;
     double lastNow_ = 0;  // the latest unscaled time seen, for stops outside a frame
+    bool muted_ = false;
+    bool paused_ = false;
     std::vector<std::string> reportedUnknown_;
 };
 

@@ -168,6 +168,21 @@ Device& Device::Install(World& world) {
     return world.AddSystem(std::make_unique<Device>(world.log()));
 }
 
+// ---- vibration ----------------------------------------------------------------------------
+
+void Device::Vibrate(int milliseconds, double now) {
+    if (!vibration_ || milliseconds <= 0) return;
+    if (lastPulseAt_ >= 0 && now < lastPulseAt_ + kPulseGap && milliseconds <= lastPulse_) return;
+    lastPulseAt_ = now;
+    lastPulse_ = milliseconds;
+    pulses_.push_back(milliseconds);
+    if (vibrate_) vibrate_(milliseconds);
+}
+
+void Vibrate(const World& world, int milliseconds) {
+    if (Device* device = world.GetSystem<Device>()) device->Vibrate(milliseconds, world.time.unscaledTime);
+}
+
 // ---- network ------------------------------------------------------------------------------
 
 bool Device::HasDefaultRoute(std::string_view ipv4Routes, std::string_view ipv6Routes,

@@ -1,5 +1,5 @@
-// Device: what the game asks of the machine it runs on: is there a network, and open an address
-// (the store page) in the browser.
+// Device: what the game asks of the machine it runs on: is there a network, open an address
+// (the store page) in the browser, give a short vibration; and whether a person plays on it.
 //
 //     Device& device = Device::Install(world);         // InstallEngineSystems does this
 //     device.SetOffline(args.offline);                 // --offline: never reachable
@@ -7,6 +7,9 @@
 //     device.SetOpenHandler([](const std::string&) { return true; });   // headless: record only
 //     device.OpenURL(storeAddress);                    // false (and one log line) if refused
 //     device.openedUrls();                             // every address handed on, in order
+//     Vibrate(world, 25);                              // a member lost: a short tick on a phone
+//     device.SetVibrateHandler([](int ms) { ... });    // the page: the Vibration API
+//     device.SetAttended(true);                        // the window, the page: a person plays
 //
 // Reachability asks no one over the network. On Linux it looks for a default route (IPv4 in
 // /proc/net/route, IPv6 in /proc/net/ipv6_route) on an interface other than loopback that is up
@@ -16,12 +19,18 @@
 // OpenURL takes only http:// and https:// addresses with a host, made of printable ASCII with no
 // spaces, quotes, backslashes or angle brackets. It starts `xdg-open <address>` directly, without
 // a shell, in a session of its own so that it outlives the game; the children are reaped later.
+//
+// Vibration: a pulse goes to the front end's handler (none: it is only recorded). A pulse that
+// comes within kPulseGap of the last one taken and is no longer than it is dropped, so a clash's
+// stream of losses ticks instead of buzzing; a longer one (the verdict) always goes. Switched off
+// (SetVibration(false), the player's sound setting), pulses are neither taken nor recorded.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/World.h"
@@ -53,6 +62,22 @@ public:
     void SetOpenHandler(std::function<bool(const std::string&)> handler) { handler_ = std::move(handler); }
     const std::vector<std::string>& openedUrls() const { return opened_; }
 
+    // ---- vibration ----
+    static constexpr double kPulseGap = 0.1;  // seconds
+    // A pulse of `milliseconds` at `now` (the world's unscaled clock); see the top.
+    void Vibrate(int milliseconds, double now);
+    void SetVibration(bool on) { vibration_ = on; }
+    bool vibration() const { return vibration_; }
+    void SetVibrateHandler(std::function<void(int)> handler) { vibrate_ = std::move(handler); }
+    // Every pulse taken, in milliseconds, in order.
+    const std::vector<int>& pulses() const { return pulses_; }
+
+    // ---- who plays ----
+    // A person plays (the window, the page), not a script: help meant for people, such as the
+    // first run's hint, shows only then. False until a front end says so.
+    void SetAttended(bool attended) { attended_ = attended; }
+    bool attended() const { return attended_; }
+
     // Why OpenURL would refuse `address`, or nothing when it would take it.
     static std::optional<std::string> CheckURL(std::string_view address);
     // Whether the route tables (in the kernel's /proc text form) hold a default route on an
@@ -70,6 +95,15 @@ private:
     std::function<bool(const std::string&)> handler_;
     std::vector<std::string> opened_;
     std::vector<int> openers_;  // process ids of xdg-open children not yet reaped
+    bool vibration_ = true;
+    std::function<void(int)> vibrate_;
+    std::vector<int> pulses_;
+    double lastPulseAt_ = -1;
+    int lastPulse_ = 0;
+    bool attended_ = false;
 };
+
+// The world's device gives a pulse of `milliseconds` now; without a Device, nothing.
+void Vibrate(const World& world, int milliseconds);
 
 }  // namespace mobrix

@@ -11,8 +11,8 @@ namespace mobrix::render {
 
 namespace {
 
-// What the game writes: ASCII, and the signs of the gates and rewards.
-constexpr uint32_t kExtraCodepoints[] = {0x00D7, 0x00F7, 0x2212, 0x2022, 0x2605, 0x2713, 0x2192};
+// What the game writes: ASCII, the signs of the gates and rewards, and the sound button's note.
+constexpr uint32_t kExtraCodepoints[] = {0x00D7, 0x00F7, 0x2212, 0x2022, 0x2605, 0x2713, 0x2192, 0x266A};
 
 float LineScale(const FontMetrics& font, float lineHeight) {
     return lineHeight / font.bakeLineHeight;

@@ -1,6 +1,8 @@
 // The window front end: the real program in a real window under Xvfb, its screenshot checked by
-// regions (not against a golden image), its sound through SDL's disk audio driver; and the
-// pointer mapping and command line it relies on (the step clock is in SessionTest.cpp).
+// regions (not against a golden image), its sound through SDL's disk audio driver; the level
+// screen's layout at phone, tablet and desktop shapes, the sound button, the progress bar and the
+// pause when the window goes away; and the pointer mapping and command line it relies on (the
+// step clock is in SessionTest.cpp).
 //
 // The window tests need xvfb-run (scripts/packages.txt installs it); without it they fail.
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "app/Args.h"
 #include "app/Desktop.h"
 #include "app/SynthClips.h"
+#include "render/Letterbox.h"
 #include "support/TestFiles.h"
 
 namespace mobrix {
@@ -141,6 +144,26 @@ struct Image {
         out.bright = luma[static_cast<size_t>(n * 95 / 100)];
         out.squadBlue = static_cast<double>(blue) / static_cast<double>(n);
         return out;
+    }
+    // A box given in canvas pixels, where the letterboxed canvas shows it in the picture.
+    Region CanvasBox(float x0, float y0, float x1, float y1) const {
+        const render::Viewport v = render::FitCanvas(width, height);
+        const Vec2 a = render::CanvasToWindow(v, height, {x0, y0});
+        const Vec2 b = render::CanvasToWindow(v, height, {x1, y1});
+        return Box(a.x / width, a.y / height, b.x / width, b.y / height);
+    }
+    // How much of the canvas row y, from x0 to x1, is this exact colour (a screen element's own,
+    // which no light touches).
+    double RowShare(float y, float x0, float x1, Rgb colour) const {
+        const render::Viewport v = render::FitCanvas(width, height);
+        const Vec2 a = render::CanvasToWindow(v, height, {x0, y});
+        const Vec2 b = render::CanvasToWindow(v, height, {x1, y});
+        int same = 0, all = 0;
+        for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x, ++all) {
+            const Rgb c = At(x, static_cast<int>(a.y));
+            same += std::abs(c.r - colour.r) + std::abs(c.g - colour.g) + std::abs(c.b - colour.b) < 12;
+        }
+        return all ? static_cast<double>(same) / all : 0;
     }
 };
 
@@ -371,6 +394,90 @@ TEST_F(DesktopTest, AScriptedRunInTheWindowLogsWhatTheHeadlessRunnerLogs) {
     EXPECT_EQ(windowLines, lines);
 }
 
+// The level screen's own colours, which no light touches.
+constexpr Rgb kProgressGreen{0x4C, 0xD9, 0x64};
+
+// Where the level screen puts what matters, in canvas pixels: inside the top bar's buttons,
+// inside the sound button, inside the progress bar (and the middle row of its fill), the first
+// run's caption under hold-to-play.
+constexpr float kSkip[] = {34, 45, 164, 105};
+constexpr float kSoundButton[] = {34, 158, 164, 218};
+constexpr float kProgressBar[] = {200, 135, 520, 147};
+constexpr float kProgressRow = 141, kProgressFrom = 194, kProgressTo = 526;
+constexpr float kHintCaption[] = {150, 1207, 570, 1237};
+
+Region At(const Image& img, const float (&box)[4]) {
+    return img.CanvasBox(box[0], box[1], box[2], box[3]);
+}
+
+// The level screen at the shapes players hold: tall phones (19.5:9, 20:9), a tablet (4:3) and a
+// wide desktop window. The canvas keeps its shape between flat bars, and each part sits where the
+// canvas puts it, whole: a layout that stretched, shifted or clipped would move them off.
+TEST_F(DesktopTest, TheLevelScreenKeepsItsLayoutOnPhonesTabletsAndWideWindows) {
+    REQUIRE_XVFB();
+    struct Shape {
+        const char* what;
+        int width, height;
+    };
+    const Shape shapes[] = {{"19.5:9 phone", 390, 844},
+                            {"20:9 phone", 360, 800},
+                            {"4:3 tablet", 768, 1024},
+                            {"16:9 desktop window", 1280, 720}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height);
+        const fs::path shot = dir_ / ("level-" + size + ".png");
+        // A fresh store, no script: a person's first run, so the hint shows.
+        const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "1", "--window", size, "--prefs",
+                                           (dir_ / ("p-" + size + ".json")).string(), "--screenshot", shot.string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Image img = LoadPng(shot);
+        ASSERT_EQ(img.width, shape.width);
+        ASSERT_EQ(img.height, shape.height);
+
+        const render::Viewport v = render::FitCanvas(img.width, img.height);
+        const bool tall = v.width == img.width;
+        const double barShare = tall ? static_cast<double>(img.height - v.height) / 2 / img.height
+                                     : static_cast<double>(img.width - v.width) / 2 / img.width;
+        ASSERT_GT(barShare, 0.02);
+        for (const Region& bar : {tall ? img.Box(0, 0, 1, barShare * 0.9) : img.Box(0, 0, barShare * 0.9, 1),
+                                  tall ? img.Box(0, 1 - barShare * 0.9, 1, 1) : img.Box(1 - barShare * 0.9, 0, 1, 1)}) {
+            EXPECT_EQ(bar.dark, bar.bright) << "a bar is one flat colour";
+            EXPECT_LT(Luma(bar.mean), 40);
+        }
+        // White buttons with dark captions: SKIP, and the sound button under it.
+        for (const Region& button : {At(img, kSkip), At(img, kSoundButton)}) {
+            EXPECT_GT(button.bright, 240);
+            EXPECT_LT(button.dark, 120) << "its caption";
+            EXPECT_GT(Luma(button.mean), 170);
+        }
+        // The progress bar: dark, and empty before the run.
+        EXPECT_LT(Luma(At(img, kProgressBar).mean), 110);
+        EXPECT_EQ(img.RowShare(kProgressRow, kProgressFrom, kProgressTo, kProgressGreen), 0.0);
+        // The first run's caption: light letters with dark edges over the pale track.
+        const Region caption = At(img, kHintCaption);
+        EXPECT_GT(caption.bright, 235);
+        EXPECT_LT(caption.dark, 150);
+    }
+}
+
+TEST_F(DesktopTest, TheProgressBarFillsFromTheLeftAsTheRunGoes) {
+    REQUIRE_XVFB();
+    // Hold-to-play at half a second, then 11.5 s of road at 5 units a second: 57.5 of the 228 to
+    // the finish line of level 1, a quarter of the way.
+    const fs::path input = dir_ / "run.json";
+    WriteFile(input, R"([{"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"}])");
+    const fs::path shot = dir_ / "run.png";
+    const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "12", "--input", input.string(), "--prefs",
+                                       (dir_ / "p.json").string(), "--screenshot", shot.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Image img = LoadPng(shot);
+    const float length = kProgressTo - kProgressFrom;
+    EXPECT_NEAR(img.RowShare(kProgressRow, kProgressFrom, kProgressTo, kProgressGreen), 57.5 / 228, 0.03);
+    EXPECT_GT(img.RowShare(kProgressRow, kProgressFrom, kProgressFrom + 0.2f * length, kProgressGreen), 0.97);
+    EXPECT_EQ(img.RowShare(kProgressRow, kProgressFrom + 0.3f * length, kProgressTo, kProgressGreen), 0.0);
+}
+
 TEST_F(DesktopTest, FailuresEndWithOneLine) {
     // A bad input script is found before any window opens, so this needs no display.
     const fs::path input = dir_ / "input.json";
@@ -461,6 +568,92 @@ TEST_F(DesktopTest, GameSoundReachesTheDevice) {
     const std::vector<size_t> onsets = Onsets(left, 2205);
     ASSERT_EQ(onsets.size(), 1u) << "one coin";
     EXPECT_EQ(Matching(left, onsets[0], coin, 0.5f), coin.samples.size());
+}
+
+// The longest run of silent samples from `from` on: where it starts and how long it is.
+std::pair<size_t, size_t> LongestSilence(const std::vector<float>& s, size_t from) {
+    std::pair<size_t, size_t> best{0, 0};
+    size_t start = from;
+    for (size_t i = from; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] == 0) continue;
+        if (i - start > best.second) best = {start, i - start};
+        start = i + 1;
+    }
+    return best;
+}
+
+TEST_F(DesktopTest, TheSoundButtonSilencesTheWindowAndTheChoiceOutlivesIt) {
+    REQUIRE_XVFB();
+    const fs::path prefs = dir_ / "p.json";
+    const auto play = [&](const std::string& events, const fs::path& raw) {
+        const fs::path input = dir_ / "input.json";
+        WriteFile(input, events);
+        return RunInWindow({"--scene", "3", "--seconds", "2.5", "--input", input.string(), "--prefs", prefs.string()},
+                           "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuote(raw.string()));
+    };
+    const std::string start = R"({"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"})";
+    // The run's sound from its start; then the sound button, and nothing from then on.
+    const fs::path first = dir_ / "first.raw";
+    ASSERT_EQ(play("[" + start + R"(, {"t": 1.5, "press": "Canvas/SoundButton"}])", first).code, 0);
+    const std::vector<float> heard = LeftChannel(first);
+    ASSERT_GT(heard.size(), 44100u * 2);
+    const std::vector<size_t> onsets = Onsets(heard, 2205);
+    ASSERT_FALSE(onsets.empty()) << "the run was heard";
+    const auto [silentFrom, silentFor] = LongestSilence(heard, onsets[0]);
+    EXPECT_EQ(silentFrom + silentFor, heard.size()) << "silent to the end";
+    EXPECT_GT(silentFrom, onsets[0] + 44100 / 2) << "after a second of the run";
+    EXPECT_NE(ReadFile(prefs).find("\"mobrix.sound\": 0"), std::string::npos) << ReadFile(prefs);
+    // The next start of the game keeps the choice: the same run, unheard from its first sample.
+    const fs::path second = dir_ / "second.raw";
+    ASSERT_EQ(play("[" + start + "]", second).code, 0);
+    const std::vector<float> again = LeftChannel(second);
+    ASSERT_GT(again.size(), 44100u * 2);
+    EXPECT_TRUE(Onsets(again, 2205).empty());
+}
+
+// The window taken off the screen mid-run (unmapped, as a minimised window is) and put back: the
+// game stands still, silent, at one frame, through the time away and until a click on the
+// window; then the run and its sound go on.
+TEST_F(DesktopTest, AWindowTakenAwayStopsTheGameAndItsSoundUntilATap) {
+    REQUIRE_XVFB();
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0)
+        << "xdotool is missing: install the packages in scripts/packages.txt";
+    const fs::path input = dir_ / "run.json";
+    WriteFile(input, R"([{"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"}])");
+    const fs::path raw = dir_ / "away.raw";
+    const fs::path log = dir_ / "away.log";
+    const std::string game = Mobrix({"--scene", "3", "--window", "360x640", "--seconds", "8", "--input",
+                                     input.string(), "--prefs", (dir_ / "p.json").string(), "--log", log.string()},
+                                    "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuote(raw.string()));
+    // Away two seconds after the level has started (its first frame logs the level number).
+    const std::string script =
+        game + " & pid=$!; w=$(xdotool search --sync --name '^Mobrix$' | head -1); i=0; " +
+        "while ! grep -qx 'Level is....1' " + ShellQuote(log.string()) + " 2>/dev/null && [ $i -lt 300 ]; " +
+        "do sleep 0.05; i=$((i+1)); done; sleep 2; " +
+        "xdotool windowunmap $w; sleep 1.5; xdotool windowmap $w; sleep 1.5; " +
+        "xdotool mousemove --window $w 180 400 mousedown 1; sleep 0.1; xdotool mouseup 1; wait $pid";
+    const ShellResult r = Shell(UnderX(script));
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    std::vector<std::string> app;
+    for (const std::string& line : Lines(ReadFile(log))) {
+        if (line.starts_with("App: ")) app.push_back(line);
+    }
+    ASSERT_EQ(app.size(), 3u) << ReadFile(log);
+    const std::string frame = app[0].substr(std::string("App: in the background at frame ").size());
+    const std::string n = frame.substr(0, frame.find(';'));
+    EXPECT_EQ(app, (std::vector<std::string>{"App: in the background at frame " + n + "; the game stands still",
+                                             "App: back at frame " + n + "; waiting for a tap to continue",
+                                             "App: the game goes on at frame " + n}));
+    EXPECT_GT(std::stoi(n), 30) << "after hold-to-play";
+
+    const std::vector<float> heard = LeftChannel(raw);
+    const std::vector<size_t> onsets = Onsets(heard, 2205);
+    ASSERT_FALSE(onsets.empty());
+    const auto [silentFrom, silentFor] = LongestSilence(heard, onsets[0]);
+    EXPECT_GT(silentFor, 44100u * 5 / 2) << "away 1.5 s, then 1.5 s more waiting for the tap";
+    EXPECT_LT(silentFor, 44100u * 5);
+    EXPECT_LT(silentFrom + silentFor + 44100 / 2, heard.size()) << "and heard again after the tap";
 }
 
 // A real pointer in a real window: xdotool clicks at window pixels, and a button is hit where the

@@ -419,6 +419,9 @@ TEST_F(RunnerTest, BadInputFilesExitTwoNamingTheEvent) {
         // A type that is no string is named by its kind, however deep it goes.
         {R"([{"t": 1, "type": )" + std::string(100000, '[') + std::string(100000, ']') + "}]",
          "event 0: unknown type 'an array'"},
+        {R"([{"t": 1, "app": "asleep"}])", "event 0: unknown app state 'asleep' (background or foreground)"},
+        {R"([{"t": 1, "app": false}])", "event 0: unknown app state 'a boolean'"},
+        {R"([{"t": 1, "app": "background", "press": "Canvas/Play"}])", "event 0: has \"app\" and another"},
     };
     const fs::path file = dir_ / "input.json";
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
-// The game session as the front ends drive it: the step clock behind it, and Advance (the fixed
-// steps wall time owes, the remainder carried, the frame limit, replayed and live input) with what
-// ends a run part-way through a pass. Small scenes of its own, with a probe that logs each frame.
+// The game session as the front ends drive it: the step clock behind it, Advance (the fixed steps
+// wall time owes, the remainder carried, the frame limit, replayed and live input) with what ends
+// a run part-way through a pass, and the app in the background. Small scenes of its own, with a
+// probe that logs each frame (the pause during a level's run is in flow/ComfortTest.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "app/GameSession.h"
 #include "app/InputScript.h"
 #include "app/StepClock.h"
+#include "platform/Audio.h"
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Input.h"
@@ -162,6 +164,54 @@ TEST_F(SessionTest, ScriptedAndLiveInputReachTheirFrames) {
     ASSERT_EQ(game.Advance(kStep), std::nullopt);
     EXPECT_EQ(game.log().Lines(), (std::vector<std::string>{"frame 2 down", "frame 3 up", "frame 4 down"}));
     EXPECT_EQ(game.world().input.position, Vec2(30, 40));
+}
+
+// In the background the world stands still while the front end's frames count on; outside a run
+// the game goes on as soon as it is back. Reported live between passes, or by a script's events.
+TEST_F(SessionTest, InTheBackgroundTheWorldStandsStillAndAHeldFingerLifts) {
+    const auto lines = [](int downAt, int awayAt) {
+        return std::vector<std::string>{
+            "frame " + std::to_string(downAt) + " down",
+            "App: in the background at frame " + std::to_string(awayAt) + "; the game stands still",
+            "App: the game goes on at frame " + std::to_string(awayAt),
+            // The finger that was down when the app left is lifted in the first frame back.
+            "frame " + std::to_string(awayAt + 1) + " up"};
+    };
+
+    GameSession live;
+    Start(live, kStep);
+    live.arbiter().Feed({PointerDevice::Touch, PointerPhase::Down, {30, 40}, 7});
+    ASSERT_EQ(live.Advance(3 * kStep), std::nullopt);
+    live.SetForeground(false);
+    EXPECT_TRUE(live.paused());
+    EXPECT_TRUE(live.world().GetSystem<AudioSystem>()->paused()) << "the sound holds too";
+    // Ten steps' worth of wall time, and a tap that reaches nothing.
+    live.arbiter().Feed({PointerDevice::Touch, PointerPhase::Down, {50, 60}, 8});
+    ASSERT_EQ(live.Advance(5 * kStep), std::nullopt);
+    live.arbiter().Feed({PointerDevice::Touch, PointerPhase::Up, {50, 60}, 8});
+    ASSERT_EQ(live.Advance(5 * kStep), std::nullopt);
+    EXPECT_EQ(live.framesRun(), 13);
+    EXPECT_EQ(live.world().time.frameCount, 3u);
+    EXPECT_NEAR(live.world().time.unscaledTime, 3 * kStep, 1e-6);
+    live.SetForeground(true);
+    EXPECT_FALSE(live.paused() || live.waitingForTap()) << "no run: nothing to wait for";
+    EXPECT_FALSE(live.world().GetSystem<AudioSystem>()->paused());
+    // The pass after coming back brings the time spent away: it owes nothing.
+    ASSERT_EQ(live.Advance(0.2), std::nullopt);
+    EXPECT_EQ(live.world().time.frameCount, 3u);
+    ASSERT_EQ(live.Advance(kStep), std::nullopt);
+    EXPECT_EQ(live.world().time.frameCount, 4u);
+    EXPECT_EQ(live.log().Lines(), lines(1, 3));
+
+    // A script says the same on its own clock: away in frame 3, back in frame 12.
+    GameSession scripted;
+    Start(scripted, kStep, std::nullopt, "",
+          R"([{"t": 0, "type": "down", "x": 1, "y": 2}, {"t": 0.05, "app": "background"},
+              {"t": 0.1, "type": "up", "x": 1, "y": 2}, {"t": 0.2, "app": "foreground"}])");
+    ASSERT_EQ(scripted.Advance(12 * kStep), std::nullopt);
+    EXPECT_EQ(scripted.framesRun(), 12);
+    EXPECT_EQ(scripted.world().time.frameCount, 3u) << "frames 3 to 11 stood still, 12 ran";
+    EXPECT_EQ(scripted.log().Lines(), lines(1, 2));
 }
 
 TEST_F(SessionTest, WhatEndsTheRunStopsAdvanceAtItsStep) {

@@ -24,6 +24,7 @@
 #include "platform/EngineComponents.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "support/MixerBackend.h"
 #include "support/TestFiles.h"
 #include "support/TestWorld.h"
 
@@ -294,24 +295,72 @@ TEST(VoiceMixerTest, LoopsWrapStopsAndVolumeChangesGlideWithoutClicks) {
         EXPECT_NEAR(out[k], fade[k], 1e-6) << k;
 }
 
+TEST(VoiceMixerTest, MutedVoicesPlayOnUnheardWhilePausedOnesHoldWhereTheyAre) {
+    // A looping ramp of 100 samples: what sounds tells where the voice is in its clip.
+    const PcmClip ramp = Ramp(100);
+    struct Case {
+        const char* what;
+        bool pause;      // else mute
+        float heardAt4;  // the fifth sample once heard again, at full gain
+    };
+    const Case cases[] = {
+        // 10 heard, 10 gliding out, 80 unheard, then 4 more: sample 104, the loop's 4.
+        {"muted: the voice went on", false, 0.04f},
+        // The glide's 10 samples still moved it; the 80 of silence did not: sample 24.
+        {"paused: the voice held", true, 0.24f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VoiceMixer m(kRate);  // the glide takes 5 ms: 5 samples here
+        m.SetClip(1, &ramp);
+        m.Play(0, 1, 1, 1, true);
+        EXPECT_FLOAT_EQ(Mix(m, 10)[9], 0.09f);
+        c.pause ? m.SetPaused(true) : m.SetMuted(true);
+        std::vector<float> out = Mix(m, 10);
+        // The whole mix glides down as a volume change does, then is silent.
+        const std::vector<float> glide = {0.10f * 0.8f, 0.11f * 0.6f, 0.12f * 0.4f, 0.13f * 0.2f, 0, 0};
+        for (size_t k = 0; k < glide.size(); ++k)
+            EXPECT_NEAR(out[k], glide[k], 1e-6) << k;
+        EXPECT_EQ(Sounding(Mix(m, 80)), 0u);
+        EXPECT_TRUE(m.sounding(0));
+        c.pause ? m.SetPaused(false) : m.SetMuted(false);
+        out = Mix(m, 10);
+        EXPECT_NEAR(out[0], (c.heardAt4 - 0.04f) * 0.2f, 1e-6) << "and glides back in";
+        EXPECT_NEAR(out[4], c.heardAt4, 1e-6);
+    }
+}
+
 // ---- through the AudioSystem ------------------------------------------------------------------
 
-// The mixer behind the AudioBackend interface without a device, as SdlAudio drives it.
-class MixerBackend : public AudioBackend {
-public:
-    MixerBackend(const std::vector<PcmClip>& clips, int rate) : clips_(clips), mixer(rate) {}
-    void DefineClip(ClipId clip, const ClipInfo& info) override {
-        mixer.SetClip(clip, FindClip(clips_, info.name));
-    }
-    void Play(const VoicePlay& p, double) override { mixer.Play(p.voice, p.clip, p.volume, p.pitch, p.loop); }
-    void SetParams(VoiceId voice, float volume, float pitch, double) override {
-        mixer.SetParams(voice, volume, pitch);
-    }
-    void Stop(VoiceId voice, double) override { mixer.Stop(voice); }
+TEST(VoiceMixerTest, MuteAndPauseAreTheSystemsAndReachABackendSetLater) {
+    std::vector<PcmClip> clips = {Constant(0.5f, 5000)};
+    clips[0].name = "hum";
+    TestWorld stage;
+    World& world = stage.world;
+    InstallEngineSystems(world);
+    AudioSystem& audio = *world.GetSystem<AudioSystem>();
+    audio.DefineClip("hum", static_cast<float>(clips[0].seconds()));
+    // Set before any device: the device that comes later is silent from its first sample.
+    audio.SetMuted(true);
+    audio.SetPaused(true);
+    MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
+    AudioSource* source = world.CreateObject("Sfx")->AddComponent<AudioSource>();
+    world.Step(1.0f / 60);
+    source->clip = AudioClip("hum");
+    source->Play();
+    EXPECT_EQ(Sounding(Mix(backend.mixer, 50)), 0u);
+    audio.SetPaused(false);
+    EXPECT_EQ(Sounding(Mix(backend.mixer, 50)), 0u) << "still muted";
+    EXPECT_TRUE(audio.muted());
+    // Every caller's sound is under it, however loud the caller asked for it.
+    source->volume = 2;
+    source->PlayOneShot("hum", 2);
+    world.Step(1.0f / 60);
+    EXPECT_EQ(Sounding(Mix(backend.mixer, 50)), 0u);
+    audio.SetMuted(false);
+    EXPECT_FLOAT_EQ(Mix(backend.mixer, 50)[49], PeakLimiter::kCeiling) << "0.5 x 2, and 0.5 x 2 x 2, limited";
+}
 
-    const std::vector<PcmClip>& clips_;
-    VoiceMixer mixer;
-};
 
 TEST(VoiceMixerTest, SourcePlaysItsClipCutsItOffAndMixesOneShotsOver) {
     std::vector<PcmClip> clips = {Constant(0.1f, 5000), Constant(0.2f, 5000), Constant(0.4f, 100)};

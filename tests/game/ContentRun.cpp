@@ -7,18 +7,20 @@
 
 namespace mobrix {
 
-ContentRun::ContentRun(int buildIndex, std::optional<std::filesystem::path> sceneFile, const Saved& before) {
+ContentRun::ContentRun(int buildIndex, std::optional<std::filesystem::path> sceneFile, const Saved& before,
+                       const Configure& configure) {
     game.log().Quiet();
     if (before) before(game.prefs());
     SessionConfig config;
     config.contentDir = kContentDir;
     config.startScene = buildIndex;
     config.sceneFile = std::move(sceneFile);
+    if (configure) configure(config);
     error = game.Start(config);
 }
 
-ContentRun::ContentRun(const std::string& testScene, const Saved& before)
-    : ContentRun(3, kContentDir / "tests" / (testScene + ".json"), before) {}
+ContentRun::ContentRun(const std::string& testScene, const Saved& before, const Configure& configure)
+    : ContentRun(3, kContentDir / "tests" / (testScene + ".json"), before, configure) {}
 
 ContentRun::ContentRun(int buildIndex, int standsFor, const std::string& testScene, const Saved& before) {
     game.log().Quiet();

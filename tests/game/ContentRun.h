@@ -29,11 +29,13 @@ class ContentRun {
 public:
     // What the store holds before the first scene wakes (the saved progress of an earlier game).
     using Saved = std::function<void(PrefsStore&)>;
+    // The session's set-up beyond the scene: a store file, a sound device, a person playing.
+    using Configure = std::function<void(SessionConfig&)>;
 
     explicit ContentRun(int buildIndex, std::optional<std::filesystem::path> sceneFile = std::nullopt,
-                        const Saved& before = {});
+                        const Saved& before = {}, const Configure& configure = {});
     // content/tests/<testScene>.json standing in for build index 3.
-    explicit ContentRun(const std::string& testScene, const Saved& before = {});
+    explicit ContentRun(const std::string& testScene, const Saved& before = {}, const Configure& configure = {});
     // content/tests/<testScene>.json standing in for build index `standsFor`, starting at
     // `buildIndex` (the start screen, whose services live on into the level).
     ContentRun(int buildIndex, int standsFor, const std::string& testScene, const Saved& before = {});

@@ -1,5 +1,6 @@
-// Device services: which addresses may be opened, that a handler stands in for the browser, and
-// how reachability is decided (offline, forced, the kernel's route tables).
+// Device services: which addresses may be opened, that a handler stands in for the browser, how
+// reachability is decided (offline, forced, the kernel's route tables), and which vibration
+// pulses are taken.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,6 +100,50 @@ TEST(DeviceTest, OfflineWinsOverEverythingAndForcingOverridesTheMachine) {
     device.SetOffline(false);
     device.ForceReachable(std::nullopt);
     (void)device.NetworkReachable();  // the machine's answer: only that asking is safe here
+}
+
+TEST(DeviceTest, PulsesThatCrowdTheLastAreDroppedUnlessLongerAndNoneGoWhileSwitchedOff) {
+    struct Pulse {
+        double at;  // seconds
+        int ms;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Pulse> pulses;
+        std::vector<int> taken;
+    };
+    const double gap = Device::kPulseGap;
+    const std::vector<Case> cases = {
+        {"a clash's losses a frame apart tick once per gap",
+         {{0, 25}, {1.0 / 60, 25}, {2.0 / 60, 25}, {gap, 25}, {gap + 1.0 / 60, 25}},
+         {25, 25}},
+        {"a longer pulse goes at once, over a short one", {{0, 25}, {0.01, 120}, {0.02, 25}}, {25, 120}},
+        {"a gap counts from the last pulse taken, not from the last asked for",
+         {{0, 25}, {0.06, 25}, {0.12, 25}},
+         {25, 25}},
+        {"nothing for a pulse of no length", {{0, 0}, {0, -5}, {0, 25}}, {25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log log;
+        Device device(log);
+        std::vector<int> handed;
+        device.SetVibrateHandler([&](int ms) { handed.push_back(ms); });
+        for (const Pulse& p : c.pulses)
+            device.Vibrate(p.ms, p.at);
+        EXPECT_EQ(device.pulses(), c.taken);
+        EXPECT_EQ(handed, c.taken) << "the handler gets what is taken";
+    }
+    // Switched off (the player's sound setting), nothing is taken, and switching on again does
+    // not play what was asked for meanwhile.
+    Log log;
+    Device device(log);
+    device.SetVibration(false);
+    device.Vibrate(120, 0);
+    EXPECT_TRUE(device.pulses().empty());
+    device.SetVibration(true);
+    device.Vibrate(25, 0.01);
+    EXPECT_EQ(device.pulses(), (std::vector<int>{25}));
 }
 
 TEST(DeviceTest, DefaultRouteOnAnUpInterfaceOtherThanLoopbackMeansReachable) {

@@ -174,7 +174,7 @@ TEST(TextLayoutTest, DejaVuAtlasHasTheGameSignsAndSteadyDigits) {
     const FontMetrics& m = atlas.metrics();
     for (uint32_t cp = 32; cp < 127; ++cp)
         EXPECT_EQ(m.Find(cp).codepoint, cp) << cp;
-    for (uint32_t cp : {0xD7u, 0x2212u})
+    for (uint32_t cp : {0xD7u, 0x2212u, 0x266Au})
         EXPECT_EQ(m.Find(cp).codepoint, cp) << cp;
     // A counter that ticks from 19 to 20 must not shift: every digit has the same advance.
     for (char d = '0'; d <= '9'; ++d)

@@ -101,14 +101,28 @@ function letterbox(width, height) {
     return {left: Math.floor((width - w) / 2), top: height - bottom - h, width: w, height: h};
 }
 
+// Where the game's canvas shows on a screen of `viewport` CSS pixels at `ratio`, in device pixels
+// from the top left: the page lays its canvas element over the safe area (the screen less its
+// insets, in CSS pixels) and the renderer letterboxes the game into that.
+function placement(viewport, ratio, insets = {}) {
+    const {top = 0, right = 0, bottom = 0, left = 0} = insets;
+    const box = letterbox(
+        Math.round((viewport.width - left - right) * ratio), Math.round((viewport.height - top - bottom) * ratio));
+    return {...box, left: box.left + Math.round(left * ratio), top: box.top + Math.round(top * ratio)};
+}
+
+// A point of the game's canvas as CSS pixels of a screen where the canvas is at `place`.
+function toScreenAt(place, ratio, x, y) {
+    return {
+        x: (place.left + (x * place.width) / kCanvasWidth) / ratio,
+        y: (place.top + (y * place.height) / kCanvasHeight) / ratio
+    };
+}
+
 // A point of the game's canvas as CSS pixels of the phone's screen.
 function toScreen(x, y) {
     const ratio = kPhone.deviceScaleFactor;
-    const box = letterbox(kPhone.viewport.width * ratio, kPhone.viewport.height * ratio);
-    return {
-        x: (box.left + (x * box.width) / kCanvasWidth) / ratio,
-        y: (box.top + (y * box.height) / kCanvasHeight) / ratio
-    };
+    return toScreenAt(placement(kPhone.viewport, ratio), ratio, x, y);
 }
 
 // The squad's blue (#2F8CFF, lit): unlike the grey-blue track, and unlike a see-through blue
@@ -131,6 +145,42 @@ function blueIn(image, y0, y1) {
     return {count, x: count ? sumX / count : NaN};
 }
 
+// The share of the pixels in the canvas box [x0, y0, x1, y1] (canvas pixels, the canvas at
+// `place`) for which `test(x, y)` holds, x and y in device pixels.
+function shareWhere(place, [x0, y0, x1, y1], test) {
+    let hit = 0, all = 0;
+    for (let y = Math.floor(place.top + (y0 * place.height) / kCanvasHeight);
+         y < place.top + (y1 * place.height) / kCanvasHeight; ++y) {
+        for (let x = Math.floor(place.left + (x0 * place.width) / kCanvasWidth);
+             x < place.left + (x1 * place.width) / kCanvasWidth; ++x, ++all) {
+            if (test(x, y)) ++hit;
+        }
+    }
+    return all ? hit / all : 0;
+}
+
+// ... of the image's pixels for which `test(rgb)` holds.
+const share = (image, place, box, test) => shareWhere(place, box, (x, y) => test(image.pixel(x, y)));
+// ... where `test` answers differently for two images.
+const differing = (a, b, place, box, test) =>
+    shareWhere(place, box, (x, y) => test(a.pixel(x, y)) !== test(b.pixel(x, y)));
+
+const luma = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
+const isWhite = ([r, g, b]) => r > 235 && g > 235 && b > 235;
+const isDark = (c) => luma(c) < 110;
+// The progress bar's fill (#4CD964): a screen element's own colour, which no light touches.
+const isProgressGreen = ([r, g, b]) => Math.abs(r - 76) + Math.abs(g - 217) + Math.abs(b - 100) < 12;
+
+// Where the level screen puts what matters, in canvas pixels (content/templates/level_canvas.json).
+const kSkip = [34, 45, 164, 105];
+const kSoundButton = [34, 158, 164, 218];
+const kSoundButtonCentre = {x: 99, y: 188};
+const kProgressBar = [200, 135, 520, 147];
+const kProgressRow = [194, 140, 526, 142];
+const kHintCaption = [150, 1207, 570, 1237];
+const kSlider = [150, 990, 570, 1070];
+const kPausedTitle = [200, 500, 520, 575];
+
 // The screenshot as width, height and the [r, g, b] of a pixel from the top left.
 // The pixel at a point of the game's canvas, from a screenshot of the phone's screen.
 function canvasPixel(image, x, y) {
@@ -138,8 +188,6 @@ function canvasPixel(image, x, y) {
     return image.pixel(
         Math.round(box.left + (x * box.width) / kCanvasWidth), Math.round(box.top + (y * box.height) / kCanvasHeight));
 }
-
-const luma = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
 
 // The ad video's close control (the ad network's top-right corner), canvas pixels: where to tap
 // it, and a spot of its disc beside the dark X.
@@ -153,6 +201,24 @@ async function screen(page) {
         return [data[i], data[i + 1], data[i + 2]];
     };
     return {width, height, pixel};
+}
+
+// The loudest sample that reaches Web Audio over half a second (silence is exactly 0).
+function loudest(page) {
+    return page.evaluate(async () => {
+        const {ctx, node} = Module.mobrixAudio[0];
+        const listen = ctx.createAnalyser();
+        node.connect(listen);
+        const samples = new Float32Array(listen.fftSize);
+        let peak = 0;
+        for (let i = 0; i < 10; ++i) {
+            await new Promise((resolve) => setTimeout(resolve, 50));
+            listen.getFloatTimeDomainData(samples);
+            peak = Math.max(peak, ...samples.map(Math.abs));
+        }
+        node.disconnect(listen);
+        return peak;
+    });
 }
 
 // ---- the phone ------------------------------------------------------------------------------
@@ -282,20 +348,7 @@ test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what
             await drag(page, touch, right, left, 800);
             const atLeft = blueIn(await screen(page), 600, 1100);
             // The run's looping sound, mixed in wasm, reaches Web Audio (silence is exactly 0).
-            const peak = await page.evaluate(async () => {
-                const {ctx, node} = Module.mobrixAudio[0];
-                const listen = ctx.createAnalyser();
-                node.connect(listen);
-                const samples = new Float32Array(listen.fftSize);
-                let loudest = 0;
-                for (let i = 0; i < 10; ++i) {
-                    await new Promise((resolve) => setTimeout(resolve, 50));
-                    listen.getFloatTimeDomainData(samples);
-                    loudest = Math.max(loudest, ...samples.map(Math.abs));
-                }
-                node.disconnect(listen);
-                return loudest;
-            });
+            const peak = await loudest(page);
             await touch('touchEnd');
             assert.ok(peak > 0.001, `the sound's peak while running: ${peak}`);
             assert.ok(atRight.x > before.x + 25, `right: ${before.x} -> ${atRight.x}`);
@@ -404,6 +457,225 @@ test('a scripted run logs the same lines in the browser as headless', async () =
         assert.deepEqual(problems, []);
     } finally {
         await context.close();
+    }
+});
+
+// Every frame the world has stepped, and whether the game is paused (the page's test hooks).
+const framesOf = (page) => page.evaluate(() => window.mobrix.frames());
+const pausedOf = (page) => page.evaluate(() => window.mobrix.paused());
+// The game goes on at the first frame after the tap; a slow software renderer may take a while.
+const goesOn = (page) => page.waitForFunction(() => !window.mobrix.paused(), null, {timeout: 5000});
+const audioState = (page) => page.evaluate(() => Module.mobrixAudio[0].ctx.state);
+// The context resumes a little after it is asked to.
+const audioRunning = (page) =>
+    page.waitForFunction(() => Module.mobrixAudio[0].ctx.state === 'running', null, {timeout: 5000});
+const tapAt = async (page, touch, x, y) => {
+    await touch('touchStart', x, y);
+    await page.waitForTimeout(120);
+    await touch('touchEnd');
+};
+
+test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibration, sound off', async (t) => {
+    const {context, page, lines, problems, touch} = await openPhone();
+    await page.addInitScript(() => {
+        window.vibrations = [];
+        Object.defineProperty(Navigator.prototype, 'vibrate', {
+            configurable: true,
+            value: (pattern) => {
+                window.vibrations.push(pattern);
+                return true;
+            }
+        });
+        // Headless Chromium never hides a page: the test tells the page, as a browser does when
+        // the tab goes to the background or the phone locks.
+        window.setHidden = (hidden) => {
+            Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
+            Object.defineProperty(
+                document, 'visibilityState', {configurable: true, get: () => (hidden ? 'hidden' : 'visible')});
+            document.dispatchEvent(new Event('visibilitychange'));
+        };
+    });
+    const place = placement(kPhone.viewport, kPhone.deviceScaleFactor);
+    const fill = async () => share(await screen(page), place, kProgressRow, isProgressGreen);
+    try {
+        await loadAndWait(page, () => page.goto(origin + '?scene=3'));
+        await waitForLine(page, lines, 'Level is3');
+
+        await t.test('a first run shows a finger sliding over hold-to-play', async () => {
+            const before = await screen(page);
+            assert.ok(share(before, place, kHintCaption, isWhite) > 0.05, 'the hint\'s caption');
+            await page.waitForTimeout(400);
+            const after = await screen(page);
+            // Over the slider, the white of the hand is somewhere else a moment later.
+            assert.ok(share(before, place, kSlider, isWhite) > 0.05, 'the hand over the slider');
+            const changed = differing(before, after, place, kSlider, isWhite);
+            assert.ok(changed > 0.03, `the hand moved along the slider (${changed} of the band changed)`);
+        });
+
+        await t.test('the progress bar is empty before the run and fills as the squad runs', async () => {
+            assert.equal(await fill(), 0);
+            const start = await framesOf(page);
+            await touch('touchStart', 360, 1000);
+            await page.waitForTimeout(2500);
+            const ran = (await framesOf(page)) - start;
+            const got = await fill();
+            // Level 1's road: 5 units a second, 228 of them to the finish line.
+            const expected = (5 * ran) / 60 / 228;
+            assert.ok(got > 0.02 && Math.abs(got - expected) < 0.02, `${got} after ${ran} frames, not ${expected}`);
+            assert.equal(share(await screen(page), place, kHintCaption, isWhite), 0, 'the hint went with the run');
+            await touch('touchEnd');
+        });
+
+        await t.test('a hidden page stops the game and its sound; shown again, it waits for a tap', async () => {
+            await audioRunning(page);  // the touch woke the sound
+            assert.ok((await loudest(page)) > 0.001, 'the run is heard');
+            const litTrack = share(await screen(page), place, [100, 700, 620, 1200], (c) => luma(c) > 170);
+            await page.evaluate(() => window.setHidden(true));
+            assert.equal(await pausedOf(page), true);
+            const at = await framesOf(page);
+            await page.waitForTimeout(1000);
+            assert.equal(await framesOf(page), at, 'the world did not step');
+            assert.equal(await audioState(page), 'suspended');
+
+            await page.evaluate(() => window.setHidden(false));
+            await page.waitForTimeout(500);
+            assert.equal(await pausedOf(page), true, 'back, the game waits for the player');
+            assert.equal(await framesOf(page), at);
+            await audioRunning(page);
+            assert.equal(await loudest(page), 0, 'the sound waits with it');
+            const overlay = await screen(page);
+            assert.ok(share(overlay, place, kPausedTitle, isWhite) > 0.1, 'PAUSED over the run');
+            assert.ok(
+                share(overlay, place, [100, 700, 620, 1200], (c) => luma(c) > 170) < litTrack / 2,
+                'the run dimmed behind it');
+
+            await tapAt(page, touch, 360, 700);
+            await goesOn(page);
+            await page.waitForTimeout(100);
+            assert.ok((await framesOf(page)) > at, 'the run goes on');
+            assert.ok((await loudest(page)) > 0.001, 'and is heard again');
+            for (const line of [`App: in the background at frame ${at}; the game stands still`,
+                                `App: back at frame ${at}; waiting for a tap to continue`,
+                                `App: the game goes on at frame ${at}`]) {
+                assert.ok(lines.includes(line), `no "${line}" in ${JSON.stringify(lines.slice(-10))}`);
+            }
+        });
+
+        await t.test('a window that only loses the focus plays on', async () => {
+            // Browsers blur a page for passing reasons and may never say it is back.
+            const at = await framesOf(page);
+            await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+            await page.waitForTimeout(300);
+            assert.equal(await pausedOf(page), false);
+            assert.ok((await framesOf(page)) > at);
+        });
+
+        await t.test('members lost at a trap vibrate the phone', async () => {
+            assert.deepEqual(await page.evaluate(() => window.vibrations), []);
+            // Hard right, into the spike disc by the right edge of the track.
+            await touch('touchStart', 360, 1000);
+            await drag(page, touch, {x: 360, y: 1000}, {x: 660, y: 1000}, 0);
+            const deadline = Date.now() + 40000;
+            while ((await page.evaluate(() => window.vibrations.length)) === 0) {
+                assert.ok(Date.now() < deadline, 'no vibration in 40 s');
+                await page.waitForTimeout(200);
+            }
+            await touch('touchEnd');
+            assert.ok(lines.includes('blue'), 'a trap took members');
+            const pulses = await page.evaluate(() => window.vibrations);
+            assert.ok(pulses.every((p) => p === 25), JSON.stringify(pulses));
+        });
+
+        await t.test('the sound button turns every sound off, and the choice outlives a reload', async () => {
+            const button = share(await screen(page), place, kSoundButton, isWhite);
+            assert.ok(button > 0.5, 'a white button, its sound on');
+            await tapAt(page, touch, kSoundButtonCentre.x, kSoundButtonCentre.y);
+            await page.waitForFunction(() => window.mobrix.prefs()['mobrix.sound'] === 0, null, {timeout: 5000});
+            // What the context had already taken from the mix plays out first.
+            await page.waitForTimeout(200);
+            assert.equal(await loudest(page), 0, 'the run plays on unheard');
+            assert.ok(share(await screen(page), place, kSoundButton, isWhite) < 0.1, 'the button greys');
+            const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('mobrix.prefs')));
+            assert.equal(stored['mobrix.sound'], 0);
+            assert.equal(stored['mobrix.hintShown'], 1);
+            assert.equal(stored.CoinNo, undefined, 'none of the game\'s own keys');
+
+            lines.length = 0;
+            await loadAndWait(page, () => page.reload());
+            await waitForLine(page, lines, 'Level is3');
+            const fresh = await screen(page);
+            assert.ok(share(fresh, place, kSoundButton, isWhite) < 0.1, 'still off');
+            assert.equal(share(fresh, place, kHintCaption, isWhite), 0, 'the hint is not shown twice');
+            await touch('touchStart', 360, 1000);
+            await page.waitForTimeout(500);
+            await touch('touchEnd');
+            await audioRunning(page);
+            assert.equal(await loudest(page), 0, 'the run unheard from its start');
+        });
+
+        assert.deepEqual(problems, [], 'errors on the page');
+    } finally {
+        await context.close();
+    }
+});
+
+test('the level screen keeps its layout inside the safe area of tall phones and a tablet', async (t) => {
+    const shapes = [
+        {what: '19.5:9 phone with a notch', viewport: {width: 390, height: 844}, insets: {top: 47, bottom: 34}},
+        {what: '20:9 phone with a camera hole', viewport: {width: 360, height: 800}, insets: {top: 36, bottom: 16}},
+        {what: '4:3 tablet', viewport: {width: 768, height: 1024}, insets: {top: 24, bottom: 20}},
+        {what: 'a phone held on its side', viewport: {width: 844, height: 390}, insets: {left: 47, right: 47, bottom: 21}},
+    ];
+    for (const shape of shapes) {
+        await t.test(shape.what, async () => {
+            const ratio = 2;
+            const context = await browser.newContext({...kPhone, viewport: shape.viewport, deviceScaleFactor: ratio});
+            try {
+                const page = await context.newPage();
+                const cdp = await context.newCDPSession(page);
+                await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets: {top: 0, right: 0, bottom: 0, left: 0, ...shape.insets}});
+                const lines = [];
+                page.on('console', (m) => m.type() === 'log' && lines.push(m.text()));
+                await loadAndWait(page, () => page.goto(origin + '?scene=3'));
+                await waitForLine(page, lines, 'Level is3');
+                const image = await screen(page);
+                assert.deepEqual(
+                    [image.width, image.height], [shape.viewport.width * ratio, shape.viewport.height * ratio]);
+                const place = placement(shape.viewport, ratio, shape.insets);
+                const {top = 0, bottom = 0, left = 0, right = 0} = shape.insets;
+                // Nothing of the game under the insets: they are the page's black.
+                const black = ([r, g, b]) => r + g + b === 0;
+                for (const [x0, y0, x1, y1] of [[0, 0, image.width, top * ratio],
+                                                [0, image.height - bottom * ratio, image.width, image.height],
+                                                [0, 0, left * ratio, image.height],
+                                                [image.width - right * ratio, 0, image.width, image.height]]) {
+                    for (let y = y0; y < y1; y += 3) {
+                        for (let x = x0; x < x1; x += 3) assert.ok(black(image.pixel(x, y)), `inset pixel ${x},${y}`);
+                    }
+                }
+                assert.ok(place.top >= top * ratio && place.left >= left * ratio);
+                assert.ok(place.top + place.height <= image.height - bottom * ratio);
+                assert.ok(place.left + place.width <= image.width - right * ratio);
+                // The level screen where the canvas puts it: white buttons with dark captions, the
+                // dark empty progress bar.
+                for (const box of [kSkip, kSoundButton]) {
+                    assert.ok(share(image, place, box, isWhite) > 0.5, `white at ${box}`);
+                    assert.ok(share(image, place, box, isDark) > 0.02, `a caption at ${box}`);
+                }
+                // Its dark glass over the sky: darker than any of the sky, whatever lies behind.
+                assert.ok(share(image, place, kProgressBar, (c) => luma(c) < 130) > 0.95, 'the progress bar');
+                // A finger finds the sound button where it shows.
+                const cdpTouch = (type, at) =>
+                    cdp.send('Input.dispatchTouchEvent', {type, touchPoints: type === 'touchEnd' ? [] : [{...at, id: 1}]});
+                const at = toScreenAt(place, ratio, kSoundButtonCentre.x, kSoundButtonCentre.y);
+                await cdpTouch('touchStart', at);
+                await page.waitForTimeout(120);
+                await cdpTouch('touchEnd', at);
+                await page.waitForFunction(() => window.mobrix.prefs()['mobrix.sound'] === 0, null, {timeout: 5000});
+            } finally {
+                await context.close();
+            }
+        });
     }
 });
 

@@ -1,0 +1,48 @@
+#include "flow/SoundToggle.h"
+
+#include "flow/SavedKeys.h"
+#include "platform/Audio.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Device.h"
+#include "platform/Prefs.h"
+#include "platform/World.h"
+
+namespace mobrix {
+
+bool SoundToggle::SoundOn(const World& world) {
+    return world.prefs().GetInt(SavedKeys::Sound, 1) != 0;
+}
+
+void SoundToggle::Apply(World& world) {
+    const bool on = SoundOn(world);
+    if (auto* audio = world.GetSystem<AudioSystem>()) audio->SetMuted(!on);
+    if (auto* device = world.GetSystem<Device>()) device->SetVibration(on);
+}
+
+void SoundToggle::Start() {
+    Show();
+}
+
+void SoundToggle::Toggle() {
+    world().prefs().SetInt(SavedKeys::Sound, SoundOn(world()) ? 0 : 1);
+    Apply(world());
+    Show();
+}
+
+void SoundToggle::Show() {
+    const bool on = SoundOn(world());
+    if (caption) caption->SetText(on ? onText : offText);
+    if (face) face->color = on ? onColor : offColor;
+}
+
+void SoundToggle::Describe(TypeBuilder<SoundToggle>& t) {
+    t.Field("caption", &SoundToggle::caption)
+        .Field("face", &SoundToggle::face)
+        .Field("onText", &SoundToggle::onText)
+        .Field("offText", &SoundToggle::offText)
+        .Field("onColor", &SoundToggle::onColor)
+        .Field("offColor", &SoundToggle::offColor)
+        .Operation("Toggle", &SoundToggle::Toggle);
+}
+
+}  // namespace mobrix
