@@ -1,6 +1,6 @@
 // FuzzSupport: what the fuzz targets share: a scratch folder of the process's own, a content
-// folder built from the shipped one, and the check that turns a broken promise into a crash the
-// fuzzer reports.
+// folder built from the shipped one, the check that turns a broken promise into a crash the
+// fuzzer reports, and a scene played as the runner plays one.
 //
 //     static FuzzFolder scratch("mobrix-fuzz-prefs");   // made once, removed at exit
 //     WriteBytes(scratch / "prefs.json", data, size);
@@ -17,6 +17,9 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "app/GameSession.h"
+#include "platform/SceneDump.h"
 
 namespace mobrix::fuzz {
 
@@ -77,5 +80,26 @@ public:
 private:
     FuzzFolder dir_;
 };
+
+// Plays `scene` standing in for the first level over `contentDir`, as the runner's --scene-file
+// does: a load error must name its file; a scene that loads runs `frames` frames and dumps.
+inline void PlayScene(const std::filesystem::path& contentDir, const std::filesystem::path& scene, int frames) {
+    GameSession game;
+    game.log().Quiet();
+    game.log().KeepInMemory(false);
+    SessionConfig config;
+    config.contentDir = contentDir;
+    config.startScene = 3;
+    config.sceneFile = scene;
+    config.offline = true;
+    if (auto error = game.Start(config)) {
+        Require(error->find(".json") != std::string::npos, "a load error names its file");
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        if (game.Step()) break;
+    }
+    DumpScene(game.world()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 }  // namespace mobrix::fuzz

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "app/GameSession.h"
-#include "platform/SceneDump.h"
 
 using namespace mobrix;
 
@@ -23,21 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     fuzz::WriteBytes(content.root() / "templates" / "fuzzed.json", data, size);
 
-    GameSession game;
-    game.log().Quiet();
-    game.log().KeepInMemory(false);
-    SessionConfig config;
-    config.contentDir = content.root();
-    config.startScene = 3;
-    config.sceneFile = scene;
-    config.offline = true;
-    if (auto error = game.Start(config)) {
-        fuzz::Require(error->find(".json") != std::string::npos, "a load error names its file");
-        return 0;
-    }
-    for (int i = 0; i < 5; ++i) {
-        if (game.Step()) break;
-    }
-    DumpScene(game.world()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    fuzz::PlayScene(content.root(), scene, 5);
     return 0;
 }

@@ -13,7 +13,7 @@
 //      "charcters_Mesh": [{"Charid": 0}]}
 //
 //     if (const Charcters* c = CharacterCatalogue::Colour(world, 3))
-//         unlocked = prefs.GetInt(SavedKeys::ColourUnlocked(c->id), 0) != 0;
+//         unlocked = SavedKeys::ReadFlag(world, SavedKeys::ColourUnlocked(c->id)) != 0;
 //
 // A screen that shows the records (the selection screen) keeps the tick and lock marks of their
 // buttons itself, by position: the records are the same in every scene, the buttons are not.

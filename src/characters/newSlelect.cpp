@@ -29,15 +29,9 @@ void Show(const Ref<GameObject>& object, bool visible) {
     if (object) object->SetActive(visible);
 }
 
-// Coins never wrap: a balance near the top of the range stops there.
-int AddCoins(int balance, int coins) {
-    const int64_t sum = int64_t{balance} + coins;
-    return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 // A saved position outside its table (an older or edited save) is position 0.
-int InTable(int position, size_t size) {
-    return position >= 0 && static_cast<size_t>(position) < size ? position : 0;
+int InTable(World& world, const char* key, size_t size) {
+    return std::max(0, SavedKeys::ReadChoice(world, key, static_cast<int>(size)));
 }
 
 }  // namespace
@@ -78,7 +72,7 @@ void newSlelect::Awake() {
 
 void newSlelect::Start() {
     PrefsStore& prefs = world().prefs();
-    ShowBalance(prefs.GetInt(SavedKeys::CoinNo, 0));
+    ShowBalance(SavedKeys::ReadCoins(world()));
     if (const Charcters* free = CharacterCatalogue::Colour(world(), 0)) {
         prefs.SetInt(SavedKeys::ColourUnlocked(free->id), 1);
         if (!charcters.empty()) Show(charcters[0].isLock, false);
@@ -112,7 +106,7 @@ void newSlelect::SelectButton() {
     const Charcters* record = CharacterCatalogue::Colour(world(), index);
     if (!record || Unlocked(index)) return;
     PrefsStore& prefs = world().prefs();
-    ShowBalance(prefs.GetInt(SavedKeys::CoinNo, 0));
+    ShowBalance(SavedKeys::ReadCoins(world()));
     // In 64 bits: a price above the balance is refused, never wrapped into a large balance.
     const int64_t rest = int64_t{totalAmut} - record->amount;
     if (rest < 0) return;
@@ -144,7 +138,7 @@ void newSlelect::ShowSavedLook() {
 }
 
 void newSlelect::home() {
-    world().LoadScene(world().prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel));
+    world().LoadScene(SavedKeys::ReadLevelNo(world()));
 }
 
 void newSlelect::watchviodeCoins() {
@@ -184,7 +178,7 @@ void newSlelect::watchVidCoinRewardAfterAd() {
 }
 
 Routine newSlelect::CoinAnim() {
-    int shown = world().prefs().GetInt(SavedKeys::CoinNo, 0);
+    int shown = SavedKeys::ReadCoins(world());
     for (int flight = 0; flight < kCoinFlights; ++flight) {
         Show(coinPrefab, true);
         float t = 0;
@@ -194,22 +188,22 @@ Routine newSlelect::CoinAnim() {
             co_await NextFrame();
         }
         if (coinPrefab && startPos) MoveToward(*coinPrefab, *startPos, 1);
-        shown = AddCoins(shown, kCoinStep);
+        shown = SavedKeys::AddCoins(shown, kCoinStep);
         if (totalmoney) totalmoney->SetText(std::to_string(shown));
         Show(coinPrefab, false);
         AudioManager::Cue(&AudioManager::coin, 0.2f, 0.8f, PlayMode::Over);
     }
     // Read again: only the last flight's landing pays, so leaving the screen earlier pays nothing.
-    ShowBalance(AddCoins(world().prefs().GetInt(SavedKeys::CoinNo, 0), kVideoCoins));
+    ShowBalance(SavedKeys::AddCoins(SavedKeys::ReadCoins(world()), kVideoCoins));
     world().prefs().SetInt(SavedKeys::CoinNo, totalAmut);
 }
 
 int newSlelect::SavedColour() const {
-    return InTable(world().prefs().GetInt(SavedKeys::Index, 0), static_cast<size_t>(Colours()));
+    return InTable(world(), SavedKeys::Index, static_cast<size_t>(Colours()));
 }
 
 int newSlelect::SavedBody() const {
-    return InTable(world().prefs().GetInt(SavedKeys::MeshIndex, 0), stickman.size());
+    return InTable(world(), SavedKeys::MeshIndex, stickman.size());
 }
 
 int newSlelect::Colours() const {
@@ -219,7 +213,7 @@ int newSlelect::Colours() const {
 
 bool newSlelect::Unlocked(int colour) const {
     const Charcters* record = CharacterCatalogue::Colour(world(), colour);
-    return record && world().prefs().GetInt(SavedKeys::ColourUnlocked(record->id), 0) == 1;
+    return record && SavedKeys::ReadFlag(world(), SavedKeys::ColourUnlocked(record->id)) == 1;
 }
 
 void newSlelect::Dress(int body, int colour) {

@@ -63,8 +63,9 @@ int32_t ReadLevelOffset(World& world);
 // "CoinNo": the balance, 0 .. 2^31 - 1; a negative one: 0, noted and saved.
 int32_t ReadCoins(World& world);
 // A position in a table of `choices` ("index", "Mesh_index", "MatIndexNo"): 0 .. choices - 1 (0
-// when nothing is saved), or -1 for one the table does not hold, and the caller keeps its own
-// default. Not saved back: another scene's table may be longer.
+// when nothing is saved), or -1 for one the table does not hold, for which the caller has its own
+// answer (members and joiners wear the first entry; the sequencer offers nothing). Not saved
+// back: another scene's table may be longer.
 int32_t ReadChoice(World& world, const char* key, int choices);
 // A flag ("First", an unlock flag): 0 (or absent) is off, any other value on; every value is in
 // range, so it comes back as saved.

@@ -265,7 +265,7 @@ void GoogleAdMobController::ShowInterstitialAd() {
 }
 
 void GoogleAdMobController::ShowSplashAd() {
-    world().LoadScene(world().prefs().GetInt(SavedKeys::LevelNo, BuildIndices::FirstLevel));
+    world().LoadScene(SavedKeys::ReadLevelNo(world()));
 }
 
 // ---- rewarded interstitials, the inspector, the consent scene -----------------------------
