@@ -231,11 +231,15 @@ protected:
 
 TEST_F(DesktopTest, NoArgumentsOpensTheFirstSceneWithThePlayersSaveAndQuitsWhenAsked) {
     REQUIRE_XVFB();
-    // The player's save appears once the game has started; then the system asks it to quit.
+    // The player's save appears once the game has started, and the start screen's first frames
+    // write the analytics record and the reminders beside it (a loaded machine may take seconds);
+    // then the system asks it to quit.
     const fs::path save = dir_ / "data" / "mobrix" / "prefs.json";
-    const std::string script =
-        Mobrix({}) + " & pid=$!; i=0; while [ ! -f " + ShellQuote(save.string()) +
-        " ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -TERM $pid; wait $pid";
+    const std::string folder = ShellQuote(save.parent_path().string());
+    const std::string started = "[ -f " + ShellQuote(save.string()) + " ] && grep -qs initialize " + folder +
+                                "/analytics.jsonl && grep -qs 168 " + folder + "/notifications.json";
+    const std::string script = Mobrix({}) + " & pid=$!; i=0; until " + started +
+                               " || [ $i -ge 300 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -TERM $pid; wait $pid";
     const ShellResult r = Shell(UnderX(script));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(save)) << "the game keeps the player's save without --prefs";
