@@ -44,7 +44,7 @@ void BiggbossManger::SetScale() {
     // The finish merge has begun once it has counted the squad (see the header).
     if (squad->clildCount == 0) return;
     transform()->localScale = Vec3(5);
-    Tweens(world()).Scale(transform(), Shown(scaleMainObj), 0.1f);
+    Tweens(world()).Scale(transform(), Shown(scaleMainObj), growTime).SetEase(Ease::InOutSine);
 }
 
 float BiggbossManger::Shown(float reckoned) const {
@@ -72,7 +72,8 @@ void BiggbossManger::Describe(TypeBuilder<BiggbossManger>& t) {
         .Field("BossCount", &BiggbossManger::BossCount)
         .Field("size", &BiggbossManger::size)
         .Field("smallest", &BiggbossManger::smallest)
-        .Field("largest", &BiggbossManger::largest);
+        .Field("largest", &BiggbossManger::largest)
+        .Field("growTime", &BiggbossManger::growTime);
     t.Operation(Operations::SetScale, &BiggbossManger::SetScale)
         .Operation("LateCheck", &BiggbossManger::LateCheck)
         .Operation("StartAttact", &BiggbossManger::StartAttact)

@@ -8,7 +8,10 @@
 // shows it only from the finish line on: until then it waits down the track at the size the level
 // gives it. A boss half as tall as the squad's child count would tower over the run's view from
 // half the track away, its legs hanging behind the top bar; the squad's finish grows it to the
-// size reckoned last, as the finish camera takes over.
+// size reckoned last, as the finish camera takes over. That growth lasts `growTime`, in and out:
+// set to the finish camera's blend, the boss grows as the camera pulls back, and its counter
+// stays in the part of the view the camera is leaving for (grown at once, it would stand over the
+// run's low view and come down through the top bar as the camera rose).
 //
 // The finish shows the boss and the merged figure between `smallest` and `largest` (Shown): the
 // finish camera's field of view widens with the squad in three steps only, so a boss of a lone
@@ -33,6 +36,7 @@ public:
     int size = 0;
     float smallest = 5;     // the finish shows no figure smaller (every resize starts from 5)...
     float largest = 30.5f;  // ...nor larger: the size of a squad of 60, as the finish cameras are set
+    float growTime = 0.1f;  // seconds a resize takes (level data: the finish camera's blend)
 
     void Awake() override;
     void Start() override;

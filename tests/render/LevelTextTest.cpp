@@ -1,6 +1,8 @@
 // What a player reads in the shipped levels, laid out with the real font: every screen text stays
-// in its box, at any value the game can write into it (the balance clear of its coin icon); and the
-// 3D sign of the "less5" checkpoint never covers the squad's counter as the checkpoint comes by.
+// in its box, at any value the game can write into it (the balance clear of its coin icon); the
+// 3D sign of the "less5" checkpoint never covers the squad's counter as the checkpoint comes by;
+// and no number in the world (gates, groups, the squad, the boss) goes behind the top bar while a
+// level is played to its verdict.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/GameSession.h"
 #include "flow/UIManager.h"
+#include "gameplay/BiggbossManger.h"
 #include "game/GameComponents.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Content.h"
@@ -158,6 +162,63 @@ TEST(LevelTextTest, TheCheckpointSignNeverCoversTheSquadCounter) {
             }
         }
         EXPECT_TRUE(seen) << "the sign is on screen as the checkpoint comes";
+    }
+}
+
+// Every 3D number through a played level, frame by frame, from the first tap to the verdict: none
+// of them is drawn over the top bar (SKIP, the level, the balance, the progress bar) or the sound
+// button under it, where a player cannot read it (what the squad has left behind aside). The boss waits down the track for most of the
+// run, and its counter sits above its head: framed too high, the boss stands behind the bar.
+TEST(LevelTextTest, NoNumberInTheWorldGoesBehindTheTopBarDuringAPlayedLevel) {
+    FontAtlas atlas;
+    std::string why;
+    ASSERT_TRUE(atlas.Load(std::string(MOBRIX_RENDER_ASSETS_DIR) + "/DejaVuSans-Bold.ttf", why)) << why;
+    for (int buildIndex : {3, 4}) {
+        SCOPED_TRACE("build index " + std::to_string(buildIndex));
+        GameSession game;
+        game.log().Quiet();
+        SessionConfig config;
+        config.contentDir = MOBRIX_CONTENT_DIR;
+        config.startScene = buildIndex;
+        config.autopilot = AutopilotMode::Good;
+        ASSERT_EQ(game.Start(config), std::nullopt);
+        World& world = game.world();
+        std::vector<std::pair<std::string, CanvasRect>> bar;
+        for (const char* path : {"Canvas/TopBar/SkipButton", "Canvas/TopBar/LevelPill", "Canvas/TopBar/CoinPill",
+                                 "Canvas/Progress", "Canvas/SoundButton"}) {
+            const GameObject* part = world.Find(path);
+            ASSERT_NE(part, nullptr) << path;
+            bar.emplace_back(path, part->GetComponent<RectTransform>()->ScreenRect());
+        }
+        FrameBuilder frame;
+        bool started = false, verdict = false, bossSeen = false;
+        for (int step = 0; step < 90 * 60 && !verdict; ++step) {
+            ASSERT_EQ(game.Step(), std::nullopt);
+            const PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
+            ASSERT_NE(squad, nullptr);
+            started = started || squad->gameState;
+            verdict = UIManager::instance && (UIManager::instance->winPanel->activeSelf() ||
+                                              UIManager::instance->RestartButton->activeSelf());
+            if (!started || step % 2) continue;
+            frame.Build(world, atlas.metrics());
+            for (GameObject* root : world.sceneRoots()) {
+                for (TextMesh* text : root->GetComponentsInChildren<TextMesh>()) {
+                    const Vec3 at = text->gameObject()->position();
+                    // A gate the squad has gone through rises past the camera: nobody reads it now.
+                    if (at.z < squad->gameObject()->position().z - 1) continue;
+                    const CanvasRect r = LabelOnScreen(frame, at);
+                    if (r.min.x >= r.max.x) continue;  // not drawn
+                    const bool boss = BiggbossManger::instance && text == BiggbossManger::instance->BossCounterTxt.get();
+                    bossSeen = bossSeen || (boss && squad->gameState && Overlap(r, Canvas::FullRect()));
+                    for (const auto& [name, part] : bar)
+                        ASSERT_FALSE(Overlap(r, part))
+                            << text->gameObject()->Path() << " \"" << text->text << "\" at canvas y " << r.min.y
+                            << ".." << r.max.y << " under " << name << " after " << step / 60.0 << " s";
+                }
+            }
+        }
+        EXPECT_TRUE(verdict) << "the level is played to its verdict";
+        EXPECT_TRUE(bossSeen) << "the boss's counter is on screen";
     }
 }
 
