@@ -113,9 +113,9 @@ void CheckOnScreen(const Camera& camera, const std::string& what, Vec3 p, Framin
 constexpr float kReadable = 30;
 
 // A counter (a 3D label, laid in the camera's plane about its object) is read whole: its line of
-// digits, about 0.6 of its height wide per digit, lies on screen, and is tall enough to read.
+// digits, about 0.6 of its height wide per digit, lies on screen, and (`sized`) is tall enough to read.
 void CheckCounter(const Camera& camera, const std::string& what, const TextMesh& counter, Framing& f,
-                  double t) {
+                  double t, bool sized = true) {
     const GameObject& o = *counter.gameObject();
     const float height = counter.characterSize * std::abs(o.lossyScale().y);
     const float width = 0.6f * height * static_cast<float>(std::max<size_t>(counter.text.size(), 2));
@@ -124,7 +124,7 @@ void CheckCounter(const Camera& camera, const std::string& what, const TextMesh&
     for (const Vec3& corner : {o.position() + up + right, o.position() + up - right,
                                o.position() - up + right, o.position() - up - right})
         CheckOnScreen(camera, what, corner, f, t);
-    if (!f.firstMiss.empty()) return;
+    if (!f.firstMiss.empty() || !sized) return;
     const float pixels =
         camera.WorldToScreenPoint(o.position() - up).y - camera.WorldToScreenPoint(o.position() + up).y;
     if (pixels >= kReadable) return;
@@ -187,19 +187,24 @@ TEST_P(FinishFramingTest, TheMergedFigureAndTheBossStayOnScreenToTheVerdictAndAf
     framing.top = w.Find("Canvas/TopBar")->GetComponent<RectTransform>()->ScreenRect().max.y;
     for (int frame = 0; frame < 13 * 60; ++frame) {
         s.Frames(1);
-        if (brain.live() != finishCam || brain.blending()) continue;
+        if (brain.live() != finishCam) continue;
         const Camera& camera = *Camera::main(w);
         const double t = w.time.time;
+        BiggbossManger& boss = *BiggbossManger::instance;
+        // While the rig blends over, the figures may still run off the view's edges and the
+        // counters shrink for a moment, but neither passes behind the top bar: the boss grows as
+        // the camera pulls back.
+        const bool blending = brain.blending();
+        CheckCounter(camera, "the squad's counter", *squad.CounterTxt, framing, t, !blending);
+        CheckCounter(camera, "the boss's counter", *boss.BossCounterTxt, framing, t, !blending);
+        if (blending) continue;
         ++framing.framesChecked;
         CheckFigure(camera, "the merged figure",
                     *squadObject.GetChild(1)->GetComponentInChildren<SkinnedMeshRenderer>()->gameObject(),
                     framing, t);
-        BiggbossManger& boss = *BiggbossManger::instance;
         CheckFigure(camera, "the boss",
                     *boss.gameObject()->GetComponentInChildren<SkinnedMeshRenderer>()->gameObject(), framing,
                     t);
-        CheckCounter(camera, "the squad's counter", *squad.CounterTxt, framing, t);
-        CheckCounter(camera, "the boss's counter", *boss.BossCounterTxt, framing, t);
     }
 
     EXPECT_EQ(squad.clildCount, members + 1);
