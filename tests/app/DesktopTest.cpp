@@ -359,7 +359,7 @@ TEST_F(DesktopTest, TheSkipVideoPlaysFullScreenAndItsRewardWaitsBehindTheCloseCo
     EXPECT_GT(closeControl(late).bright, 200) << "the close control, after five seconds";
 
     const auto [closed, saved, log] = shot("18", "fill");
-    EXPECT_GT(closed.Box(0.3, 0.58, 0.7, 0.75).squadBlue, 0.3) << "level 2's squad, once the video is closed";
+    EXPECT_GT(closed.Box(0.35, 0.68, 0.65, 0.8).squadBlue, 0.3) << "level 2's squad, once the video is closed";
     EXPECT_NE(saved.find("\"LevelNo\": 4"), std::string::npos) << saved;
     const size_t reward = log.find("Rewarded ad granted a reward: SkipReward");
     ASSERT_NE(reward, std::string::npos) << log;
