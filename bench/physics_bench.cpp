@@ -53,8 +53,8 @@ struct Track {
         // Gates in three lanes, evenly along the track.
         for (int i = 0; i < kTriggers; ++i) {
             GameObject* gate = world.CreateObject("gate");
-            gate->localPosition = {2.5f * static_cast<float>(i % 3 - 1), 1,
-                                   (static_cast<float>(i) + 0.5f) * kTrackLength / kTriggers};
+            gate->SetLocalPosition({2.5f * static_cast<float>(i % 3 - 1), 1,
+                                   (static_cast<float>(i) + 0.5f) * kTrackLength / kTriggers});
             auto* box = gate->AddComponent<BoxCollider>();
             box->isTrigger = true;
             box->size = {3, 2, 0.5f};
@@ -62,7 +62,7 @@ struct Track {
         Random rng(1);
         for (int i = 0; i < movers; ++i) {
             GameObject* m = world.CreateObject("member");
-            m->localPosition = {rng.Range(-4.0f, 4.0f), 0.5f, rng.Range(0.0f, kTrackLength)};
+            m->SetLocalPosition({rng.Range(-4.0f, 4.0f), 0.5f, rng.Range(0.0f, kTrackLength)});
             m->AddComponent<SphereCollider>()->radius = 0.3f;
             auto* body = m->AddComponent<Rigidbody>();
             body->useGravity = false;
@@ -77,7 +77,7 @@ struct Track {
         // Runners past the end start over, so the density along the track stays the same.
         for (Rigidbody* b : bodies) {
             GameObject* o = b->gameObject();
-            if (o->localPosition.z > kTrackLength) o->localPosition.z -= kTrackLength;
+            if (o->localPosition().z > kTrackLength) o->SetLocalPosition(o->localPosition() - Vec3(0, 0, kTrackLength));
         }
     }
 

@@ -140,16 +140,16 @@ void BuildSquadScene(World& world, int figures) {
 
     Material* track = MakeMaterial(world, "mat_track", {0.62f, 0.7f, 0.8f, 1}, "track", {2, 40});
     GameObject* road = world.CreateObject("Track");
-    road->localPosition = {0, 0, 50};
-    road->localScale = {0.6f, 1, 12};
+    road->SetLocalPosition({0, 0, 50});
+    road->SetLocalScale({0.6f, 1, 12});
     auto* roadRenderer = road->AddComponent<MeshRenderer>();
     roadRenderer->mesh = "plane";
     roadRenderer->material = track;
 
     for (int g = 0; g < 2; ++g) {
         GameObject* gate = world.CreateObject("Gate");
-        gate->localPosition = {g == 0 ? -1.5f : 1.5f, 1.2f, 14};
-        gate->localScale = {2.8f, 2.4f, 1};
+        gate->SetLocalPosition({g == 0 ? -1.5f : 1.5f, 1.2f, 14});
+        gate->SetLocalScale({2.8f, 2.4f, 1});
         auto* panel = gate->AddComponent<MeshRenderer>();
         panel->mesh = "gate";
         panel->color = g == 0 ? Color{0.2f, 0.6f, 1, 0.55f} : Color{1, 0.25f, 0.25f, 0.55f};
@@ -160,15 +160,15 @@ void BuildSquadScene(World& world, int figures) {
 
     Material* blue = MakeMaterial(world, "mat_blue", {0.2f, 0.55f, 1, 1});
     GameObject* squad = world.CreateObject("Squad");
-    squad->localPosition = {0, 0.55f, 0};
+    squad->SetLocalPosition({0, 0.55f, 0});
     auto* label = world.CreateObject("Label", squad)->AddComponent<TextMesh>();
     label->text = std::to_string(figures);
-    label->gameObject()->localPosition = {0, 1.6f, 0};
+    label->gameObject()->SetLocalPosition({0, 1.6f, 0});
     for (int k = 1; k <= figures; ++k) {
         GameObject* member = world.CreateObject("Member", squad);
         const float r = 0.25f * std::sqrt(static_cast<float>(k));
-        member->localPosition = {r * std::cos(2.4f * static_cast<float>(k)), -0.55f,
-                                 r * std::sin(2.4f * static_cast<float>(k))};
+        member->SetLocalPosition({r * std::cos(2.4f * static_cast<float>(k)), -0.55f,
+                                 r * std::sin(2.4f * static_cast<float>(k))});
         auto* anim = member->AddComponent<Animator>();
         anim->controller = AnimatorController::Figure;
         anim->SetBool("run", true);

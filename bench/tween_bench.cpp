@@ -56,7 +56,7 @@ void LocalMove(benchmark::State& state) {
     Bench b;
     auto& tw = Tweens(b.world);
     for (GameObject* o : b.Objects(state.range(0)))
-        tw.LocalMove(o, o->localPosition + Vec3(0, 1, 0), 1)
+        tw.LocalMove(o, o->localPosition() + Vec3(0, 1, 0), 1)
             .SetLoops(-1, LoopType::Yoyo)
             .SetEase(Ease::InOutSine);
     Run(state, b, state.range(0));
@@ -83,7 +83,7 @@ void MoveAndRotate(benchmark::State& state) {
     Bench b;
     auto& tw = Tweens(b.world);
     for (GameObject* o : b.Objects(state.range(0))) {
-        tw.LocalMove(o, o->localPosition + Vec3(0, 1, 0), 1).SetLoops(-1, LoopType::Yoyo);
+        tw.LocalMove(o, o->localPosition() + Vec3(0, 1, 0), 1).SetLoops(-1, LoopType::Yoyo);
         tw.Rotate(o, {0, 360, 0}, 4, RotateMode::FullTurnRelative).SetLoops(-1).SetEase(Ease::Linear);
     }
     Run(state, b, 2 * state.range(0));

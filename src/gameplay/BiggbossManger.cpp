@@ -43,7 +43,7 @@ void BiggbossManger::SetScale() {
     scaleMainObj = 0.5f * static_cast<float>(size);
     // The finish merge has begun once it has counted the squad (see the header).
     if (squad->clildCount == 0) return;
-    transform()->localScale = Vec3(5);
+    transform()->SetLocalScale(Vec3(5));
     Tweens(world()).Scale(transform(), Shown(scaleMainObj), growTime).SetEase(Ease::InOutSine);
 }
 

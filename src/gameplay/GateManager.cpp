@@ -104,7 +104,7 @@ void GateManager::Pop() {
     auto& tweens = Tweens(world());
     if (GateNo) {
         Ref<GameObject> label = GateNo->gameObject();
-        const Vec3 size = label->localScale;
+        const Vec3 size = label->localScale();
         tweens.Sequence()
             .Append(tweens.Scale(label, size * 1.35f, 0.08f).SetEase(Ease::OutQuad))
             .Append(tweens.Scale(label, size, 0.17f).SetEase(Ease::InOutQuad));

@@ -65,7 +65,7 @@ Routine PlayerManager::MoveTogether(float waitTime) {
         tweens.Scale(Squad()->GetChild(0), scaleLMainObj, 0.07f);
         tweens.Move(Squad()->GetChild(0),
                     lead->position() + (LabelAnchor(*lead)->position() - lead->position()) *
-                                           (shown(scaleMainObj) / lead->localScale.y),
+                                           (shown(scaleMainObj) / lead->localScale().y),
                     0.1f);
     }
     for (int i = 2; i < Squad()->childCount(); ++i) {
@@ -74,7 +74,7 @@ Routine PlayerManager::MoveTogether(float waitTime) {
         GameObject* label = squad->GetChild(0);
         Ref<GameObject> member = squad->GetChild(i);
         auto& tweens = Tweens(world());
-        tweens.LocalMove(member, lead->localPosition, 0.5f).SetEase(Ease::OutSine);
+        tweens.LocalMove(member, lead->localPosition(), 0.5f).SetEase(Ease::OutSine);
         scaleMainObj += 0.5f;
         scaleLMainObj += 0.04f;
         AudioManager::Cue(&AudioManager::addingChar, 0.3f, 0.92f, PlayMode::Over);

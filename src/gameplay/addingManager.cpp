@@ -59,8 +59,8 @@ void addingManager::FormatStickMan() {
     for (int k = 0; k < group->childCount(); ++k) {
         const float root = std::sqrt(static_cast<float>(k));
         const float angle = Radius * static_cast<float>(k);
-        group->GetChild(k)->localPosition =
-            Vec3(DistanceFactor * root * std::cos(angle), -0.6f, DistanceFactor * root * std::sin(angle));
+        group->GetChild(k)->SetLocalPosition(
+            Vec3(DistanceFactor * root * std::cos(angle), -0.6f, DistanceFactor * root * std::sin(angle)));
     }
 }
 

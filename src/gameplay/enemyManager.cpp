@@ -49,7 +49,7 @@ Vec3 enemyManager::SpiralSlot(int k) const {
 void enemyManager::FormatStickMan() {
     GameObject* group = gameObject();
     for (int k = 0; k < group->childCount(); ++k)
-        group->GetChild(k)->localPosition = SpiralSlot(k);
+        group->GetChild(k)->SetLocalPosition(SpiralSlot(k));
 }
 
 void enemyManager::Update() {

@@ -26,9 +26,9 @@ Vec3 AnimationClip::Sample(const std::vector<AnimationKey>& track, float clipTim
 
 void AnimationClip::Apply(Transform& object, float t) const {
     const float ct = ClipTime(t);
-    if (!localPosition.empty()) object.localPosition = Sample(localPosition, ct);
+    if (!localPosition.empty()) object.SetLocalPosition(Sample(localPosition, ct));
     if (!localEuler.empty()) object.SetLocalEulerAngles(Sample(localEuler, ct));
-    if (!localScale.empty()) object.localScale = Sample(localScale, ct);
+    if (!localScale.empty()) object.SetLocalScale(Sample(localScale, ct));
 }
 
 namespace {

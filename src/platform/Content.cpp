@@ -244,17 +244,17 @@ private:
                 Fail(path, key, e.text());
             }
         };
-        if (node.contains("position")) obj.localPosition = vec3("position");
+        if (node.contains("position")) obj.SetLocalPosition(vec3("position"));
         if (node.contains("rotation")) obj.SetLocalEulerAngles(vec3("rotation"));
         if (node.contains("scale")) {
             if (node["scale"].is_number() || IsOutOfRangeNumber(node["scale"])) {
                 try {
-                    obj.localScale = Vec3(detail::ReadNumber(node["scale"]));
+                    obj.SetLocalScale(Vec3(detail::ReadNumber(node["scale"])));
                 } catch (const FieldError& e) {
                     Fail(path, "scale", e.text());
                 }
             } else {
-                obj.localScale = vec3("scale");
+                obj.SetLocalScale(vec3("scale"));
             }
         }
         if (!node.contains("components")) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "platform/World.h"
 
@@ -33,29 +34,98 @@ void GameObject::RefreshActive(bool parentActive) {
 
 // ---- transform ----------------------------------------------------------------------------
 
-Mat4 GameObject::localToWorld() const {
-    Mat4 local = glm::translate(Mat4(1), localPosition) * glm::mat4_cast(localRotation) *
-                 glm::scale(Mat4(1), localScale);
-    return parent_ ? parent_->localToWorld() * local : local;
+namespace {
+
+// A write of the very same bits changes nothing (and -0 is not 0 here: dumps print the sign).
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-Mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
+}  // namespace
+
+void GameObject::SetLocalPosition(Vec3 p) {
+    if (SameBits(p, localPosition_)) return;
+    localPosition_ = p;
+    TransformChanged();
+}
+
+void GameObject::SetLocalRotation(Quat q) {
+    if (SameBits(q, localRotation_)) return;
+    localRotation_ = q;
+    TransformChanged();
+}
+
+void GameObject::SetLocalScale(Vec3 s) {
+    if (SameBits(s, localScale_)) return;
+    localScale_ = s;
+    TransformChanged();
+}
+
+void GameObject::TransformChanged() {
+    valid_ = 0;
+    ++worldVersion_;
+    for (GameObject* c : children_) c->InvalidateBelow();
+}
+
+void GameObject::InvalidateBelow() {
+    // A child with nothing cached has nothing cached below it (see valid_): a subtree already
+    // stale is not walked again, so many writes between two reads cost one walk.
+    if (valid_ != 0) TransformChanged();
+}
+
+const Mat4& GameObject::localToWorld() const {
+    if (!(valid_ & kMatrix)) {
+        const Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                           glm::scale(Mat4(1), localScale_);
+        worldMatrix_ = parent_ ? parent_->localToWorld() * local : local;
+        valid_ |= kMatrix;
+    }
+    return worldMatrix_;
+}
+
+const Mat4& GameObject::worldToLocal() const {
+    if (!(valid_ & kInverse)) {
+        worldInverse_ = glm::inverse(localToWorld());
+        valid_ |= kInverse;
+    }
+    return worldInverse_;
+}
 
 Vec3 GameObject::position() const {
-    return parent_ ? Vec3(parent_->localToWorld() * Vec4(localPosition, 1)) : localPosition;
+    if (!parent_) return localPosition_;
+    if (!(valid_ & kPosition)) {
+        worldPosition_ = Vec3(parent_->localToWorld() * Vec4(localPosition_, 1));
+        valid_ |= kPosition;
+    }
+    return worldPosition_;
 }
 
 void GameObject::SetPosition(Vec3 world) {
-    localPosition = parent_ ? Vec3(parent_->worldToLocal() * Vec4(world, 1)) : world;
+    SetLocalPosition(parent_ ? Vec3(parent_->worldToLocal() * Vec4(world, 1)) : world);
 }
 
-Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
+Quat GameObject::rotation() const {
+    if (!parent_) return localRotation_;
+    if (!(valid_ & kRotation)) {
+        worldRotation_ = parent_->rotation() * localRotation_;
+        valid_ |= kRotation;
+    }
+    return worldRotation_;
+}
 
 void GameObject::SetRotation(Quat world) {
-    localRotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+    SetLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world);
 }
 
-Vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
+Vec3 GameObject::lossyScale() const {
+    if (!parent_) return localScale_;
+    if (!(valid_ & kScale)) {
+        worldScale_ = parent_->lossyScale() * localScale_;
+        valid_ |= kScale;
+    }
+    return worldScale_;
+}
 
 Vec3 GameObject::TransformPoint(Vec3 p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
 
@@ -87,12 +157,15 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     if (!parent_) survives_ = false;  // survival belongs to roots; a child follows its root
     parent_ = newParent;
     (parent_ ? parent_->children_ : world_->RootListOf(*this)).push_back(this);
+    TransformChanged();  // the same local values now sit on another parent
 
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
-        for (int i = 0; i < 3; ++i) localScale[i] = ps[i] != 0 ? worldScale[i] / ps[i] : worldScale[i];
+        Vec3 scale = localScale_;
+        for (int i = 0; i < 3; ++i) scale[i] = ps[i] != 0 ? worldScale[i] / ps[i] : worldScale[i];
+        SetLocalScale(scale);
     }
     const bool before = activeInHierarchy_;
     RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);

@@ -15,8 +15,22 @@
 //
 // Ownership: the World owns every object; parents and children point at each other. Hold a
 // Ref<GameObject> (or Ref<Transform>) across frames, never a raw pointer.
+//
+// Transforms: the local position, rotation and scale change only through their setters (and the
+// world-space ones built on them), which mark the object and everything below it stale. The world
+// matrix, its inverse, the world position, rotation and lossy scale are each worked out on first
+// read after a change, from the parent's cached values, and kept: a read in a steady scene is a
+// lookup. They come out bit for bit as the plain recursive formulas would give them
+// (world = parent world * T * R * S, position = parent world * local position, rotation and scale
+// as products up the chain). worldVersion() changes whenever the world transform may have changed
+// since it was last read, so a cache of something derived (a collider's shape) can tell it is
+// still good.
+//
+//     member->SetLocalPosition({0, -0.55f, 1});      // the member and its children go stale
+//     member->position();                           // worked out once, then a lookup
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,11 +55,6 @@ public:
     std::string name;
     std::string tag = "Untagged";
 
-    // Local transform, relative to the parent (to the world for a root).
-    Vec3 localPosition{0, 0, 0};
-    Quat localRotation = Identity();
-    Vec3 localScale{1, 1, 1};
-
     // --- identity and lifetime ---
     Handle handle() const { return handle_; }
     World& world() const { return *world_; }
@@ -63,17 +72,26 @@ public:
     void SetActive(bool active);
 
     // --- transform ---
+    // Local transform, relative to the parent (to the world for a root).
+    const Vec3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p);
+    const Quat& localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quat q);
+    const Vec3& localScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s);
     Vec3 position() const;
     void SetPosition(Vec3 world);
     Quat rotation() const;
     void SetRotation(Quat world);
     Vec3 eulerAngles() const { return EulerDegrees(rotation()); }
     void SetEulerAngles(Vec3 degrees) { SetRotation(FromEulerDegrees(degrees)); }
-    Vec3 localEulerAngles() const { return EulerDegrees(localRotation); }
-    void SetLocalEulerAngles(Vec3 degrees) { localRotation = FromEulerDegrees(degrees); }
+    Vec3 localEulerAngles() const { return EulerDegrees(localRotation_); }
+    void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(FromEulerDegrees(degrees)); }
     Vec3 lossyScale() const;
-    Mat4 localToWorld() const;
-    Mat4 worldToLocal() const;
+    const Mat4& localToWorld() const;
+    const Mat4& worldToLocal() const;
+    // Changes whenever the world transform may have changed since it was last read.
+    uint32_t worldVersion() const { return worldVersion_; }
     Vec3 TransformPoint(Vec3 p) const;
     Vec3 InverseTransformPoint(Vec3 p) const;
     Vec3 TransformDirection(Vec3 d) const { return rotation() * d; }
@@ -118,11 +136,31 @@ private:
     GameObject(World& world, std::string objectName, bool isTemplateObject);
 
     void RefreshActive(bool parentActive);
+    // The local transform or the parent changed: this object's world values and those of
+    // everything below it are stale.
+    void TransformChanged();
+    void InvalidateBelow();
     template <typename T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
     World* world_;
     Handle handle_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_ = Identity();
+    Vec3 localScale_{1, 1, 1};
+
+    // World values worked out from the parent's, each valid while its bit is set. A bit is only
+    // set once the parent's value it needs is cached too (a root's position, rotation and scale
+    // are its local ones and need no bit), so an object with no bit set has none set below it.
+    enum CacheBit : uint8_t { kMatrix = 1, kInverse = 2, kPosition = 4, kRotation = 8, kScale = 16 };
+    mutable uint8_t valid_ = 0;
+    uint32_t worldVersion_ = 0;
+    mutable Mat4 worldMatrix_{1};
+    mutable Mat4 worldInverse_{1};
+    mutable Vec3 worldPosition_{0, 0, 0};
+    mutable Quat worldRotation_ = Identity();
+    mutable Vec3 worldScale_{1, 1, 1};
+
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -497,8 +497,8 @@ void TweenSystem::Capture(Node& n, void* target) {
         case Prop::LocalPosition:
         case Prop::LocalScale:
         case Prop::Jump: {
-            const Vec3 now = n.prop == Prop::LocalPosition ? o.localPosition
-                             : n.prop == Prop::LocalScale  ? o.localScale
+            const Vec3 now = n.prop == Prop::LocalPosition ? o.localPosition()
+                             : n.prop == Prop::LocalScale  ? o.localScale()
                                                            : o.position();
             n.from = n.axis < 0 ? Vec4(now, 0) : Vec4(now[n.axis], 0, 0, 0);
             n.to = n.relative ? n.from + n.value : n.value;
@@ -506,7 +506,7 @@ void TweenSystem::Capture(Node& n, void* target) {
         }
         case Prop::Rotation:
         case Prop::LocalRotation: {
-            const Quat q = n.prop == Prop::Rotation ? o.rotation() : o.localRotation;
+            const Quat q = n.prop == Prop::Rotation ? o.rotation() : o.localRotation();
             const Vec3 euler = EulerDegrees(q);
             const Vec3 angles(n.value);
             if (n.rotateMode == RotateMode::Shortest) {
@@ -534,8 +534,8 @@ void TweenSystem::Apply(Node& n, void* target, float e) {
         case Prop::LocalPosition:
         case Prop::LocalScale: {
             Vec3 v = n.prop == Prop::Position        ? o.position()
-                     : n.prop == Prop::LocalPosition ? o.localPosition
-                                                     : o.localScale;
+                     : n.prop == Prop::LocalPosition ? o.localPosition()
+                                                     : o.localScale();
             if (n.axis < 0) {
                 v = Vec3(glm::mix(n.from, n.to, e));
             } else {
@@ -544,9 +544,9 @@ void TweenSystem::Apply(Node& n, void* target, float e) {
             if (n.prop == Prop::Position) {
                 o.SetPosition(v);
             } else if (n.prop == Prop::LocalPosition) {
-                o.localPosition = v;
+                o.SetLocalPosition(v);
             } else {
-                o.localScale = v;
+                o.SetLocalScale(v);
             }
             break;
         }
@@ -562,7 +562,7 @@ void TweenSystem::Apply(Node& n, void* target, float e) {
             if (n.prop == Prop::Rotation) {
                 o.SetRotation(q);
             } else {
-                o.localRotation = q;
+                o.SetLocalRotation(q);
             }
             break;
         }

@@ -85,7 +85,7 @@ void Resolve(const RectTransform& rt, CanvasRect& rect, Placement& inner) {
     ParentSpace(obj, rect, outer);
     rect = Place(rt, rect);
     // p -> pivot + (p - pivot) * s, then the parent's placement.
-    const Vec2 s{obj.localScale.x, obj.localScale.y};
+    const Vec2 s{obj.localScale().x, obj.localScale().y};
     const Vec2 pivotAt = rect.min + rt.pivot * rect.size();
     inner.scale = outer.scale * s;
     inner.offset = outer.Apply(pivotAt - pivotAt * s);

@@ -151,9 +151,9 @@ GameObject* World::CopyTree(const GameObject& src, GameObject* parent, bool asTe
                            std::vector<std::pair<Handle, Handle>>& map) {
     GameObject* obj = NewObject(src.name, parent, asTemplate);
     obj->tag = src.tag;
-    obj->localPosition = src.localPosition;
-    obj->localRotation = src.localRotation;
-    obj->localScale = src.localScale;
+    obj->localPosition_ = src.localPosition_;  // a new object: nothing cached yet
+    obj->localRotation_ = src.localRotation_;
+    obj->localScale_ = src.localScale_;
     obj->activeSelf_ = src.activeSelf_;
     obj->RefreshActive(parent ? parent->activeInHierarchy_ : true);
     map.emplace_back(src.handle_, obj->handle_);

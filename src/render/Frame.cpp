@@ -57,7 +57,7 @@ const Animator* AnimatorFor(const GameObject& object) {
 float UiScale(const GameObject& object) {
     float s = 1;
     for (const GameObject* o = &object; o; o = o->parent()) {
-        s *= std::abs(o->localScale.y);
+        s *= std::abs(o->localScale().y);
         if (o->GetComponent<Canvas>()) break;
     }
     return s;

@@ -261,7 +261,7 @@ TEST(LevelContentTest, LevelScenesCarryWhatTheGameReads) {
             const GameObject& m = *squad->GetChild(k);
             ExpectMember(m, "member " + std::to_string(k));
             // Nothing re-forms the ring before the first gate: members start in their slots.
-            EXPECT_LT(glm::length(m.localPosition - pm->RingSlot(k)), 1e-3f) << "member " << k;
+            EXPECT_LT(glm::length(m.localPosition() - pm->RingSlot(k)), 1e-3f) << "member " << k;
             EXPECT_NEAR(m.position().y, 0, 1e-4f) << "members stand on the steering plane";
         }
 

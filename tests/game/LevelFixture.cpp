@@ -22,7 +22,7 @@ constexpr std::array<int, 9> kAnchorPath{0, 2, 0, 0, 1, 0, 0, 0, 0};
 GameObject* Child(World& w, const std::string& name, GameObject* parent, Vec3 localPosition = Vec3(0)) {
     GameObject* o =
         parent && parent->isTemplate() ? w.CreateTemplateObject(name, parent) : w.CreateObject(name, parent);
-    o->localPosition = localPosition;
+    o->SetLocalPosition(localPosition);
     return o;
 }
 
@@ -190,7 +190,7 @@ void LevelFixture::Build(World& w) {
     squad = pm;
 
     GameObject* labelObj = Child(w, "Label", squadObj, Vec3(0, 1.2f, 0));
-    labelObj->localScale = Vec3(setup.scaleLMainObj);
+    labelObj->SetLocalScale(Vec3(setup.scaleLMainObj));
     auto* counter = labelObj->AddComponent<TextMesh>();
     badge = Child(w, "Badge", labelObj, Vec3(-0.4f, 0, 0))->AddComponent<SpriteRenderer>();
     label = labelObj;
@@ -207,7 +207,7 @@ void LevelFixture::Build(World& w) {
     for (int k = 1; k <= setup.members; ++k) {
         GameObject* member = w.Instantiate(*templ, squadObj);
         member->name = "StickMan " + std::to_string(k);
-        member->localPosition = pm->RingSlot(k);
+        member->SetLocalPosition(pm->RingSlot(k));
     }
 }
 

@@ -125,11 +125,11 @@ TEST(BiggbossMangerTest, FinishMergeTakesAFrameStepPerMemberAndGrowsTheLeadAndLa
         EXPECT_FLOAT_EQ(level.squad->scaleMainObj, reckoned);
         const float lead = std::clamp(reckoned, level.boss->smallest, level.boss->largest);
         const float tag = 0.5f + 0.04f * static_cast<float>(c.members - 1);
-        EXPECT_NEAR(level.Member(1)->localScale.x, lead, 1e-4f);
-        EXPECT_NEAR(level.Member(1)->localScale.y, lead, 1e-4f);
-        EXPECT_NEAR(level.Member(1)->localScale.z, lead, 1e-4f);
-        EXPECT_NEAR(level.label->localScale.x, tag, 1e-4f);
-        EXPECT_NEAR(level.label->localScale.z, tag, 1e-4f);
+        EXPECT_NEAR(level.Member(1)->localScale().x, lead, 1e-4f);
+        EXPECT_NEAR(level.Member(1)->localScale().y, lead, 1e-4f);
+        EXPECT_NEAR(level.Member(1)->localScale().z, lead, 1e-4f);
+        EXPECT_NEAR(level.label->localScale().x, tag, 1e-4f);
+        EXPECT_NEAR(level.label->localScale().z, tag, 1e-4f);
     }
 }
 
@@ -351,7 +351,7 @@ TEST(BiggbossMangerTest, SetScaleCountsThisFramesDeadAndLateCheckWaitsForThem) {
         LevelFixture level(setup);
         level.Step();
         GameObject& figure = *level.boss->gameObject();
-        const Vec3 own = figure.localScale;
+        const Vec3 own = figure.localScale();
         if (atFinish) level.squad->clildCount = 13;  // what the finish merge records as it begins
 
         level.world->Destroy(level.Member(12));
@@ -359,20 +359,20 @@ TEST(BiggbossMangerTest, SetScaleCountsThisFramesDeadAndLateCheckWaitsForThem) {
         level.boss->SetScale();
         EXPECT_EQ(level.boss->size, 13);
         EXPECT_FLOAT_EQ(level.boss->scaleMainObj, 6.5f);
-        EXPECT_EQ(figure.localScale, atFinish ? Vec3(5) : own) << "set at once before the tween";
+        EXPECT_EQ(figure.localScale(), atFinish ? Vec3(5) : own) << "set at once before the tween";
         level.Step(7);  // the 0.1 s tween
-        EXPECT_NEAR(figure.localScale.x, atFinish ? 6.5f : own.x, 1e-4f);
+        EXPECT_NEAR(figure.localScale().x, atFinish ? 6.5f : own.x, 1e-4f);
         EXPECT_EQ(level.squadObject().childCount(), 11);
 
         level.boss->LateCheck();
         const double calledAt = level.now();
         ASSERT_TRUE(level.StepUntil([&] { return level.boss->size == 11; }, 2));
         EXPECT_NEAR(level.now() - calledAt, 1.0, 1e-4);
-        EXPECT_EQ(figure.localScale, atFinish ? Vec3(5) : own);
+        EXPECT_EQ(figure.localScale(), atFinish ? Vec3(5) : own);
         level.Step(7);
         EXPECT_FLOAT_EQ(level.boss->scaleMainObj, 5.5f);
         for (int axis = 0; axis < 3; ++axis)
-            EXPECT_NEAR(figure.localScale[axis], atFinish ? 5.5f : own[axis], 1e-4f);
+            EXPECT_NEAR(figure.localScale()[axis], atFinish ? 5.5f : own[axis], 1e-4f);
     }
 }
 
@@ -382,15 +382,15 @@ TEST(BiggbossMangerTest, TheBossTakesTheSquadsSizeAsTheFinishMergeBegins) {
     LevelFixture level(setup);
     level.StartRun();
     GameObject& figure = *level.boss->gameObject();
-    const Vec3 own = figure.localScale;
+    const Vec3 own = figure.localScale();
     level.boss->SetScale();  // a gate on the way: reckoned, not shown
     level.Step(10);
-    EXPECT_EQ(figure.localScale, own);
+    EXPECT_EQ(figure.localScale(), own);
     level.Touch("Finish");
     level.Step();
     EXPECT_EQ(level.squad->clildCount, 13);
     level.Step(7);
-    EXPECT_NEAR(figure.localScale.x, 6.5f, 1e-4f) << "0.5 x the 13 children";
+    EXPECT_NEAR(figure.localScale().x, 6.5f, 1e-4f) << "0.5 x the 13 children";
 }
 
 TEST(BiggbossMangerTest, ASecondBossDestroysItsOwnObjectAndTheCounterShowsThePoints) {

@@ -48,9 +48,9 @@ enemyManager* PlaceEnemy(LevelFixture& level, int size, Vec3 at, int maxEnemy = 
     box->center = Vec3(0, 0.5f, 0);
     box->size = Vec3(3, 1, 4);
     GameObject* label = w.CreateObject("Label", object);
-    label->localPosition = Vec3(0, 1.3f, 0);
+    label->SetLocalPosition(Vec3(0, 1.3f, 0));
     GameObject* groupObject = w.CreateObject("Group", object);
-    groupObject->localPosition = Vec3(0, 0.6f, 0);
+    groupObject->SetLocalPosition(Vec3(0, 0.6f, 0));
     auto* group = groupObject->AddComponent<enemyManager>();
     group->stickMan = RedFigure(w);
     group->CounterTxt = label->AddComponent<TextMesh>();
@@ -65,7 +65,7 @@ enemyManager* PlaceEnemy(LevelFixture& level, int size, Vec3 at, int maxEnemy = 
 void SingleFile(enemyManager& group, float spacing = 2.5f) {
     GameObject* g = group.gameObject();
     for (int k = 0; k < g->childCount(); ++k)
-        g->GetChild(k)->localPosition = Vec3(0, -0.6f, spacing * k);
+        g->GetChild(k)->SetLocalPosition(Vec3(0, -0.6f, spacing * k));
 }
 
 int Members(const LevelFixture& level) {
@@ -146,7 +146,7 @@ TEST(EnemyGroupTest, TheFirstFrameMakesTheDrawnNumberOfFiguresInTheSpiralFacingT
             EXPECT_EQ(f.tag, "red");
             const float r = 0.3f * std::sqrt(static_cast<float>(k));
             const Vec3 slot(r * std::cos(2.0f * k), -0.6f, r * std::sin(2.0f * k));
-            EXPECT_LT(glm::length(f.localPosition - slot), 1e-5f) << "figure " << k;
+            EXPECT_LT(glm::length(f.localPosition() - slot), 1e-5f) << "figure " << k;
             EXPECT_LT(AngleDegrees(f.rotation(), halfTurn), 0.01f) << "figure " << k;
             EXPECT_FALSE(Running(f));
         }
@@ -331,7 +331,7 @@ TEST(EnemyClashTest, BothSidesTurnToFaceEachOtherAndTheRingIsReformedAfterTheCla
     }
     level.Step(31);  // the ring's 0.5 s
     for (int k = 1; k < squad.childCount(); ++k) {
-        EXPECT_LT(glm::length(level.Member(k)->localPosition - level.squad->RingSlot(k)), 1e-4f)
+        EXPECT_LT(glm::length(level.Member(k)->localPosition() - level.squad->RingSlot(k)), 1e-4f)
             << "member " << k;
     }
 }

@@ -45,7 +45,7 @@ TestGate AddGate(LevelFixture& level, int mSign, int number, float z = 60) {
     GameObject* stopperObject = w.CreateObject("Stopper", pair);
     auto* stopper = stopperObject->AddComponent<BoxCollider>();
     stopper->size = Vec3(0.2f);
-    stopperObject->localPosition = Vec3(3, 0, 0);
+    stopperObject->SetLocalPosition(Vec3(3, 0, 0));
     GameObject* gateObject = w.CreateObject("Gate", pair);
     gateObject->tag = "gate";
     auto* box = gateObject->AddComponent<BoxCollider>();
@@ -294,7 +294,7 @@ GateRow AddRowOnRoad(LevelFixture& level, GateKind leftKind, GateKind rightKind,
     const auto gate = [&](const char* name, GateKind kind, float x) {
         GameObject* o = w.CreateObject(name, row);
         o->tag = "gate";
-        o->localPosition = Vec3(x, 0, 0);
+        o->SetLocalPosition(Vec3(x, 0, 0));
         auto* box = o->AddComponent<BoxCollider>();
         box->isTrigger = true;
         box->center = Vec3(0, 1, 0);
@@ -410,21 +410,21 @@ TEST(GateContentTest, TheGateThatFiresPopsItsNumberAndFlashesItsPanel) {
         ASSERT_NE(gate, nullptr);
         GameObject* label = gate->GetComponent<GateManager>()->GateNo->gameObject();
         auto* panel = gate->Find("Panel")->GetComponent<MeshRenderer>();
-        const Vec3 size = label->localScale;
+        const Vec3 size = label->localScale();
         const std::optional<Color> colour = panel->color;
         run.StartRun();
         ASSERT_TRUE(run.RunUntil([&] { return Fired(run.game.log()) > 0; }, 3));
         float biggest = 0, brightest = 0;
         for (int frame = 0; frame < 15; ++frame) {
             run.Frames(1);
-            biggest = std::max(biggest, label->localScale.x / size.x);
+            biggest = std::max(biggest, label->localScale().x / size.x);
             const Color now = panel->EffectiveColor();
             brightest = std::max(brightest, now.r + now.g + now.b);
         }
         EXPECT_GT(biggest, 1.25f) << "the number pops";
         EXPECT_GT(brightest, colour->r + colour->g + colour->b + 0.5f) << "the panel flashes";
         run.Frames(10);
-        EXPECT_EQ(label->localScale, size);
+        EXPECT_EQ(label->localScale(), size);
         EXPECT_EQ(panel->color, colour);
     }
 }

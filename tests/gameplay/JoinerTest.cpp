@@ -56,7 +56,7 @@ Joiners AddJoiners(LevelFixture& level, int size) {
     j.badge = w.CreateObject("Badge", label)->AddComponent<SpriteRenderer>();
     j.badge->color = kGrey;
     GameObject* groupObject = w.CreateObject("Group", object);
-    groupObject->localPosition = Vec3(0, 0.6f, 0);
+    groupObject->SetLocalPosition(Vec3(0, 0.6f, 0));
     auto* group = groupObject->AddComponent<addingManager>();
     group->DistanceFactor = 0.3f;
     group->Radius = 2.4f;
@@ -116,7 +116,7 @@ TEST(JoinerTest, TheGroupWearsTheSavedBodyAndColourInItsSpiral) {
             const float r = 0.3f * std::sqrt(static_cast<float>(k));
             const Vec3 slot(r * std::cos(2.4f * static_cast<float>(k)), -0.6f,
                             r * std::sin(2.4f * static_cast<float>(k)));
-            EXPECT_LT(glm::length(figure->localPosition - slot), 1e-5f) << k << " stands in its slot at once";
+            EXPECT_LT(glm::length(figure->localPosition() - slot), 1e-5f) << k << " stands in its slot at once";
             EXPECT_EQ(figure->GetChild(1)->GetComponent<RendererBase>()->material.get(), colour);
             EXPECT_EQ(figure->GetChild(0)->name,
                       j.bodies[static_cast<size_t>(std::max(c.body, 0))]->GetChild(0)->name);
@@ -174,10 +174,10 @@ TEST(JoinerTest, TheSquadTakesTheGroupInFromScene23On) {
         EXPECT_NE(level.boss->size, 11);
         level.StepUntil([&] { return level.now() >= at + 1.05; }, 2);
         EXPECT_EQ(level.boss->size, 11);
-        EXPECT_GT(glm::length(level.Member(10)->localPosition - level.squad->RingSlot(10)), 1e-3f);
+        EXPECT_GT(glm::length(level.Member(10)->localPosition() - level.squad->RingSlot(10)), 1e-3f);
         level.StepUntil([&] { return level.now() >= at + 1.25; }, 2);
         for (int k = 1; k <= 10; ++k)
-            EXPECT_LT(glm::length(level.Member(k)->localPosition - level.squad->RingSlot(k)), 1e-4f) << k;
+            EXPECT_LT(glm::length(level.Member(k)->localPosition() - level.squad->RingSlot(k)), 1e-4f) << k;
         EXPECT_EQ(level.squad->numberOfStickmans, 10);
 
         // A second touch finds no one left: only the sound and the hidden label again.

@@ -16,7 +16,7 @@ namespace {
 
 bool AtRingSlots(const LevelFixture& level, float tolerance = 1e-4f) {
     for (int k = 1; k < level.squadObject().childCount(); ++k) {
-        const Vec3 d = level.Member(k)->localPosition - level.squad->RingSlot(k);
+        const Vec3 d = level.Member(k)->localPosition() - level.squad->RingSlot(k);
         if (glm::length(d) > tolerance) return false;
     }
     return true;
@@ -24,7 +24,7 @@ bool AtRingSlots(const LevelFixture& level, float tolerance = 1e-4f) {
 
 void ScatterMembers(const LevelFixture& level) {
     for (int k = 1; k < level.squadObject().childCount(); ++k)
-        level.Member(k)->localPosition = Vec3(3, 0, 3);
+        level.Member(k)->SetLocalPosition(Vec3(3, 0, 3));
 }
 
 // The ground point under a canvas point, pushed one unit further along the camera ray: the
@@ -298,13 +298,13 @@ TEST(PlayerManagerTest, TheRingFormsOverHalfASecondAndOverOneAfterAHitContact) {
         bool overshot = false;
         for (int f = 0; f < c.frames - 3; ++f) {
             level.Step();
-            overshot = overshot || glm::dot(level.Member(1)->localPosition - slot, from - slot) < -1e-3f;
+            overshot = overshot || glm::dot(level.Member(1)->localPosition() - slot, from - slot) < -1e-3f;
         }
         EXPECT_TRUE(overshot);
         EXPECT_FALSE(AtRingSlots(level, 1e-3f));
         level.Step(3);
         EXPECT_TRUE(AtRingSlots(level));
-        EXPECT_EQ(level.label->localPosition, Vec3(0, 1.2f, 0)) << "the label is not a member";
+        EXPECT_EQ(level.label->localPosition(), Vec3(0, 1.2f, 0)) << "the label is not a member";
     }
 }
 

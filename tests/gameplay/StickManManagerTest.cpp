@@ -67,7 +67,7 @@ std::vector<std::string> Names(const LevelFixture& level) {
 
 bool AtRingSlots(const LevelFixture& level) {
     for (int k = 1; k < level.squadObject().childCount(); ++k) {
-        if (glm::length(level.Member(k)->localPosition - level.squad->RingSlot(k)) > 1e-4f) return false;
+        if (glm::length(level.Member(k)->localPosition() - level.squad->RingSlot(k)) > 1e-4f) return false;
     }
     return true;
 }
@@ -212,7 +212,7 @@ TEST(StickManManagerTest, EveryMemberHopsOverAJumpPadAndEachLandingReformsTheRin
     level.Step();
     // Out of their slots, as a trap or a clash may leave them.
     for (int k = 1; k < level.squadObject().childCount(); ++k)
-        level.Member(k)->localPosition = level.squad->RingSlot(k) * 1.8f + Vec3(0, 0, 0.3f);
+        level.Member(k)->SetLocalPosition(level.squad->RingSlot(k) * 1.8f + Vec3(0, 0, 0.3f));
     std::vector<Vec3> spots;
     for (int k = 1; k < level.squadObject().childCount(); ++k)
         spots.push_back(level.Member(k)->position());

@@ -53,9 +53,9 @@ Placed Place(LevelFixture& level, const TrapRow& row, AddComponent add) {
     GameObject* carrier = row.mover == TrapMover::Parent ? w.CreateObject("Carrier", holder) : nullptr;
     GameObject* trap = AddTrapObject(level, "Trap", Vec3(0), Vec3(1), carrier ? carrier : holder);
     GameObject* moved = carrier ? carrier : trap;
-    moved->localPosition = Vec3(1, 0.7f, 0.5f);
+    moved->SetLocalPosition(Vec3(1, 0.7f, 0.5f));
     moved->SetLocalEulerAngles(Vec3(0, 20, 0));
-    if (carrier) trap->localPosition = Vec3(0.8f, 0, 0);
+    if (carrier) trap->SetLocalPosition(Vec3(0.8f, 0, 0));
     add(*trap);
     return {moved, trap};
 }
@@ -106,10 +106,10 @@ TEST_P(MotionShapeTest, FollowsItsShapeFrameByFrame) {
     GameObject& moved = *placed.moved;
     const Quat startRotation = moved.rotation();
     const Vec3 startEuler = EulerDegrees(startRotation);
-    const Vec3 startLocal = moved.localPosition;
+    const Vec3 startLocal = moved.localPosition();
     const Vec3 startWorld = moved.position();
-    const Vec3 trapLocal = placed.trap->localPosition;
-    const Quat trapLocalRotation = placed.trap->localRotation;
+    const Vec3 trapLocal = placed.trap->localPosition();
+    const Quat trapLocalRotation = placed.trap->localRotation();
     const std::optional<TrapSlide> slide = row.slide;
 
     // The frame that starts a tween does not advance it: after frame f it has run (f - 1) frames.
@@ -140,7 +140,7 @@ TEST_P(MotionShapeTest, FollowsItsShapeFrameByFrame) {
             const int axis = slide->axis;
             expected[axis] = start[axis] + (slide->to - start[axis]) * YoyoProgress(t, slide->duration);
         }
-        const Vec3 now = !slide || slide->local ? moved.localPosition : moved.position();
+        const Vec3 now = !slide || slide->local ? moved.localPosition() : moved.position();
         EXPECT_LT(glm::length(now - expected), 1e-3f) << at;
 
         // The landmarks, said plainly.
@@ -156,8 +156,8 @@ TEST_P(MotionShapeTest, FollowsItsShapeFrameByFrame) {
         }
     }
     if (row.mover == TrapMover::Parent) {
-        EXPECT_EQ(placed.trap->localPosition, trapLocal) << "the trap rides its carrier";
-        EXPECT_EQ(placed.trap->localRotation, trapLocalRotation);
+        EXPECT_EQ(placed.trap->localPosition(), trapLocal) << "the trap rides its carrier";
+        EXPECT_EQ(placed.trap->localRotation(), trapLocalRotation);
     }
 }
 
@@ -251,10 +251,10 @@ TEST_P(ClassMotionTest, MovesExactlyAsAStandInRunningItsRow) {
     for (int frame = 1; frame <= 150; ++frame) {
         real.Step();
         standIn.Step();
-        ASSERT_EQ(a.moved->localPosition, b.moved->localPosition) << "frame " << frame;
-        ASSERT_EQ(a.moved->localRotation, b.moved->localRotation) << "frame " << frame;
-        ASSERT_EQ(a.trap->localPosition, b.trap->localPosition) << "frame " << frame;
-        ASSERT_EQ(a.trap->localRotation, b.trap->localRotation) << "frame " << frame;
+        ASSERT_EQ(a.moved->localPosition(), b.moved->localPosition()) << "frame " << frame;
+        ASSERT_EQ(a.moved->localRotation(), b.moved->localRotation()) << "frame " << frame;
+        ASSERT_EQ(a.trap->localPosition(), b.trap->localPosition()) << "frame " << frame;
+        ASSERT_EQ(a.trap->localRotation(), b.trap->localRotation()) << "frame " << frame;
     }
 }
 

@@ -169,7 +169,7 @@ TEST(TrapKillTest, SurvivorsKeepTheirSlotsAfterAKill) {
     std::vector<Vec3> slots;
     for (int k : {1, 3, 4, 5}) {
         others.emplace_back(level.Member(k));
-        slots.push_back(level.Member(k)->localPosition);
+        slots.push_back(level.Member(k)->localPosition());
     }
 
     level.Step(30);
@@ -177,7 +177,7 @@ TEST(TrapKillTest, SurvivorsKeepTheirSlotsAfterAKill) {
     EXPECT_EQ(level.squadObject().childCount(), 5);
     for (size_t i = 0; i < others.size(); ++i) {
         ASSERT_TRUE(others[i]);
-        EXPECT_EQ(others[i]->localPosition, slots[i]) << "the gap stays until the ring is re-formed";
+        EXPECT_EQ(others[i]->localPosition(), slots[i]) << "the gap stays until the ring is re-formed";
     }
 }
 

@@ -133,11 +133,11 @@ TEST(DeathCubeTest, EachFallReFormsTheRingOneSecondAfterItself) {
     level.Step(kSecond);
     ASSERT_EQ(level.squadObject().childCount(), 3);
     for (int k = 1; k <= 2; ++k) {
-        const Vec3 d = level.Member(k)->localPosition - level.squad->RingSlot(k);
+        const Vec3 d = level.Member(k)->localPosition() - level.squad->RingSlot(k);
         EXPECT_LT(glm::dot(d, d), 1e-10f) << "member " << k << " ends in its slot";
     }
     EXPECT_EQ(level.squadObject().GetChild(0), level.label.get()) << "the label is not a member";
-    EXPECT_EQ(level.label->localPosition, Vec3(0, 1.2f, 0)) << "and is not moved";
+    EXPECT_EQ(level.label->localPosition(), Vec3(0, 1.2f, 0)) << "and is not moved";
 }
 
 TEST(DeathCubeTest, AFallThatEmptiesTheSquadLosesTheRunAndTheRingFindsNobody) {

@@ -257,24 +257,24 @@ TEST_F(AnimatorTest, DefaultClipLoopsFromTheStartAndFreezesWhileDisabled) {
     Transform* t = a->transform();
 
     Frames(1);
-    EXPECT_TRUE(Near(t->localPosition, {0, 0, 0}));  // the first frame shows the first key
+    EXPECT_TRUE(Near(t->localPosition(), {0, 0, 0}));  // the first frame shows the first key
     Frames(15);                                      // a quarter turn
-    EXPECT_TRUE(Near(t->localPosition, {1.5f, 0, 0}, 1e-3f));
+    EXPECT_TRUE(Near(t->localPosition(), {1.5f, 0, 0}, 1e-3f));
     EXPECT_TRUE(Near(t->forward(), {1, 0, 0}, 1e-3f));
     Frames(15);  // half a turn
     EXPECT_TRUE(Near(t->forward(), {0, 0, -1}, 1e-3f));
     Frames(40);  // 70 frames in: wrapped to 10 frames into the next loop
-    EXPECT_TRUE(Near(t->localPosition, {1, 0, 0}, 1e-3f));
+    EXPECT_TRUE(Near(t->localPosition(), {1, 0, 0}, 1e-3f));
 
     a->enabled = false;
-    const Vec3 held = t->localPosition;
+    const Vec3 held = t->localPosition();
     const float heldTime = a->stateTime();
     Frames(20);
-    EXPECT_EQ(t->localPosition, held);
+    EXPECT_EQ(t->localPosition(), held);
     EXPECT_EQ(a->stateTime(), heldTime);
     a->enabled = true;
     Frames(1);  // continues where it stopped
-    EXPECT_TRUE(Near(t->localPosition, held + Vec3(0.1f, 0, 0), 1e-3f));
+    EXPECT_TRUE(Near(t->localPosition(), held + Vec3(0.1f, 0, 0), 1e-3f));
 }
 
 TEST_F(AnimatorTest, PropTriggerPlaysItsClipOnceOnTheTargetAndHolds) {
@@ -286,27 +286,27 @@ TEST_F(AnimatorTest, PropTriggerPlaysItsClipOnceOnTheTargetAndHolds) {
     Animator* a = Make(AnimatorController::Prop, {down});
     GameObject* block = world.CreateObject("Block", a->gameObject());
     a->clips[0].target = block;
-    block->localPosition = {0, 2, 0};
+    block->SetLocalPosition({0, 2, 0});
 
     Frames(10);
-    EXPECT_TRUE(Near(block->localPosition, {0, 2, 0}));  // Idle, no default clip: nothing moves
+    EXPECT_TRUE(Near(block->localPosition(), {0, 2, 0}));  // Idle, no default clip: nothing moves
     a->SetTrigger("obstcle_down");
     Frames(1);
     EXPECT_EQ(a->stateName(), "obstcle_down");
     EXPECT_EQ(a->currentClip(), &a->clips[0]);
-    EXPECT_TRUE(Near(a->transform()->localPosition, {0, 0, 0}));  // the target moves, not the animator
+    EXPECT_TRUE(Near(a->transform()->localPosition(), {0, 0, 0}));  // the target moves, not the animator
     Frames(15);
-    EXPECT_TRUE(Near(block->localPosition, {0, 0.5f, 0}, 1e-3f));
-    EXPECT_TRUE(Near(block->localScale, {1.5f, 1.5f, 1.5f}, 1e-3f));
+    EXPECT_TRUE(Near(block->localPosition(), {0, 0.5f, 0}, 1e-3f));
+    EXPECT_TRUE(Near(block->localScale(), {1.5f, 1.5f, 1.5f}, 1e-3f));
     Frames(30);
-    EXPECT_TRUE(Near(block->localPosition, {0, -1, 0}));  // ended exactly on its last key
-    EXPECT_TRUE(Near(block->localScale, {2, 2, 2}));
+    EXPECT_TRUE(Near(block->localPosition(), {0, -1, 0}));  // ended exactly on its last key
+    EXPECT_TRUE(Near(block->localScale(), {2, 2, 2}));
 
     // Ended: it holds and no longer writes; triggering again does not replay it.
-    block->localPosition = {5, 5, 5};
+    block->SetLocalPosition({5, 5, 5});
     a->SetTrigger("obstcle_down");
     Frames(30);
-    EXPECT_EQ(block->localPosition, Vec3(5, 5, 5));
+    EXPECT_EQ(block->localPosition(), Vec3(5, 5, 5));
     EXPECT_TRUE(a->IsTriggerSet("obstcle_down"));
 }
 
@@ -337,12 +337,12 @@ TEST_F(AnimatorTest, ClipsReadFromContentAndTemplateCopiesAnimateTheirOwnChild) 
     EXPECT_EQ(ca->clips[1].target, copy);
 
     Frames(31);  // the idle clip loops on the copy itself
-    EXPECT_NEAR(copy->localScale.y, 2, 1e-3f);
+    EXPECT_NEAR(copy->localScale().y, 2, 1e-3f);
     ca->SetTrigger("spike_left");
     Frames(31);
-    EXPECT_TRUE(Near(copySpike->localPosition, {-2, 0, 0}));
+    EXPECT_TRUE(Near(copySpike->localPosition(), {-2, 0, 0}));
     EXPECT_NEAR(copySpike->localEulerAngles().z, 90, 1e-3f);
-    EXPECT_EQ(spike->localPosition, Vec3(0, 0, 0));  // the template is untouched
+    EXPECT_EQ(spike->localPosition(), Vec3(0, 0, 0));  // the template is untouched
 }
 
 TEST_F(AnimatorTest, BadClipsGiveAClearFieldError) {
@@ -427,7 +427,7 @@ TEST_F(AnimatorContentTest, SceneAnimatorPlaysItsClipAndABadClipNamesFileObjectA
     EXPECT_EQ(anim->controller, AnimatorController::Prop);
     anim->SetTrigger("spike_gate_left");
     Frames(31);
-    EXPECT_TRUE(Near(spike->localPosition, {1, 0, 3}));
+    EXPECT_TRUE(Near(spike->localPosition(), {1, 0, 3}));
 
     EXPECT_EQ(world.LoadSceneNow(1),
               "scenes/bad.json: object 'Gate': field 'clips': element 0: clip 'spike_gate_left': "

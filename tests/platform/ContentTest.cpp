@@ -154,18 +154,18 @@ TEST_F(ContentTest, BuildsHierarchyTransformsFieldsAndReferences) {
     EXPECT_EQ(later->name, "Later");
     EXPECT_EQ(root->tag, "Player");
     EXPECT_EQ(later->tag, "Untagged");
-    ExpectVec(root->localPosition, {1, 2, 3});
+    ExpectVec(root->localPosition(), {1, 2, 3});
     ExpectVec(root->forward(), {1, 0, 0});  // 90 degrees about +Y turns forward to the right
-    ExpectVec(root->localScale, {1, 2, 3});
-    ExpectVec(later->localPosition, {0, 0, 0});
-    ExpectVec(later->localScale, {1, 1, 1});
+    ExpectVec(root->localScale(), {1, 2, 3});
+    ExpectVec(later->localPosition(), {0, 0, 0});
+    ExpectVec(later->localScale(), {1, 1, 1});
 
     ASSERT_EQ(root->childCount(), 3);
     GameObject* arm = root->GetChild(0);
     EXPECT_EQ(arm->name, "Arm");
     EXPECT_EQ(arm->tag, "Untagged");
     EXPECT_FALSE(arm->activeSelf());
-    ExpectVec(arm->localScale, {2, 2, 2});
+    ExpectVec(arm->localScale(), {2, 2, 2});
     GameObject* hand = arm->GetChild(0);
     ASSERT_NE(hand, nullptr);
     EXPECT_TRUE(hand->activeSelf());
@@ -246,8 +246,8 @@ TEST_F(ContentTest, TemplateInstancesAreDeepCopiesWithTheirOwnReferences) {
     EXPECT_NE(g1, g2);
     EXPECT_FALSE(g1->isTemplate());
     EXPECT_EQ(g1->tag, "gate");
-    ExpectVec(g1->localPosition, {1, 0, 40});
-    ExpectVec(g2->localPosition, {0, 0, 5});
+    ExpectVec(g1->localPosition(), {1, 0, 40});
+    ExpectVec(g2->localPosition(), {0, 0, 5});
 
     // Every reference of each copy lands in that copy.
     for (GameObject* g : {g1, g2, tmpl}) {
@@ -299,8 +299,8 @@ TEST_F(ContentTest, InstanceChangesApplyOnTopOfTheTemplate) {
     EXPECT_EQ(g2->name, "G2");
     EXPECT_EQ(g2->tag, "blue");
     ExpectVec(g2->forward(), {0, 0, -1});
-    ExpectVec(g2->localScale, {3, 3, 3});
-    ExpectVec(g2->localPosition, {2, 0, 0});
+    ExpectVec(g2->localScale(), {3, 3, 3});
+    ExpectVec(g2->localPosition(), {2, 0, 0});
 
     auto* h = g2->GetComponent<Holder>();
     EXPECT_EQ(h->count, 20);
@@ -317,11 +317,11 @@ TEST_F(ContentTest, InstanceChangesApplyOnTopOfTheTemplate) {
     GameObject* caption = g2->Find("Panel/Caption");
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(g2->Find("Panel/Label"), nullptr);
-    ExpectVec(caption->localPosition, {0, 2, 0});
+    ExpectVec(caption->localPosition(), {0, 2, 0});
     EXPECT_EQ(caption->GetComponent<Witness>()->note, "over");
     EXPECT_EQ(caption->GetComponent<Witness>()->peer.get(), g2->Find("Panel"));
     EXPECT_EQ(g2->Find("Panel")->tag, "x");
-    ExpectVec(g2->Find("Panel")->localScale, {1, 2, 1});
+    ExpectVec(g2->Find("Panel")->localScale(), {1, 2, 1});
 
     std::vector<std::string> kids;
     for (GameObject* c : g2->children())

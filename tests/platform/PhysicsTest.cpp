@@ -118,9 +118,9 @@ ShapeDesc Capsule(Vec3 p, float r, float height, int direction) {
 
 Collider* Make(World& world, const ShapeDesc& s) {
     GameObject* o = world.CreateObject("shape");
-    o->localPosition = s.position;
-    o->localRotation = FromEulerDegrees(s.euler);
-    o->localScale = s.scale;
+    o->SetLocalPosition(s.position);
+    o->SetLocalRotation(FromEulerDegrees(s.euler));
+    o->SetLocalScale(s.scale);
     Collider* c = nullptr;
     switch (s.kind) {
         case Kind::Sphere: {
@@ -337,7 +337,7 @@ TEST_F(TriggerTest, ChildCollidersAreTheirOwnObjects) {
     volume->size = {1, 1, 1};
     Listen(squad);
     GameObject* member = Object("Blue", {0, 0, -10}, squad);
-    member->localPosition = {0, 0, 3};  // 3 ahead of the squad
+    member->SetLocalPosition({0, 0, 3});  // 3 ahead of the squad
     auto* sphere = member->AddComponent<SphereCollider>();
     sphere->isTrigger = true;
     sphere->radius = 0.25f;

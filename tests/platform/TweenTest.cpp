@@ -163,16 +163,16 @@ TEST_F(TweenTest, LocalMoveReachesItsTargetAtItsDurationAndStays) {
     int completed = 0;
     tw.LocalMove(member, {1, 2, 3}, 0.5f).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
     Frames(15);
-    EXPECT_TRUE(Near(member->localPosition, {0.5f, 1, 1.5f}));
+    EXPECT_TRUE(Near(member->localPosition(), {0.5f, 1, 1.5f}));
     Frames(14);
-    EXPECT_NE(member->localPosition, Vec3(1, 2, 3));
+    EXPECT_NE(member->localPosition(), Vec3(1, 2, 3));
     EXPECT_EQ(completed, 0);
     Frames(1);  // 30 frames: 0.5 s
-    EXPECT_EQ(member->localPosition, Vec3(1, 2, 3));
+    EXPECT_EQ(member->localPosition(), Vec3(1, 2, 3));
     EXPECT_EQ(member->position(), Vec3(11, 2, 3));
     EXPECT_EQ(completed, 1);
     Frames(30);
-    EXPECT_EQ(member->localPosition, Vec3(1, 2, 3));
+    EXPECT_EQ(member->localPosition(), Vec3(1, 2, 3));
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(tw.playingCount(), 0u);
 }
@@ -329,7 +329,7 @@ TEST_F(TweenTest, SingleAxisMovesLeaveTheOtherAxesToOtherCode) {
     o->SetPosition({o->position().x, 4, 7});
     Frames(62);
     EXPECT_EQ(o->position(), Vec3(-2, 4, 7));
-    EXPECT_EQ(child->localPosition, Vec3(0, 3, 0));
+    EXPECT_EQ(child->localPosition(), Vec3(0, 3, 0));
 }
 
 TEST_F(TweenTest, JumpRisesItsHeightEachHopAndLandsExactly) {
@@ -450,14 +450,14 @@ TEST_F(TweenTest, KillAllStopsEveryTweenOnAnObjectAndItsComponents) {
     seq.Append(tw.LocalRotate(o, {0, 90, 0}, 1)).OnComplete([&] { ++completed; });
     Tween elsewhere = tw.Move(other, {2, 0, 0}, 1);
     Frames(30);
-    const Vec3 position = o->position(), scale = o->localScale;
-    const Quat rotation = o->localRotation;
+    const Vec3 position = o->position(), scale = o->localScale();
+    const Quat rotation = o->localRotation();
     const Color color = tint->color;
     tw.KillAll(o);
     Frames(60);
     EXPECT_EQ(o->position(), position);
-    EXPECT_EQ(o->localScale, scale);
-    EXPECT_EQ(o->localRotation, rotation);
+    EXPECT_EQ(o->localScale(), scale);
+    EXPECT_EQ(o->localRotation(), rotation);
     EXPECT_EQ(tint->color, color);
     EXPECT_EQ(completed, 0);
     EXPECT_FALSE(seq.IsPlaying());  // its only tween is gone
@@ -517,14 +517,14 @@ TEST_F(TweenTest, SequencePlaysAppendsInTurnJoinsTogetherAndCallbacksInPlace) {
         .Append(tw.Scale(b, 1, 0.25f).SetEase(Ease::Linear).OnComplete(at("down")))
         .OnComplete(at("done"));
     Frames(15);
-    EXPECT_TRUE(Near(b->localScale, Vec3(1.05f)));
+    EXPECT_TRUE(Near(b->localScale(), Vec3(1.05f)));
     EXPECT_NEAR(b->position().x, 1.5f, 1e-4f);
     Frames(30);  // through the interval: nothing moves
-    EXPECT_TRUE(Near(b->localScale, Vec3(1.1f), 1e-6f));
+    EXPECT_TRUE(Near(b->localScale(), Vec3(1.1f), 1e-6f));
     Frames(8);
-    EXPECT_TRUE(Near(b->localScale, Vec3(1.1f - 0.1f * 8 / 15)));  // the second scale starts from 1.1
+    EXPECT_TRUE(Near(b->localScale(), Vec3(1.1f - 0.1f * 8 / 15)));  // the second scale starts from 1.1
     Frames(20);
-    EXPECT_EQ(b->localScale, Vec3(1));
+    EXPECT_EQ(b->localScale(), Vec3(1));
     EXPECT_EQ(b->position().x, 3.0f);
     EXPECT_EQ(trail, (std::vector<std::string>{"up@30", "moved@30", "call@45", "down@60", "done@60"}));
     EXPECT_FALSE(seq.IsPlaying());

@@ -159,7 +159,7 @@ TEST(UILayout, ScreenRectFollowsAnchorsPivotsScalesAndParents) {
                 parent = s.world.CreateObject("Panel", s.canvas);
                 auto* rt = parent->AddComponent<RectTransform>();
                 rt->sizeDelta = {200, 200};
-                parent->localScale = {2, 2, 1};
+                parent->SetLocalScale({2, 2, 1});
                 break;
             }
             case Parent::PlainObject:
@@ -173,7 +173,7 @@ TEST(UILayout, ScreenRectFollowsAnchorsPivotsScalesAndParents) {
         rt->pivot = c.pivot;
         rt->anchoredPosition = c.position;
         rt->sizeDelta = c.size;
-        o->localScale = {c.scale, c.scale, 1};
+        o->SetLocalScale({c.scale, c.scale, 1});
         const CanvasRect got = rt->ScreenRect();
         EXPECT_NEAR(got.min.x, c.want.min.x, 1e-3f);
         EXPECT_NEAR(got.min.y, c.want.min.y, 1e-3f);
@@ -185,7 +185,7 @@ TEST(UILayout, ScreenRectFollowsAnchorsPivotsScalesAndParents) {
 TEST(UILayout, SetScreenPointPutsThePivotThereEvenInsideAScaledPanel) {
     Screen s;
     GameObject* panel = s.Box("Panel", s.canvas, {100, 200}, {300, 400});
-    panel->localScale = {2, 2, 1};
+    panel->SetLocalScale({2, 2, 1});
     GameObject* coin = s.Box("Coin", panel, {10, 10}, {40, 40});
     auto* rt = coin->GetComponent<RectTransform>();
     rt->pivot = {0.5f, 0.5f};
@@ -246,13 +246,13 @@ const HitCase kHitCases[] = {
      "Back"},
     {"a button shrunk about its top-left corner leaves its old rect",
      [](Screen& s) {
-         Named(s, "Canvas/Front")->localScale = {.5f, .5f, 1};
+         Named(s, "Canvas/Front")->SetLocalScale({.5f, .5f, 1});
      },
      {500, 500},
      ""},
     {"a grown button covers its new rect",
      [](Screen& s) {
-         Named(s, "Canvas/Front")->localScale = {2, 2, 1};
+         Named(s, "Canvas/Front")->SetLocalScale({2, 2, 1});
      },
      {700, 700},
      "Front"},

@@ -240,7 +240,7 @@ TEST_F(WorldTest, SurvivorsOutliveSceneLoads) {
 TEST_F(WorldTest, InstantiateCopiesTheTreeAndPointsInnerReferencesAtTheCopy) {
     GameObject* t = world.CreateTemplateObject("BossT");
     GameObject* label = world.CreateTemplateObject("Counter", t);
-    label->localPosition = {0, 2, 0};
+    label->SetLocalPosition({0, 2, 0});
     Boss* tb = t->AddComponent<Boss>();
     tb->strength = 7;
     tb->counter = label;
@@ -409,11 +409,11 @@ TEST(TransformTest, EulerAnglesRoundTripInZeroTo360) {
 
 TEST_F(WorldTest, SetParentKeepsTheWorldPlacementOrTheLocalOne) {
     GameObject* a = world.CreateObject("A");
-    a->localPosition = {10, 0, 0};
+    a->SetLocalPosition({10, 0, 0});
     a->SetLocalEulerAngles({0, 90, 0});
-    a->localScale = {2, 2, 2};
+    a->SetLocalScale({2, 2, 2});
     GameObject* b = world.CreateObject("B");
-    b->localPosition = {0, 0, 4};
+    b->SetLocalPosition({0, 0, 4});
 
     b->SetParent(a, true);
     EXPECT_NEAR(glm::length(b->position() - Vec3(0, 0, 4)), 0, 1e-4);
@@ -421,7 +421,7 @@ TEST_F(WorldTest, SetParentKeepsTheWorldPlacementOrTheLocalOne) {
     EXPECT_EQ(a->GetChild(0), b);
 
     GameObject* c = world.CreateObject("C");
-    c->localPosition = {0, 0, 1};
+    c->SetLocalPosition({0, 0, 1});
     c->SetParent(a, false);
     // Local (0,0,1) under a parent turned right and scaled 2: world (10 + 2, 0, 0).
     EXPECT_NEAR(glm::length(c->position() - Vec3(12, 0, 0)), 0, 1e-4);
@@ -430,6 +430,138 @@ TEST_F(WorldTest, SetParentKeepsTheWorldPlacementOrTheLocalOne) {
     c->SetParent(nullptr);
     EXPECT_NEAR(glm::length(c->position() - Vec3(12, 0, 0)), 0, 1e-4);
     EXPECT_EQ(a->childCount(), 1);
+}
+
+// ---- the world-transform cache -------------------------------------------------------------------
+
+// The world values as the plain formulas give them, from the local values alone, with no cache.
+Mat4 PlainMatrix(const GameObject& o) {
+    const Mat4 local = glm::translate(Mat4(1), o.localPosition()) * glm::mat4_cast(o.localRotation()) *
+                       glm::scale(Mat4(1), o.localScale());
+    return o.parent() ? PlainMatrix(*o.parent()) * local : local;
+}
+Vec3 PlainPosition(const GameObject& o) {
+    return o.parent() ? Vec3(PlainMatrix(*o.parent()) * Vec4(o.localPosition(), 1)) : o.localPosition();
+}
+Quat PlainRotation(const GameObject& o) {
+    return o.parent() ? PlainRotation(*o.parent()) * o.localRotation() : o.localRotation();
+}
+Vec3 PlainScale(const GameObject& o) {
+    return o.parent() ? PlainScale(*o.parent()) * o.localScale() : o.localScale();
+}
+
+// Bit for bit: the cache must give what the plain formulas give, not merely something close.
+void ExpectPlain(const GameObject& o, const std::string& when) {
+    EXPECT_EQ(o.localToWorld(), PlainMatrix(o)) << o.name << " " << when;
+    EXPECT_EQ(o.worldToLocal(), glm::inverse(PlainMatrix(o))) << o.name << " " << when;
+    EXPECT_EQ(o.position(), PlainPosition(o)) << o.name << " " << when;
+    EXPECT_EQ(o.rotation(), PlainRotation(o)) << o.name << " " << when;
+    EXPECT_EQ(o.lossyScale(), PlainScale(o)) << o.name << " " << when;
+}
+
+TEST_F(WorldTest, MovingAnAncestorRefreshesEveryCachedValueBelowIt) {
+    GameObject* road = world.CreateObject("Road");
+    GameObject* course = world.CreateObject("Course", road);
+    GameObject* gate = world.CreateObject("Gate", course);
+    course->SetLocalEulerAngles({0, 30, 0});
+    course->SetLocalScale({1, 2, 1});
+    gate->SetLocalPosition({1, 0, 40});
+    ExpectPlain(*gate, "at first");
+    const uint32_t before = gate->worldVersion();
+
+    // Only the rotation of the middle is read before the top moves: what was not read must be
+    // worked out afresh too, and what was read must not be kept.
+    road->SetLocalPosition({0, 0, -3});
+    EXPECT_NE(gate->worldVersion(), before) << "a moved ancestor makes the gate stale";
+    (void)course->rotation();
+    road->SetLocalEulerAngles({0, 0, 10});
+    road->SetLocalScale({3, 3, 3});
+    for (const GameObject* o : {road, course, gate})
+        ExpectPlain(*o, "after the road moved");
+
+    // A read does not make things stale; a write of the same bits changes nothing.
+    const uint32_t steady = gate->worldVersion();
+    (void)gate->position();
+    road->SetLocalPosition(road->localPosition());
+    EXPECT_EQ(gate->worldVersion(), steady);
+}
+
+TEST_F(WorldTest, ReparentingMovesTheCacheToTheNewParent) {
+    GameObject* a = world.CreateObject("A");
+    GameObject* b = world.CreateObject("B");
+    a->SetLocalPosition({10, 0, 0});
+    b->SetLocalPosition({0, 0, 5});
+    b->SetLocalEulerAngles({0, 90, 0});
+    GameObject* child = world.CreateObject("Child", a);
+    GameObject* grandchild = world.CreateObject("Grandchild", child);
+    child->SetLocalPosition({0, 1, 0});
+    grandchild->SetLocalPosition({0, 0, 1});
+    ExpectPlain(*grandchild, "under A");
+
+    child->SetParent(b, false);  // the same local values, now on B
+    ExpectPlain(*grandchild, "moved to B, local kept");
+    EXPECT_EQ(grandchild->position(), Vec3(b->localToWorld() * Vec4(0, 1, 1, 1)));
+
+    const uint32_t onB = grandchild->worldVersion();
+    a->SetLocalPosition({-10, 0, 0});
+    EXPECT_EQ(grandchild->worldVersion(), onB) << "the old parent no longer moves it";
+    b->SetLocalPosition({0, 0, 6});
+    EXPECT_NE(grandchild->worldVersion(), onB);
+    ExpectPlain(*grandchild, "B moved");
+
+    const Vec3 kept = grandchild->position();
+    child->SetParent(a, true);  // the world placement kept
+    EXPECT_LT(glm::length(grandchild->position() - kept), 1e-4f);
+    ExpectPlain(*grandchild, "back to A, world kept");
+}
+
+// Writes, reads and reparenting in a random order over a small tree: after every operation each
+// object's cached values equal the plain ones, and an unchanged version means unchanged values.
+TEST_F(WorldTest, TheTransformCacheAgreesWithThePlainFormulasUnderAnyOrderOfChanges) {
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 8; ++i)
+        objects.push_back(world.CreateObject("O" + std::to_string(i), i == 0 ? nullptr : objects[(i - 1) / 2]));
+    struct Seen {
+        uint32_t version;
+        Mat4 matrix;
+    };
+    std::vector<Seen> seen;
+    for (const GameObject* o : objects)
+        seen.push_back({o->worldVersion(), o->localToWorld()});
+    Random rng(5);
+    for (int step = 0; step < 600; ++step) {
+        GameObject* o = objects[static_cast<size_t>(rng.Range(0, static_cast<int>(objects.size())))];
+        const Vec3 v(rng.Range(-3.0f, 3.0f), rng.Range(-3.0f, 3.0f), rng.Range(-3.0f, 3.0f));
+        switch (rng.Range(0, 6)) {
+            case 0:
+                o->SetLocalPosition(v);
+                break;
+            case 1:
+                o->SetLocalEulerAngles(v * 60.0f);
+                break;
+            case 2:
+                o->SetLocalScale(glm::abs(v) + Vec3(0.2f));
+                break;
+            case 3: {
+                GameObject* to = objects[static_cast<size_t>(rng.Range(0, static_cast<int>(objects.size())))];
+                o->SetParent(to == o || to->IsChildOf(o) ? nullptr : to, rng.Range(0, 2) == 0);
+                break;
+            }
+            default:  // reads of one value, which cache it and what it needs above
+                (void)(rng.Range(0, 2) == 0 ? o->rotation() : o->position());
+                break;
+        }
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const GameObject& x = *objects[i];
+            if (x.worldVersion() == seen[i].version) {
+                ASSERT_EQ(PlainMatrix(x), seen[i].matrix) << x.name << " changed under an unchanged version, step " << step;
+            }
+            if (rng.Range(0, 3) == 0) {  // read now and then, so the cache is used half-filled
+                ExpectPlain(x, "at step " + std::to_string(step));
+                seen[i] = {x.worldVersion(), x.localToWorld()};
+            }
+        }
+    }
 }
 
 TEST_F(WorldTest, ActiveInHierarchyFollowsAncestors) {

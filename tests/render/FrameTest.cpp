@@ -45,7 +45,7 @@ MeshRenderer* AddMesh(World& world, const char* mesh, Vec3 position, Color color
 // A member as content builds one: the Animator on the member, the renderer on its body child.
 Animator* AddFigure(World& world, GameObject* parent, Vec3 position) {
     GameObject* member = world.CreateObject("Member", parent);
-    member->localPosition = position;
+    member->SetLocalPosition(position);
     auto* anim = member->AddComponent<Animator>();
     anim->controller = AnimatorController::Figure;
     world.CreateObject("Root", member);
@@ -208,7 +208,7 @@ TEST_F(FrameTest, LabelsAreOneGlyphPerVisibleCharacterCentredOnTheirObject) {
     AddCamera(world);
     GameObject* label = world.CreateObject("Label");
     label->SetPosition({1, 2, 3});
-    label->localScale = {2, 2, 2};
+    label->SetLocalScale({2, 2, 2});
     auto* text = label->AddComponent<TextMesh>();
     text->text = "+1 0";
     text->characterSize = 0.5f;
