@@ -6,6 +6,7 @@
 #include "flow/PauseOverlay.h"
 #include "flow/SoundToggle.h"
 #include "game/GameComponents.h"
+#include "game/Layers.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
 #include "platform/Device.h"
@@ -45,6 +46,7 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
 
     world_ = std::make_unique<World>(registry_, prefs_, log_, config.seed);
     InstallEngineSystems(*world_);
+    SetUpGameLayers(*world_);
     for (const SettingsProblem& p : problems)
         log_.Line("Settings: " + p.line + "; playing on without " + p.without);
     if (auto* device = world_->GetSystem<Device>()) {

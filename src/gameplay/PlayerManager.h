@@ -97,6 +97,8 @@ public:
     void OnTriggerEnter(Collider& other) override;
 
     void FormatStickMan();
+    // Members up to `number` (none when the squad has as many), each made at its ring slot, then
+    // the ring re-forms.
     void MakeStickMan(int number);
     void RestartButtnFunc();
     Routine RestartButton();

@@ -124,6 +124,9 @@ void PlayerManager::MakeStickMan(int number) {
         for (int i = numberOfStickmans, end = std::min(number, kMaxMembers); i < end; ++i) {
             GameObject* member = world().Instantiate(*stickMan, squad->position(), Identity(), squad);
             if (!member) break;  // the world is full
+            // Straight into its slot of the ring: a gate that multiplies a big squad would otherwise
+            // pile hundreds of members on one point until the ring's tween spread them.
+            member->SetLocalPosition(RingSlot(squad->childCount() - 1));
             member->tag = Tags::Blue;
             member->name = "clone   " + std::to_string(i);
         }

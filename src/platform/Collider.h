@@ -19,6 +19,16 @@
 // Colliders only detect: there is no contact response between solid colliders (the game uses
 // triggers only). A collider joins the PhysicsSystem when it wakes (Awake; installing the system
 // later takes in the ones already awake). Colliders on child objects belong to their own object.
+//
+// Layers: a collider pairs as its object's `layer` (0 to 31, content's "layer" key on the object)
+// says, through the PhysicsSystem's layer matrix; by default every layer pairs with every other and
+// with itself. The game keeps its crowds apart that way (src/game/Layers.h): the squad's members
+// (layer 8, on content/templates/member.json) never pair with each other, nor enemy figures
+// (layer 9, enemy_member.json) with each other, while both still pair with gates, traps, pads and
+// each other.
+//
+// The shape is worked out again only when the object's world transform (worldVersion) or the
+// shape's own fields changed since the last step: a trigger that stands still is not re-shaped.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +80,8 @@ public:
 
     // The volume where the object is now.
     virtual ColliderShape WorldShape() const = 0;
+    // WorldShape(), kept while the object's world transform and the shape's fields stay as they were.
+    const ColliderShape& CurrentShape() const;
     Bounds bounds() const { return WorldShape().bounds; }
 
     // Tag tests read the collider's object, as game code writes `other.CompareTag("blue")`.
@@ -87,6 +99,25 @@ protected:
         Vec3 scale;
     };
     Placement Place() const;
+    // The fields besides `center` that the shape is made from, packed by each class.
+    virtual Vec4 ShapeFields() const = 0;
+
+private:
+    struct ShapeCache {
+        ColliderShape shape;
+        Vec3 center{0, 0, 0};
+        Vec4 fields{0, 0, 0, 0};
+        uint32_t version = 0;
+        bool known = false;
+        ShapeCache() = default;
+        // A copy sits on another object: it works its shape out afresh.
+        ShapeCache(const ShapeCache&) {}
+        ShapeCache& operator=(const ShapeCache&) {
+            known = false;
+            return *this;
+        }
+    };
+    mutable ShapeCache cache_;
 };
 
 class BoxCollider : public Collider {
@@ -95,6 +126,9 @@ public:
 
     ColliderShape WorldShape() const override;
     static void Describe(TypeBuilder<BoxCollider>& t);
+
+protected:
+    Vec4 ShapeFields() const override { return Vec4(size, 0); }
 };
 
 class SphereCollider : public Collider {
@@ -103,6 +137,9 @@ public:
 
     ColliderShape WorldShape() const override;
     static void Describe(TypeBuilder<SphereCollider>& t);
+
+protected:
+    Vec4 ShapeFields() const override { return Vec4(radius, 0, 0, 0); }
 };
 
 class CapsuleCollider : public Collider {
@@ -113,6 +150,9 @@ public:
 
     ColliderShape WorldShape() const override;
     static void Describe(TypeBuilder<CapsuleCollider>& t);
+
+protected:
+    Vec4 ShapeFields() const override { return Vec4(radius, height, static_cast<float>(direction), 0); }
 };
 
 }  // namespace mobrix

@@ -69,10 +69,11 @@ bool IsSafeRelative(const std::string& s) {
     return p.extension() == ".json";
 }
 
-const std::set<std::string> kNodeKeys = {"name",  "tag",        "active",   "position",         "rotation",
-                                         "scale", "components", "children", "template",         "override",
-                                         "surviveSceneLoads"};
-const std::set<std::string> kOverrideKeys = {"tag", "active", "position", "rotation", "scale", "components", "name"};
+const std::set<std::string> kNodeKeys = {"name",     "tag",      "layer",    "active",           "rotation",
+                                         "position", "scale",    "components", "children",       "template",
+                                         "override", "surviveSceneLoads"};
+const std::set<std::string> kOverrideKeys = {"tag",   "layer",      "active", "position",
+                                             "rotation", "scale", "components", "name"};
 
 // Builds one file (a scene or a template) into the world.
 class Builder {
@@ -232,6 +233,12 @@ private:
         if (node.contains("tag")) {
             if (!node["tag"].is_string()) Fail(path, "tag", "expected a string");
             obj.tag = node["tag"].get<std::string>();
+        }
+        if (node.contains("layer")) {
+            const Json& layer = node["layer"];
+            if (!layer.is_number_integer() || layer.get<int64_t>() < 0 || layer.get<int64_t>() >= kColliderLayers)
+                Fail(path, "layer", "expected a whole number from 0 to " + std::to_string(kColliderLayers - 1));
+            obj.layer = layer.get<int>();
         }
         if (node.contains("active")) {
             if (!node["active"].is_boolean()) Fail(path, "active", "expected true or false");

@@ -43,6 +43,9 @@ namespace mobrix {
 
 class World;
 class Component;
+
+// Collision layers are 0 .. kColliderLayers - 1 (GameObject::layer, PhysicsSystem's layer matrix).
+inline constexpr int kColliderLayers = 32;
 class GameObject;
 using Transform = GameObject;
 
@@ -54,6 +57,8 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
+    // The collision layer, 0 to 31: which colliders of the object pair with which (PhysicsSystem).
+    int layer = 0;
 
     // --- identity and lifetime ---
     Handle handle() const { return handle_; }

@@ -1,6 +1,7 @@
 #include "platform/Physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -323,6 +324,29 @@ void TakeIn(PhysicsSystem& physics, GameObject& object) {
 
 }  // namespace
 
+PhysicsSystem::PhysicsSystem() {
+    for (uint32_t& mask : layerMask_)
+        mask = ~0u;
+}
+
+void PhysicsSystem::SetLayersCollide(int a, int b, bool collide) {
+    if (a < 0 || b < 0 || a >= kColliderLayers || b >= kColliderLayers) return;
+    const auto ua = static_cast<uint32_t>(a);
+    const auto ub = static_cast<uint32_t>(b);
+    if (collide) {
+        layerMask_[ua] |= 1u << ub;
+        layerMask_[ub] |= 1u << ua;
+    } else {
+        layerMask_[ua] &= ~(1u << ub);
+        layerMask_[ub] &= ~(1u << ua);
+    }
+}
+
+bool PhysicsSystem::LayersCollide(int a, int b) const {
+    if (a < 0 || b < 0 || a >= kColliderLayers || b >= kColliderLayers) return false;
+    return (layerMask_[a] >> b & 1u) != 0;
+}
+
 PhysicsSystem& PhysicsSystem::Install(World& world) {
     PhysicsSystem& physics = world.AddSystem(std::make_unique<PhysicsSystem>());
     world.AddStage(Stage::BeforeUpdate, [&physics](World& w) { physics.Step(w); });
@@ -363,6 +387,7 @@ void PhysicsSystem::Integrate(float dt) {
 void PhysicsSystem::CollectLive() {
     live_.clear();
     triggers_.clear();
+    triggerLayers_ = 0;
     size_t kept = 0;
     for (size_t i = 0; i < colliders_.size(); ++i) {
         const Entry e = colliders_[i];
@@ -375,8 +400,17 @@ void PhysicsSystem::CollectLive() {
         l.ref = e.collider;
         l.id = e.id;
         l.trigger = c->isTrigger;
-        l.shape = c->WorldShape();
-        if (l.trigger) triggers_.push_back(static_cast<uint32_t>(live_.size() - 1));
+        l.shape = c->CurrentShape();
+        const int layer = l.object->layer;
+        if (layer < 0 || layer >= kColliderLayers) {
+            live_.pop_back();  // on no layer: it pairs with nothing
+            continue;
+        }
+        l.layer = static_cast<uint8_t>(layer);
+        if (l.trigger) {
+            triggers_.push_back(static_cast<uint32_t>(live_.size() - 1));
+            triggerLayers_ |= 1u << l.layer;
+        }
     }
     colliders_.resize(kept);
     stats_ = StepStats{};
@@ -405,10 +439,11 @@ PhysicsSystem::CellRange PhysicsSystem::RangeOf(const Bounds& b) const {
     return r;
 }
 
-size_t PhysicsSystem::Bucket(int x, int y, int z) const {
+size_t PhysicsSystem::Bucket(int x, int y, int z, uint32_t layer) const {
     uint64_t h = uint64_t{static_cast<uint32_t>(x)} * 0x9E3779B97F4A7C15ull;
     h ^= uint64_t{static_cast<uint32_t>(y)} * 0xC2B2AE3D27D4EB4Full;
     h ^= uint64_t{static_cast<uint32_t>(z)} * 0x165667B19E3779F9ull;
+    h ^= uint64_t{layer + 1} * 0xD6E8FEB86659FD93ull;
     h ^= h >> 29;
     return static_cast<size_t>(h) & bucketMask_;
 }
@@ -457,7 +492,7 @@ void PhysicsSystem::BuildGrid() {
         for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
             for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
                 for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
-                    filed_.emplace_back(static_cast<uint32_t>(Bucket(x, y, z)), t);
+                    filed_.emplace_back(static_cast<uint32_t>(Bucket(x, y, z, live_[t].layer)), t);
                 }
             }
         }
@@ -483,16 +518,22 @@ void PhysicsSystem::FindPairs() {
     for (uint32_t q = 0; q < live_.size(); ++q) {
         ++query_;
         const CellRange& r = ranges_[q];
+        // Only the layers this collider pairs with: a member never looks at its own crowd.
+        const uint32_t layers = layerMask_[live_[q].layer] & triggerLayers_;
+        if (layers == 0) continue;
         if (r.oversize) {
             for (uint32_t t : triggers_)
                 Consider(q, t);
         } else {
-            for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
-                for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
-                    for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
-                        const size_t b = Bucket(x, y, z);
-                        for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k)
-                            Consider(q, bucketItems_[k]);
+            for (uint32_t rest = layers; rest != 0; rest &= rest - 1) {
+                const auto layer = static_cast<uint32_t>(std::countr_zero(rest));
+                for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
+                    for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
+                        for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
+                            const size_t b = Bucket(x, y, z, layer);
+                            for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k)
+                                Consider(q, bucketItems_[k]);
+                        }
                     }
                 }
             }
@@ -511,6 +552,7 @@ void PhysicsSystem::Consider(uint32_t q, uint32_t t) {
     const Live& b = live_[t];
     // Two triggers find each other twice; the lower index keeps the pair.
     if (t == q || (a.trigger && t < q) || a.object == b.object) return;
+    if ((layerMask_[a.layer] >> b.layer & 1u) == 0) return;  // met through a shared bucket
     if (!a.shape.bounds.Intersects(b.shape.bounds)) return;
     ++stats_.candidates;
     if (!ShapesOverlap(a.shape, b.shape)) return;

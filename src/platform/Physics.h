@@ -13,8 +13,9 @@
 //   1. every enabled, active, non-kinematic Rigidbody integrates (Rigidbody.h);
 //   2. the live colliders are the enabled colliders on active, non-template objects that are not
 //      being destroyed; each pair of live colliders on different objects (a parent and its child
-//      are two), at least one of them a trigger, whose shapes overlap (touching counts) is in this
-//      step's pair set; no Rigidbody is needed on either side;
+//      are two), at least one of them a trigger, whose objects' layers collide in the layer matrix
+//      (below) and whose shapes overlap (touching counts) is in this step's pair set; no Rigidbody
+//      is needed on either side;
 //   3. a pair that was not in the previous step's set has entered. New pairs are all found first,
 //      then reported in a fixed order, by registration order (the order the colliders woke): pairs
 //      sorted by their earlier-registered collider, then by the later one. For each pair, the trigger's
@@ -28,12 +29,20 @@
 // A pair that stops overlapping, or whose collider stops being live, is forgotten, so leaving and
 // coming back reports again. A collider woken by a hook joins at the next step.
 //
+// Layers: each object has a collision layer (GameObject::layer, 0 to 31). The layer matrix says
+// which layers pair; it starts with every layer pairing with every other and with itself, and
+// SetLayersCollide changes one entry (both ways: the matrix is symmetric). Colliders of layers that
+// do not pair are never even candidates: a crowd on a layer that ignores itself costs no more than
+// a crowd of solid colliders.
+//
 // Broad phase: a uniform grid hashed into buckets. Triggers are filed in the cells their world
-// bounds cover; every live collider looks up its own cells, so a step costs about
-// O(colliders + triggers + candidate pairs), never colliders x triggers. The cell edge is
+// bounds cover, under their layer; every live collider looks up its own cells under the layers it
+// pairs with, so a step costs about O(colliders + triggers + candidate pairs), never
+// colliders x triggers. The cell edge is
 // `cellSize`, or, when that is 0, the larger of the mean bounds extent of the triggers and of all
 // colliders. A shape covering more than 64 cells (a huge finish zone) is checked directly instead.
-// All working storage is kept between steps: a steady scene allocates nothing per step.
+// All working storage is kept between steps: a steady scene allocates nothing per step. Shapes
+// are kept by the colliders (Collider::CurrentShape): one that did not move is not shaped again.
 //
 // Narrow phase, exact up to float rounding: sphere-sphere, sphere-box (oriented), box-box
 // (separating axes), and capsules as spheres swept along a segment: capsule-sphere and
@@ -65,6 +74,8 @@ bool Overlaps(const Collider& a, const Collider& b);
 
 class PhysicsSystem : public System {
 public:
+    PhysicsSystem();
+
     Vec3 gravity{0, -9.81f, 0};
     float cellSize = 0;  // broad-phase grid cell edge; 0: chosen each step from the shapes
 
@@ -78,6 +89,11 @@ public:
 
     // The step (see the top of this file).
     void Step(World& world);
+
+    // The layer matrix (see the top of this file). Layers outside 0 .. kColliderLayers - 1 are
+    // ignored by SetLayersCollide and pair with nothing.
+    void SetLayersCollide(int a, int b, bool collide);
+    bool LayersCollide(int a, int b) const;
 
     // What the last step saw.
     struct StepStats {
@@ -100,6 +116,7 @@ private:
         Ref<Collider> ref;
         uint32_t id = 0;
         bool trigger = false;
+        uint8_t layer = 0;
         ColliderShape shape;
     };
     struct NewPair {
@@ -133,7 +150,7 @@ private:
     void Integrate(float dt);
     void CollectLive();
     CellRange RangeOf(const Bounds& b) const;
-    size_t Bucket(int x, int y, int z) const;
+    size_t Bucket(int x, int y, int z, uint32_t layer) const;
     void BuildGrid();
     void FindPairs();
     void Consider(uint32_t q, uint32_t t);
@@ -142,6 +159,7 @@ private:
     // being live, which ends the pair's calls.
     bool Deliver(const Ref<Collider>& to, const Ref<Collider>& other);
 
+    uint32_t layerMask_[kColliderLayers];  // bit b of entry a: layers a and b pair
     std::vector<Entry> colliders_;
     std::vector<Ref<Rigidbody>> bodies_;
     uint32_t nextId_ = 1;
@@ -149,6 +167,7 @@ private:
     // Working storage, kept between steps.
     std::vector<Live> live_;
     std::vector<uint32_t> triggers_;                    // indices into live_
+    uint32_t triggerLayers_ = 0;                        // the layers this step's triggers are on
     std::vector<uint32_t> oversize_;                    // triggers checked against every collider
     std::vector<CellRange> ranges_;                     // per live index: the cells its bounds cover
     std::vector<std::pair<uint32_t, uint32_t>> filed_;  // (bucket, trigger) before sorting

@@ -151,6 +151,7 @@ GameObject* World::CopyTree(const GameObject& src, GameObject* parent, bool asTe
                            std::vector<std::pair<Handle, Handle>>& map) {
     GameObject* obj = NewObject(src.name, parent, asTemplate);
     obj->tag = src.tag;
+    obj->layer = src.layer;
     obj->localPosition_ = src.localPosition_;  // a new object: nothing cached yet
     obj->localRotation_ = src.localRotation_;
     obj->localScale_ = src.localScale_;

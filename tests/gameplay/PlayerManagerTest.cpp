@@ -254,7 +254,9 @@ TEST(PlayerManagerTest, MakeStickManFillsTheSquadUpToTheNumberAndReformsTheRing)
             GameObject* member = level.Member(6 + i);
             EXPECT_EQ(member->name, "clone   " + std::to_string(5 + i));
             EXPECT_EQ(member->tag, "blue");
-            EXPECT_LT(glm::length(member->position() - squad.position()), 1e-5f) << "springs from the centre";
+            // Made where the ring wants it: a squad made on one point would pile every new member
+            // on the others until the tween spread them.
+            EXPECT_EQ(member->localPosition(), level.squad->RingSlot(6 + i)) << "made at its own slot";
             EXPECT_EQ(member->rotation(), Identity());
         }
         EXPECT_EQ(level.squad->numberOfStickmans, 5) << "the counter follows on the next frame";

@@ -127,7 +127,7 @@ void ExpectVec(Vec3 got, Vec3 want) {
 
 TEST_F(ContentTest, BuildsHierarchyTransformsFieldsAndReferences) {
     const auto err = LoadScene(R"json({"objects": [
-  {"name": "Root", "tag": "Player", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [1, 2, 3],
+  {"name": "Root", "tag": "Player", "layer": 31, "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [1, 2, 3],
    "components": [{"type": "Holder", "count": -2147483648, "speed": 0.5, "flag": true, "text": "Level ",
                    "v2": [1, 2], "v3": [0, 1.5, 0], "v4": [1, 2, 3, 4],
                    "tint": "#3FA980", "glow": [0.25, 0.5, 0.75],
@@ -154,6 +154,8 @@ TEST_F(ContentTest, BuildsHierarchyTransformsFieldsAndReferences) {
     EXPECT_EQ(later->name, "Later");
     EXPECT_EQ(root->tag, "Player");
     EXPECT_EQ(later->tag, "Untagged");
+    EXPECT_EQ(root->layer, 31);
+    EXPECT_EQ(later->layer, 0);
     ExpectVec(root->localPosition(), {1, 2, 3});
     ExpectVec(root->forward(), {1, 0, 0});  // 90 degrees about +Y turns forward to the right
     ExpectVec(root->localScale(), {1, 2, 3});
@@ -213,7 +215,7 @@ TEST_F(ContentTest, BuildsHierarchyTransformsFieldsAndReferences) {
 
 // A gate with references to itself, into its children, and a nested "post" template.
 const Files kGateTemplates = {
-    {"gate", R"json({"name": "Gate", "tag": "gate", "position": [0, 0, 5],
+    {"gate", R"json({"name": "Gate", "tag": "gate", "layer": 2, "position": [0, 0, 5],
   "components": [{"type": "Holder", "count": 3, "speed": 1.5, "text": "gate", "self": {"ref": "."},
                   "child": {"ref": "Panel/Label"}, "other": {"ref": "Panel"}, "target": {"ref": "Panel"},
                   "list": [{"ref": "Panel"}, {"ref": "Panel/Label"}]}],
@@ -289,7 +291,7 @@ TEST_F(ContentTest, InstanceChangesApplyOnTopOfTheTemplate) {
    "components": [{"type": "Holder", "count": 20, "other": null}, {"type": "Target", "id": 9}],
    "override": {"Panel/Label": {"name": "Caption", "position": [0, 2, 0],
                                 "components": [{"type": "Witness", "note": "over"}]},
-                "Panel": {"tag": "x", "scale": [1, 2, 1]}},
+                "Panel": {"tag": "x", "layer": 5, "scale": [1, 2, 1]}},
    "children": [{"name": "Extra"}, {"name": "Extra2"}]},
   {"template": "gate", "active": false}
 ]})json",
@@ -298,6 +300,9 @@ TEST_F(ContentTest, InstanceChangesApplyOnTopOfTheTemplate) {
     GameObject* g2 = Root(0);
     EXPECT_EQ(g2->name, "G2");
     EXPECT_EQ(g2->tag, "blue");
+    EXPECT_EQ(g2->layer, 2) << "the template's layer comes with the copy";
+    EXPECT_EQ(g2->Find("Panel")->layer, 5);
+    EXPECT_EQ(Root(1)->layer, 2);
     ExpectVec(g2->forward(), {0, 0, -1});
     ExpectVec(g2->localScale(), {3, 3, 3});
     ExpectVec(g2->localPosition(), {2, 0, 0});
@@ -407,6 +412,14 @@ const std::vector<ErrorCase> kErrorCases = {
     {"TopLevelArray", "[]", {}, {"scenes/s.json: expected {\"objects\": [ ... ]}"}},
     {"MissingObjects", R"({"object": []})", {}, {"scenes/s.json: expected {\"objects\": [ ... ]}"}},
     {"UnknownTopLevelKey", R"({"objects": [], "extra": 1})", {}, {"scenes/s.json: unknown key 'extra'"}},
+    {"LayerOutOfRange",
+     R"({"objects": [{"name": "A", "layer": 32}]})",
+     {},
+     {"scenes/s.json: object 'A': field 'layer': expected a whole number from 0 to 31"}},
+    {"LayerNotWhole",
+     R"({"objects": [{"name": "A", "layer": 1.5}]})",
+     {},
+     {"scenes/s.json: object 'A': field 'layer': expected a whole number from 0 to 31"}},
     {"UnknownNodeKey",
      R"({"objects": [{"name": "A", "children": [{"name": "B", "positon": [0, 0, 0]}]}]})",
      {},

@@ -547,6 +547,103 @@ TEST_F(TriggerTest, DestroyedCollidersLeaveTheRegistry) {
     EXPECT_EQ(physics->lastStep().overlaps, 0u);
 }
 
+// ---- layers and kept shapes ------------------------------------------------------------------------
+
+// A crowd packed on one point, as a squad is while it forms, on a layer that ignores itself.
+TEST_F(TriggerTest, ACrowdOnALayerThatIgnoresItselfPairsOnlyWithWhatItMeets) {
+    constexpr int kCrowd = 40;
+    physics->SetLayersCollide(8, 8, false);
+    EXPECT_FALSE(physics->LayersCollide(8, 8));
+    EXPECT_TRUE(physics->LayersCollide(8, 0)) << "the rest of the matrix is untouched";
+    EXPECT_TRUE(physics->LayersCollide(9, 9));
+    BoxCollider* gate = Gate("Gate", {0, 0, 0});
+    for (int i = 0; i < kCrowd; ++i) {
+        SphereCollider* m = Member("M" + std::to_string(i), {0, 0, 0}, i % 2 == 0, 0.3f);
+        m->gameObject()->layer = 8;
+    }
+    GameObject* enemy = Object("Enemy", {0, 0, 0});
+    enemy->layer = 9;
+    enemy->AddComponent<SphereCollider>()->isTrigger = true;
+    Frames(1);
+    EXPECT_EQ(physics->lastStep().overlaps, 2u * kCrowd + 1) << "each member with the gate and the enemy";
+    EXPECT_EQ(physics->lastStep().candidates, physics->lastStep().overlaps) << "no member meets another";
+    const Trail first = Take();
+    EXPECT_EQ(std::count_if(first.begin(), first.end(), [](const std::string& l) { return l.starts_with("M"); }),
+              2 * kCrowd) << "each member hears the gate and the enemy";
+    for (const std::string& line : first)
+        EXPECT_FALSE(line.starts_with("M") && line.find("<M") != std::string::npos) << line;
+
+    // Back on: the members now meet each other (the solid ones only through a trigger).
+    physics->SetLayersCollide(8, 8, true);
+    Frames(1);
+    const size_t triggers = kCrowd / 2, solids = kCrowd - triggers;
+    EXPECT_EQ(physics->lastStep().entered, triggers * (triggers - 1) / 2 + triggers * solids);
+    Take();
+
+    // A layer out of range pairs with nothing.
+    gate->gameObject()->layer = 40;
+    Frames(1);
+    EXPECT_EQ(physics->lastStep().overlaps, triggers * (triggers - 1) / 2 + triggers * solids + kCrowd)
+        << "the members among themselves and with the enemy; the gate's pairs are gone";
+}
+
+// Counts how often its shape is worked out.
+class CountedBox : public BoxCollider {
+public:
+    mutable int shaped = 0;
+    ColliderShape WorldShape() const override {
+        ++shaped;
+        return BoxCollider::WorldShape();
+    }
+};
+
+TEST_F(TriggerTest, AShapeIsWorkedOutAgainOnlyWhenItsPlacementOrFieldsChange) {
+    GameObject* road = Object("Road", {0, 0, 0});
+    GameObject* gateObject = Object("Gate", {0, 0, 10}, road);
+    auto* gate = gateObject->AddComponent<CountedBox>();
+    gate->isTrigger = true;
+    gate->size = {2, 2, 2};
+    Listen(gateObject);
+    Member("Member", {0, 0, 0}, false, 0.3f);
+    Frames(20);
+    EXPECT_EQ(gate->shaped, 1) << "a gate standing still is shaped once";
+    EXPECT_EQ(Take(), (Trail{}));
+
+    road->SetPosition({0, 0, -10});  // the track scrolls: the gate, its child, comes to the member
+    Frames(1);
+    EXPECT_EQ(gate->shaped, 2);
+    EXPECT_EQ(Take(), (Trail{"Gate<Member:SphereCollider@21", "Member<Gate:Component@21"}))
+        << "an unregistered type names itself Component";
+
+    road->SetPosition({0, 0, -13});  // out again
+    Frames(1);
+    gate->size = {2, 2, 8};  // grown over the member without moving
+    Frames(1);
+    EXPECT_EQ(gate->shaped, 4);
+    EXPECT_EQ(Take(), (Trail{"Gate<Member:SphereCollider@23", "Member<Gate:Component@23"}));
+    gate->center = {0, 0, 20};  // and moved off it through its own centre
+    gate->size = {2, 2, 2};
+    Frames(2);
+    EXPECT_EQ(gate->shaped, 5);
+    EXPECT_EQ(physics->lastStep().overlaps, 0u);
+
+    // A copy sits elsewhere: it must never take the original's kept shape for its own, even when
+    // the two objects' versions happen to agree.
+    gate->center = {0, 0, 0};
+    Frames(1);
+    const uint32_t shapedAt = gateObject->worldVersion();
+    GameObject* copy = world.Instantiate(*gateObject, Vec3(0, 0, 0), Identity());  // over the member
+    copy->name = "Copy";
+    ASSERT_LE(copy->worldVersion(), shapedAt);
+    for (float x = 0; copy->worldVersion() < shapedAt;)
+        copy->SetPosition({x += 1e-3f, 0, 0});
+    Take();
+    Frames(1);
+    const std::string at = "@" + std::to_string(world.time.frameCount);
+    EXPECT_EQ(Take(), (Trail{"Copy<Member:SphereCollider" + at, "Member<Copy:Component" + at}))
+        << "the copy meets the member; the original, 3 behind, meets nothing";
+}
+
 TEST(PhysicsInstallTest, TakesInCollidersAlreadyAwake) {
     TestWorld stage;
     World& world = stage.world;
@@ -562,14 +659,20 @@ TEST(PhysicsInstallTest, TakesInCollidersAlreadyAwake) {
 }
 
 // The grid against every pair tested directly, in scenes of every kind of shape, moved at random
-// each step, with cells far smaller and far larger than the shapes and one huge trigger.
+// each step (some left where they are), with cells far smaller and far larger than the shapes and
+// one huge trigger; then again with the colliders spread over layers that ignore some others.
 TEST(BroadPhaseTest, FindsExactlyThePairsABruteForceFinds) {
-    for (const float cell : {0.0f, 0.2f, 40.0f}) {
-        SCOPED_TRACE("cell " + std::to_string(cell));
+    for (const auto& [cell, layered] : {std::pair{0.0f, false}, {0.2f, false}, {40.0f, false}, {0.0f, true},
+                                        {0.2f, true}, {40.0f, true}}) {
+        SCOPED_TRACE("cell " + std::to_string(cell) + (layered ? ", layers" : ""));
         Trail runs[2];
         for (Trail& run : runs) {
             Scene s;
             s.physics->cellSize = cell;
+            if (layered) {
+                s.physics->SetLayersCollide(1, 1, false);
+                s.physics->SetLayersCollide(2, 3, false);
+            }
             Random rng(11);
             std::vector<Collider*> all;
             for (int i = 0; i < 120; ++i) {
@@ -581,6 +684,7 @@ TEST(BroadPhaseTest, FindsExactlyThePairsABruteForceFinds) {
                 Collider* c = Make(s.world, desc);
                 c->gameObject()->name = "c" + std::to_string(i);
                 c->isTrigger = i % 4 == 0;
+                if (layered) c->gameObject()->layer = i % 5 == 4 ? 0 : i % 3 + 1;
                 s.Listen(c->gameObject());
                 all.push_back(c);
             }
@@ -593,7 +697,7 @@ TEST(BroadPhaseTest, FindsExactlyThePairsABruteForceFinds) {
             std::set<std::pair<Collider*, Collider*>> before;
             for (int step = 0; step < 6; ++step) {
                 for (Collider* c : all) {
-                    if (c == huge) continue;
+                    if (c == huge || rng.Range(0, 5) == 0) continue;
                     c->transform()->SetPosition(
                         {rng.Range(-12.0f, 12.0f), rng.Range(-3.0f, 3.0f), rng.Range(-12.0f, 12.0f)});
                     c->transform()->SetEulerAngles({rng.Range(0.0f, 360.0f), rng.Range(0.0f, 360.0f), 0});
@@ -603,6 +707,8 @@ TEST(BroadPhaseTest, FindsExactlyThePairsABruteForceFinds) {
                 for (size_t i = 0; i < all.size(); ++i) {
                     for (size_t j = i + 1; j < all.size(); ++j) {
                         if (!(all[i]->isTrigger || all[j]->isTrigger) || !Overlaps(*all[i], *all[j]))
+                            continue;
+                        if (!s.physics->LayersCollide(all[i]->gameObject()->layer, all[j]->gameObject()->layer))
                             continue;
                         now.insert({all[i], all[j]});
                         if (before.count({all[i], all[j]})) continue;
