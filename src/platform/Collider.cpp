@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Physics.h"
@@ -23,6 +22,11 @@ Bounds BoxBounds(const ColliderShape& s) {
 
 // ---- Collider ---------------------------------------------------------------------------------
 
+Collider::~Collider() {
+    // The system holds the collider by address: it must hear before the address goes.
+    if (registration_.physics) registration_.physics->Forget(registration_.slot);
+}
+
 void Collider::Awake() {
     if (PhysicsSystem* physics = world().GetSystem<PhysicsSystem>()) physics->Register(*this);
 }
@@ -32,23 +36,6 @@ const std::string& Collider::tag() const {
 }
 bool Collider::CompareTag(std::string_view t) const {
     return gameObject()->CompareTag(t);
-}
-
-const ColliderShape& Collider::CurrentShape() const {
-    const Vec4 fields = ShapeFields();
-    const GameObject* o = gameObject();
-    // Bit for bit, as the shape is: a field set to the same value keeps it.
-    const bool same = cache_.known && cache_.version == o->worldVersion() &&
-                      std::memcmp(&cache_.center, &center, sizeof center) == 0 &&
-                      std::memcmp(&cache_.fields, &fields, sizeof fields) == 0;
-    if (!same) {
-        cache_.shape = WorldShape();
-        cache_.center = center;
-        cache_.fields = fields;
-        cache_.version = o->worldVersion();  // after the reads: the version they saw
-        cache_.known = true;
-    }
-    return cache_.shape;
 }
 
 Collider::Placement Collider::Place() const {

@@ -27,8 +27,9 @@
 // (layer 9, enemy_member.json) with each other, while both still pair with gates, traps, pads and
 // each other.
 //
-// The shape is worked out again only when the object's world transform (worldVersion) or the
-// shape's own fields changed since the last step: a trigger that stands still is not re-shaped.
+// The PhysicsSystem keeps each collider's shape and works it out again only when the object's
+// world transform (worldVersion) or the shape's own fields changed since the last step: a trigger
+// that stands still is not re-shaped.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,7 @@ namespace mobrix {
 
 template <typename T>
 class TypeBuilder;
+class PhysicsSystem;
 
 // An axis-aligned box in world space.
 struct Bounds {
@@ -76,12 +78,14 @@ public:
     bool isTrigger = false;
     Vec3 center{0, 0, 0};  // local
 
+    ~Collider() override;
     void Awake() override;
 
     // The volume where the object is now.
     virtual ColliderShape WorldShape() const = 0;
-    // WorldShape(), kept while the object's world transform and the shape's fields stay as they were.
-    const ColliderShape& CurrentShape() const;
+    // The fields besides `center` that the shape is made from, packed by each class: with the
+    // object's world transform and `center`, all that WorldShape() depends on.
+    virtual Vec4 ShapeFields() const = 0;
     Bounds bounds() const { return WorldShape().bounds; }
 
     // Tag tests read the collider's object, as game code writes `other.CompareTag("blue")`.
@@ -99,25 +103,19 @@ protected:
         Vec3 scale;
     };
     Placement Place() const;
-    // The fields besides `center` that the shape is made from, packed by each class.
-    virtual Vec4 ShapeFields() const = 0;
 
 private:
-    struct ShapeCache {
-        ColliderShape shape;
-        Vec3 center{0, 0, 0};
-        Vec4 fields{0, 0, 0, 0};
-        uint32_t version = 0;
-        bool known = false;
-        ShapeCache() = default;
-        // A copy sits on another object: it works its shape out afresh.
-        ShapeCache(const ShapeCache&) {}
-        ShapeCache& operator=(const ShapeCache&) {
-            known = false;
-            return *this;
-        }
+    friend class PhysicsSystem;
+    // Where the PhysicsSystem keeps this collider's record. A copy is a collider of its own,
+    // registered afresh when it wakes.
+    struct Registration {
+        PhysicsSystem* physics = nullptr;
+        uint32_t slot = 0;
+        Registration() = default;
+        Registration(const Registration&) {}
+        Registration& operator=(const Registration&) { return *this; }
     };
-    mutable ShapeCache cache_;
+    Registration registration_;
 };
 
 class BoxCollider : public Collider {
@@ -125,10 +123,8 @@ public:
     Vec3 size{1, 1, 1};
 
     ColliderShape WorldShape() const override;
-    static void Describe(TypeBuilder<BoxCollider>& t);
-
-protected:
     Vec4 ShapeFields() const override { return Vec4(size, 0); }
+    static void Describe(TypeBuilder<BoxCollider>& t);
 };
 
 class SphereCollider : public Collider {
@@ -136,10 +132,8 @@ public:
     float radius = 0.5f;
 
     ColliderShape WorldShape() const override;
-    static void Describe(TypeBuilder<SphereCollider>& t);
-
-protected:
     Vec4 ShapeFields() const override { return Vec4(radius, 0, 0, 0); }
+    static void Describe(TypeBuilder<SphereCollider>& t);
 };
 
 class CapsuleCollider : public Collider {
@@ -149,10 +143,8 @@ public:
     int direction = 1;  // the long axis: 0 = X, 1 = Y, 2 = Z
 
     ColliderShape WorldShape() const override;
-    static void Describe(TypeBuilder<CapsuleCollider>& t);
-
-protected:
     Vec4 ShapeFields() const override { return Vec4(radius, height, static_cast<float>(direction), 0); }
+    static void Describe(TypeBuilder<CapsuleCollider>& t);
 };
 
 }  // namespace mobrix

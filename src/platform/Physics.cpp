@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -333,6 +334,7 @@ void PhysicsSystem::SetLayersCollide(int a, int b, bool collide) {
     if (a < 0 || b < 0 || a >= kColliderLayers || b >= kColliderLayers) return;
     const auto ua = static_cast<uint32_t>(a);
     const auto ub = static_cast<uint32_t>(b);
+    const uint32_t before = layerMask_[ua];
     if (collide) {
         layerMask_[ua] |= 1u << ub;
         layerMask_[ub] |= 1u << ua;
@@ -340,6 +342,7 @@ void PhysicsSystem::SetLayersCollide(int a, int b, bool collide) {
         layerMask_[ua] &= ~(1u << ub);
         layerMask_[ub] &= ~(1u << ua);
     }
+    if (layerMask_[ua] != before) recheckAll_ = true;
 }
 
 bool PhysicsSystem::LayersCollide(int a, int b) const {
@@ -358,7 +361,33 @@ PhysicsSystem& PhysicsSystem::Install(World& world) {
 }
 
 void PhysicsSystem::Register(Collider& collider) {
-    colliders_.push_back(Entry{Ref<Collider>(collider), nextId_++});
+    if (collider.registration_.physics) return;  // once
+    uint32_t slot = 0;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(watch_.size());
+        watch_.emplace_back();
+        records_.emplace_back();
+        seen_.push_back(0);
+    }
+    Watch& w = watch_[slot];
+    const uint32_t changedAt = w.changedAt;  // a freed slot's old pairs may be on their way out
+    w = Watch{};
+    w.changedAt = changedAt;
+    w.collider = &collider;
+    w.id = nextId_++;
+    records_[slot] = Record{};
+    records_[slot].ref = Ref<Collider>(collider);
+    collider.registration_.physics = this;
+    collider.registration_.slot = slot;
+    ++registered_;
+}
+
+void PhysicsSystem::Forget(uint32_t slot) {
+    // The record goes at the next step, with the pairs it was in.
+    watch_[slot].collider = nullptr;
 }
 
 void PhysicsSystem::Register(Rigidbody& body) {
@@ -366,9 +395,10 @@ void PhysicsSystem::Register(Rigidbody& body) {
 }
 
 void PhysicsSystem::Step(World& world) {
+    ++step_;
     Integrate(world.time.deltaTime);
-    CollectLive();
-    BuildGrid();
+    Refresh();
+    CarryPairs();
     FindPairs();
     Report();
 }
@@ -384,38 +414,71 @@ void PhysicsSystem::Integrate(float dt) {
     bodies_.resize(kept);
 }
 
-void PhysicsSystem::CollectLive() {
-    live_.clear();
-    triggers_.clear();
-    triggerLayers_ = 0;
-    size_t kept = 0;
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-        const Entry e = colliders_[i];
-        Collider* c = e.collider.get();
-        if (!c) continue;  // destroyed: leaves the registry
-        colliders_[kept++] = e;
-        if (!IsLive(c)) continue;
-        Live& l = live_.emplace_back();
-        l.object = c->gameObject();
-        l.ref = e.collider;
-        l.id = e.id;
-        l.trigger = c->isTrigger;
-        l.shape = c->CurrentShape();
-        const int layer = l.object->layer;
-        if (layer < 0 || layer >= kColliderLayers) {
-            live_.pop_back();  // on no layer: it pairs with nothing
+void PhysicsSystem::Refresh() {
+    changed_.clear();
+    stats_ = StepStats{};
+    const bool all = std::exchange(recheckAll_, false);
+    // The edge follows the scene: the grid is built again when asked for another edge, or once
+    // the number of live colliders has doubled or halved since the edge was chosen.
+    const bool rebuild = gridCell_ == 0 || gridCellSize_ != cellSize ||
+                         (!(cellSize > 0) && (liveCount_ > 2 * gridLiveCount_ + 8 || 2 * liveCount_ + 8 < gridLiveCount_));
+    for (uint32_t slot = 0; slot < watch_.size(); ++slot) {
+        Watch& w = watch_[slot];
+        const Collider* c = w.collider;
+        if (!c) {
+            if (w.id == 0) continue;  // a free slot
+            // Its collider is gone: the record goes, and the pairs it was in with it.
+            if (w.live) Unfile(slot);
+            w = Watch{};
+            w.changedAt = step_;
+            records_[slot] = Record{};
+            freeSlots_.push_back(slot);
+            --registered_;
             continue;
         }
-        l.layer = static_cast<uint8_t>(layer);
-        if (l.trigger) {
-            triggers_.push_back(static_cast<uint32_t>(live_.size() - 1));
-            triggerLayers_ |= 1u << l.layer;
+        const GameObject* object = c->gameObject();
+        const int layer = object->layer;
+        if (!IsLive(c) || layer < 0 || layer >= kColliderLayers) {
+            if (w.live) {
+                Unfile(slot);
+                w.live = false;
+                w.changedAt = step_;
+            }
+            continue;
         }
+        ++stats_.liveColliders;
+        if (c->isTrigger) ++stats_.triggers;
+        const Vec4 fields = c->ShapeFields();
+        // Bit for bit, as the shape is worked out: a field set to the same value changes nothing.
+        const bool moved = !w.live || w.version != object->worldVersion() ||
+                           std::memcmp(&w.center, &c->center, sizeof w.center) != 0 ||
+                           std::memcmp(&w.fields, &fields, sizeof fields) != 0;
+        const bool relayered = w.layer != layer || w.trigger != c->isTrigger;
+        if (!moved && !relayered && !w.requery && !all) continue;
+        Record& r = records_[slot];
+        if (moved) {
+            r.shape = c->WorldShape();
+            w.version = object->worldVersion();  // after the reads: the version they saw
+            w.center = c->center;
+            w.fields = fields;
+        }
+        const CellRange range = RangeOf(r.shape.bounds);
+        const bool refile = !w.live || relayered || !(range == r.range);
+        if (w.live && refile) Unfile(slot);
+        w.object = object;
+        w.trigger = c->isTrigger;
+        w.layer = static_cast<uint8_t>(layer);
+        w.requery = false;
+        w.changedAt = step_;
+        if (refile) {
+            w.live = true;
+            r.range = range;
+            if (!rebuild) File(slot);
+        }
+        changed_.push_back(slot);
     }
-    colliders_.resize(kept);
-    stats_ = StepStats{};
-    stats_.liveColliders = live_.size();
-    stats_.triggers = triggers_.size();
+    liveCount_ = stats_.liveColliders;
+    if (rebuild) RebuildGrid();
 }
 
 PhysicsSystem::CellRange PhysicsSystem::RangeOf(const Bounds& b) const {
@@ -448,98 +511,164 @@ size_t PhysicsSystem::Bucket(int x, int y, int z, uint32_t layer) const {
     return static_cast<size_t>(h) & bucketMask_;
 }
 
-void PhysicsSystem::BuildGrid() {
-    filed_.clear();
-    oversize_.clear();
-    if (triggers_.empty()) return;
+void PhysicsSystem::RebuildGrid() {
     float edge = cellSize;
     if (!(edge > 0)) {
-        auto meanExtent = [this](auto&& indices, size_t n) {
-            double sum = 0;
-            for (size_t k = 0; k < n; ++k) {
-                const Vec3 s = live_[indices(k)].shape.bounds.size();
-                sum += std::max({s.x, s.y, s.z});
-            }
-            return n ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
-        };
-        const float triggerMean = meanExtent([this](size_t k) { return triggers_[k]; }, triggers_.size());
-        const float allMean = meanExtent([](size_t k) { return k; }, live_.size());
-        edge = std::max(triggerMean, allMean);
+        // The largest of the layers' mean extents: a crowd is looked up only by what pairs with
+        // it, mostly bigger things (gates, traps), so cells sized for those cost fewest lookups.
+        // Shapes far bigger than the rest (a finish zone) would swell a layer's mean: left out.
+        double sum = 0;
+        size_t n = 0;
+        for (size_t slot = 0; slot < watch_.size(); ++slot) {
+            if (!watch_[slot].live) continue;
+            const Vec3 s = records_[slot].shape.bounds.size();
+            sum += std::max({s.x, s.y, s.z});
+            ++n;
+        }
+        const double cap = n ? 16 * sum / static_cast<double>(n) : 0;
+        double layerSum[kColliderLayers] = {};
+        size_t layerN[kColliderLayers] = {};
+        for (size_t slot = 0; slot < watch_.size(); ++slot) {
+            const Watch& w = watch_[slot];
+            if (!w.live) continue;
+            const Vec3 s = records_[slot].shape.bounds.size();
+            const double extent = std::max({s.x, s.y, s.z});
+            if (extent > cap) continue;
+            layerSum[w.layer] += extent;
+            ++layerN[w.layer];
+        }
+        double best = 0;
+        for (int l = 0; l < kColliderLayers; ++l) {
+            if (layerN[l]) best = std::max(best, layerSum[l] / static_cast<double>(layerN[l]));
+        }
+        edge = static_cast<float>(best);
     }
-    inverseCell_ = 1.0f / std::max(edge, 1e-3f);
-    ranges_.resize(live_.size());
-    for (size_t i = 0; i < live_.size(); ++i)
-        ranges_[i] = RangeOf(live_[i].shape.bounds);
+    gridCell_ = std::max(edge, 1e-3f);
+    gridCellSize_ = cellSize;
+    gridLiveCount_ = liveCount_;
+    inverseCell_ = 1.0f / gridCell_;
 
-    // Buckets come from a hash of the cell, so two cells may share one: that only adds candidates.
+    // Everything is filed afresh, in buckets at least twice the cells filed.
     size_t cells = 0;
-    for (uint32_t t : triggers_) {
-        const CellRange& r = ranges_[t];
-        if (r.oversize) continue;
-        cells += static_cast<size_t>(r.hi[0] - r.lo[0] + 1) * static_cast<size_t>(r.hi[1] - r.lo[1] + 1) *
-                 static_cast<size_t>(r.hi[2] - r.lo[2] + 1);
+    for (size_t slot = 0; slot < watch_.size(); ++slot) {
+        Record& r = records_[slot];
+        r.firstEntry = kNone;
+        if (!watch_[slot].live) continue;
+        r.range = RangeOf(r.shape.bounds);
+        if (r.range.oversize) continue;
+        cells += static_cast<size_t>(r.range.hi[0] - r.range.lo[0] + 1) *
+                 static_cast<size_t>(r.range.hi[1] - r.range.lo[1] + 1) *
+                 static_cast<size_t>(r.range.hi[2] - r.range.lo[2] + 1);
     }
     size_t buckets = 64;
     while (buckets < cells * 2)
         buckets *= 2;
     bucketMask_ = buckets - 1;
-    for (uint32_t t : triggers_) {
-        const CellRange& r = ranges_[t];
-        if (r.oversize) {
-            oversize_.push_back(t);
-            continue;
-        }
-        for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
-            for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
-                for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
-                    filed_.emplace_back(static_cast<uint32_t>(Bucket(x, y, z, live_[t].layer)), t);
+    bucketHeads_.assign(buckets, kNone);
+    entries_.clear();
+    freeEntries_.clear();
+    oversize_.clear();
+    std::fill(std::begin(layerCount_), std::end(layerCount_), 0u);
+    liveLayers_ = 0;
+    for (uint32_t slot = 0; slot < watch_.size(); ++slot) {
+        if (watch_[slot].live) File(slot);
+    }
+}
+
+void PhysicsSystem::File(uint32_t slot) {
+    const Watch& w = watch_[slot];
+    Record& r = records_[slot];
+    if (++layerCount_[w.layer] == 1) liveLayers_ |= 1u << w.layer;
+    if (r.range.oversize) {
+        oversize_.push_back(slot);
+        return;
+    }
+    for (int x = r.range.lo[0]; x <= r.range.hi[0]; ++x) {
+        for (int y = r.range.lo[1]; y <= r.range.hi[1]; ++y) {
+            for (int z = r.range.lo[2]; z <= r.range.hi[2]; ++z) {
+                uint32_t e = 0;
+                if (!freeEntries_.empty()) {
+                    e = freeEntries_.back();
+                    freeEntries_.pop_back();
+                } else {
+                    e = static_cast<uint32_t>(entries_.size());
+                    entries_.emplace_back();
                 }
+                GridEntry& entry = entries_[e];
+                entry.proxy = slot;
+                entry.bucket = static_cast<uint32_t>(Bucket(x, y, z, w.layer));
+                entry.prev = kNone;
+                entry.next = bucketHeads_[entry.bucket];
+                if (entry.next != kNone) entries_[entry.next].prev = e;
+                bucketHeads_[entry.bucket] = e;
+                entry.nextOfProxy = r.firstEntry;
+                r.firstEntry = e;
             }
         }
     }
-    // Counting sort by bucket: bucketItems_[bucketStart_[b] .. bucketStart_[b + 1]) are b's triggers,
-    // in live order.
-    bucketStart_.assign(buckets + 1, 0);
-    for (const auto& [bucket, t] : filed_)
-        ++bucketStart_[bucket + 1];
-    for (size_t b = 0; b < buckets; ++b)
-        bucketStart_[b + 1] += bucketStart_[b];
-    bucketFill_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
-    bucketItems_.resize(filed_.size());
-    for (const auto& [bucket, t] : filed_)
-        bucketItems_[bucketFill_[bucket]++] = t;
+}
+
+void PhysicsSystem::Unfile(uint32_t slot) {
+    const Watch& w = watch_[slot];
+    Record& r = records_[slot];
+    if (--layerCount_[w.layer] == 0) liveLayers_ &= ~(1u << w.layer);
+    if (r.range.oversize) {
+        oversize_.erase(std::find(oversize_.begin(), oversize_.end(), slot));
+        return;
+    }
+    for (uint32_t e = r.firstEntry; e != kNone;) {
+        const GridEntry& entry = entries_[e];
+        if (entry.prev != kNone) {
+            entries_[entry.prev].next = entry.next;
+        } else {
+            bucketHeads_[entry.bucket] = entry.next;
+        }
+        if (entry.next != kNone) entries_[entry.next].prev = entry.prev;
+        freeEntries_.push_back(e);
+        e = entry.nextOfProxy;
+    }
+    r.firstEntry = kNone;
+}
+
+void PhysicsSystem::CarryPairs() {
+    // A pair of two colliders that did not change still overlaps, as it did.
+    current_.Clear();
+    currentPairs_.clear();
+    newPairs_.clear();
+    for (const Pair& pair : previousPairs_) {
+        if (watch_[pair.first].changedAt == step_ || watch_[pair.second].changedAt == step_) continue;
+        current_.Insert(pair.key);
+        currentPairs_.push_back(pair);
+    }
 }
 
 void PhysicsSystem::FindPairs() {
-    newPairs_.clear();
-    current_.Clear();
-    if (triggers_.empty()) return;
-    if (seen_.size() < live_.size()) seen_.resize(live_.size(), 0);
-    for (uint32_t q = 0; q < live_.size(); ++q) {
+    for (const uint32_t q : changed_) {
         ++query_;
-        const CellRange& r = ranges_[q];
-        // Only the layers this collider pairs with: a member never looks at its own crowd.
-        const uint32_t layers = layerMask_[live_[q].layer] & triggerLayers_;
+        seen_[q] = query_;
+        const Watch& w = watch_[q];
+        const CellRange& range = records_[q].range;
+        const uint32_t layers = layerMask_[w.layer] & liveLayers_;
         if (layers == 0) continue;
-        if (r.oversize) {
-            for (uint32_t t : triggers_)
+        if (range.oversize) {
+            for (uint32_t t = 0; t < watch_.size(); ++t)
                 Consider(q, t);
-        } else {
-            for (uint32_t rest = layers; rest != 0; rest &= rest - 1) {
-                const auto layer = static_cast<uint32_t>(std::countr_zero(rest));
-                for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
-                    for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
-                        for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
-                            const size_t b = Bucket(x, y, z, layer);
-                            for (uint32_t k = bucketStart_[b]; k < bucketStart_[b + 1]; ++k)
-                                Consider(q, bucketItems_[k]);
-                        }
+            continue;
+        }
+        // Only the layers this collider pairs with: a member never looks at its own crowd.
+        for (uint32_t rest = layers; rest != 0; rest &= rest - 1) {
+            const auto layer = static_cast<uint32_t>(std::countr_zero(rest));
+            for (int x = range.lo[0]; x <= range.hi[0]; ++x) {
+                for (int y = range.lo[1]; y <= range.hi[1]; ++y) {
+                    for (int z = range.lo[2]; z <= range.hi[2]; ++z) {
+                        for (uint32_t e = bucketHeads_[Bucket(x, y, z, layer)]; e != kNone; e = entries_[e].next)
+                            Consider(q, entries_[e].proxy);
                     }
                 }
             }
-            for (uint32_t t : oversize_)
-                Consider(q, t);
         }
+        for (const uint32_t t : oversize_)
+            Consider(q, t);
     }
     stats_.overlaps = current_.size();
     stats_.entered = newPairs_.size();
@@ -548,32 +677,46 @@ void PhysicsSystem::FindPairs() {
 void PhysicsSystem::Consider(uint32_t q, uint32_t t) {
     if (seen_[t] == query_) return;  // met already through another cell
     seen_[t] = query_;
-    const Live& a = live_[q];
-    const Live& b = live_[t];
-    // Two triggers find each other twice; the lower index keeps the pair.
-    if (t == q || (a.trigger && t < q) || a.object == b.object) return;
+    const Watch& a = watch_[q];
+    const Watch& b = watch_[t];
+    if (!b.live || (!a.trigger && !b.trigger) || a.object == b.object) return;
     if ((layerMask_[a.layer] >> b.layer & 1u) == 0) return;  // met through a shared bucket
-    if (!a.shape.bounds.Intersects(b.shape.bounds)) return;
+    // Two changed colliders would find each other twice: the lower slot keeps the pair.
+    if (b.changedAt == step_ && t < q) return;
+    const ColliderShape& sa = records_[q].shape;
+    const ColliderShape& sb = records_[t].shape;
+    if (!sa.bounds.Intersects(sb.bounds)) return;
     ++stats_.candidates;
-    if (!ShapesOverlap(a.shape, b.shape)) return;
+    if (!ShapesOverlap(sa, sb)) return;
     const uint64_t key = PairKey(a.id, b.id);
-    current_.Insert(key);
-    if (previous_.Contains(key)) return;
     // The trigger hears first; between two triggers, the earlier registered one.
     const bool qFirst = a.trigger != b.trigger ? a.trigger : a.id < b.id;
-    newPairs_.push_back(qFirst ? NewPair{q, t, key} : NewPair{t, q, key});
+    const Pair pair = qFirst ? Pair{q, t, key} : Pair{t, q, key};
+    current_.Insert(key);
+    currentPairs_.push_back(pair);
+    if (!previous_.Contains(key)) newPairs_.push_back(pair);
 }
 
 void PhysicsSystem::Report() {
-    std::sort(newPairs_.begin(), newPairs_.end(),
-              [](const NewPair& x, const NewPair& y) { return x.key < y.key; });
-    for (const NewPair& p : newPairs_) {
-        const Ref<Collider> first = live_[p.first].ref;
-        const Ref<Collider> second = live_[p.second].ref;
-        if (!Deliver(first, second) || !Deliver(second, first)) current_.Erase(p.key);
+    std::sort(newPairs_.begin(), newPairs_.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    bool cut = false;
+    for (const Pair& p : newPairs_) {
+        // Copies: a hook may register colliders, which can move the records.
+        const Ref<Collider> first = records_[p.first].ref;
+        const Ref<Collider> second = records_[p.second].ref;
+        if (!Deliver(first, second) || !Deliver(second, first)) {
+            // Cut short: it leaves the set, and both sides are looked at again at the next step
+            // even if nothing about them changed (they may be live again by then).
+            current_.Erase(p.key);
+            watch_[p.first].requery = true;
+            watch_[p.second].requery = true;
+            cut = true;
+        }
     }
+    if (cut) std::erase_if(currentPairs_, [this](const Pair& p) { return !current_.Contains(p.key); });
     // This step's set becomes the one the next step compares against.
     previous_.swap(current_);
+    previousPairs_.swap(currentPairs_);
 }
 
 bool PhysicsSystem::Deliver(const Ref<Collider>& to, const Ref<Collider>& other) {

@@ -35,14 +35,21 @@
 // do not pair are never even candidates: a crowd on a layer that ignores itself costs no more than
 // a crowd of solid colliders.
 //
-// Broad phase: a uniform grid hashed into buckets. Triggers are filed in the cells their world
-// bounds cover, under their layer; every live collider looks up its own cells under the layers it
-// pairs with, so a step costs about O(colliders + triggers + candidate pairs), never
-// colliders x triggers. The cell edge is
-// `cellSize`, or, when that is 0, the larger of the mean bounds extent of the triggers and of all
-// colliders. A shape covering more than 64 cells (a huge finish zone) is checked directly instead.
-// All working storage is kept between steps: a steady scene allocates nothing per step. Shapes
-// are kept by the colliders (Collider::CurrentShape): one that did not move is not shaped again.
+// The work of a step follows what changed, not what exists. Every registered collider keeps a
+// record in the system: its shape, where it is filed, whether it was live. A step looks at each
+// collider once (is it still live, did its object's world transform, its layer, its trigger flag
+// or its shape's fields change?); one that did not change keeps its shape, its cells and its pairs
+// with others that did not change. Only the changed ones are shaped again, refiled and looked up
+// against the rest, so a squad standing still while the track scrolls past costs the step about
+// the track's triggers, not the squad.
+//
+// Broad phase: a uniform grid hashed into buckets, kept from step to step. Every live collider is
+// filed in the cells its world bounds cover, under its layer; a changed one looks up its own cells
+// under the layers it pairs with. The cell edge is `cellSize`, or, when that is 0, the largest of
+// the layers' mean bounds extents (shapes 16 times the overall mean left out), chosen when the
+// grid is built and again whenever the number of live colliders has doubled or halved since. A shape covering more
+// than 64 cells (a huge finish zone) is checked directly instead. Working storage is kept between
+// steps: a steady scene allocates nothing per step.
 //
 // Narrow phase, exact up to float rounding: sphere-sphere, sphere-box (oriented), box-box
 // (separating axes), and capsules as spheres swept along a segment: capsule-sphere and
@@ -86,6 +93,8 @@ public:
     // Called by Collider::Awake and Rigidbody::Awake; each component registers once.
     void Register(Collider& collider);
     void Register(Rigidbody& body);
+    // Called by a registered collider as it goes.
+    void Forget(uint32_t slot);
 
     // The step (see the top of this file).
     void Step(World& world);
@@ -99,35 +108,54 @@ public:
     struct StepStats {
         size_t liveColliders = 0;
         size_t triggers = 0;
-        size_t candidates = 0;  // pairs whose cells met: the narrow phase's work
+        size_t candidates = 0;  // pairs met through the grid with a changed side: the narrow phase's work
         size_t overlaps = 0;    // pairs in the set
         size_t entered = 0;     // new pairs
     };
     const StepStats& lastStep() const { return stats_; }
-    size_t registeredColliders() const { return colliders_.size(); }
+    size_t registeredColliders() const { return registered_; }
 
 private:
-    struct Entry {
-        Ref<Collider> collider;
-        uint32_t id = 0;  // registration order; never reused, unlike handle slots
-    };
-    struct Live {
-        const GameObject* object = nullptr;  // compared only, before any hook runs
-        Ref<Collider> ref;
-        uint32_t id = 0;
-        bool trigger = false;
-        uint8_t layer = 0;
-        ColliderShape shape;
-    };
-    struct NewPair {
-        uint32_t first = 0;  // indices into live_, the side that hears first
-        uint32_t second = 0;
-        uint64_t key = 0;
-    };
+    static constexpr uint32_t kNone = ~0u;
+
     struct CellRange {
         int lo[3] = {0, 0, 0};
         int hi[3] = {0, 0, 0};
         bool oversize = false;
+        friend bool operator==(const CellRange&, const CellRange&) = default;
+    };
+    // What a step reads of every registered collider, kept small and side by side.
+    struct Watch {
+        Collider* collider = nullptr;        // null: a free slot, or its collider is gone
+        const GameObject* object = nullptr;  // compared only, before any hook runs
+        uint32_t changedAt = 0;              // the step that last found it changed or gone
+        uint32_t version = 0;                // the object's worldVersion when shaped
+        uint32_t id = 0;                     // registration order; never reused, unlike slots
+        Vec3 center{0, 0, 0};                // the shape's inputs when shaped
+        Vec4 fields{0, 0, 0, 0};
+        uint8_t layer = 0;
+        bool live = false;  // live at the last step, and filed
+        bool trigger = false;
+        bool requery = false;  // a pair of it was cut short: look again, changed or not
+    };
+    // The rest of a collider's record.
+    struct Record {
+        Ref<Collider> ref;
+        ColliderShape shape;
+        CellRange range;
+        uint32_t firstEntry = kNone;  // its grid entries, chained through nextOfProxy
+    };
+    struct GridEntry {
+        uint32_t proxy = 0;
+        uint32_t bucket = 0;
+        uint32_t prev = kNone;  // within the bucket
+        uint32_t next = kNone;
+        uint32_t nextOfProxy = kNone;
+    };
+    struct Pair {
+        uint32_t first = 0;  // proxy slots, the side that hears first
+        uint32_t second = 0;
+        uint64_t key = 0;
     };
 
     // A set of pair keys: open addressing with linear probing; 0 is the empty slot.
@@ -148,10 +176,14 @@ private:
     };
 
     void Integrate(float dt);
-    void CollectLive();
+    // Looks at every registered collider; reshapes, refiles and lists the changed ones.
+    void Refresh();
     CellRange RangeOf(const Bounds& b) const;
     size_t Bucket(int x, int y, int z, uint32_t layer) const;
-    void BuildGrid();
+    void RebuildGrid();
+    void File(uint32_t slot);
+    void Unfile(uint32_t slot);
+    void CarryPairs();
     void FindPairs();
     void Consider(uint32_t q, uint32_t t);
     void Report();
@@ -160,27 +192,38 @@ private:
     bool Deliver(const Ref<Collider>& to, const Ref<Collider>& other);
 
     uint32_t layerMask_[kColliderLayers];  // bit b of entry a: layers a and b pair
-    std::vector<Entry> colliders_;
     std::vector<Ref<Rigidbody>> bodies_;
+    std::vector<Watch> watch_;  // per slot
+    std::vector<Record> records_;
+    std::vector<uint32_t> freeSlots_;
+    size_t registered_ = 0;
     uint32_t nextId_ = 1;
+    uint32_t step_ = 0;
+    bool recheckAll_ = false;  // the layer matrix changed: every live collider is looked up again
 
-    // Working storage, kept between steps.
-    std::vector<Live> live_;
-    std::vector<uint32_t> triggers_;                    // indices into live_
-    uint32_t triggerLayers_ = 0;                        // the layers this step's triggers are on
-    std::vector<uint32_t> oversize_;                    // triggers checked against every collider
-    std::vector<CellRange> ranges_;                     // per live index: the cells its bounds cover
-    std::vector<std::pair<uint32_t, uint32_t>> filed_;  // (bucket, trigger) before sorting
-    std::vector<uint32_t> bucketStart_;
-    std::vector<uint32_t> bucketFill_;
-    std::vector<uint32_t> bucketItems_;
-    std::vector<uint64_t> seen_;  // per live index: the query that last met it
-    uint64_t query_ = 0;
+    // The grid, kept between steps.
+    float gridCell_ = 0;        // the edge the grid was built with; 0: not built
+    float gridCellSize_ = -1;   // `cellSize` when it was built
+    size_t gridLiveCount_ = 0;  // live colliders when the edge was chosen
+    size_t liveCount_ = 0;      // live colliders at the last step
     float inverseCell_ = 1;
     size_t bucketMask_ = 0;
+    std::vector<uint32_t> bucketHeads_;
+    std::vector<GridEntry> entries_;
+    std::vector<uint32_t> freeEntries_;
+    std::vector<uint32_t> oversize_;             // live proxies too big for the grid
+    uint32_t layerCount_[kColliderLayers] = {};  // live proxies per layer
+    uint32_t liveLayers_ = 0;
+
+    // Working storage, kept between steps.
+    std::vector<uint32_t> changed_;  // live proxies to look up this step
+    std::vector<uint64_t> seen_;     // per slot: the query that last met it
+    uint64_t query_ = 0;
     PairSet previous_;
     PairSet current_;
-    std::vector<NewPair> newPairs_;
+    std::vector<Pair> previousPairs_;
+    std::vector<Pair> currentPairs_;
+    std::vector<Pair> newPairs_;
     StepStats stats_;
 };
 

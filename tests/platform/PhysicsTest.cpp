@@ -733,6 +733,143 @@ TEST(BroadPhaseTest, FindsExactlyThePairsABruteForceFinds) {
     }
 }
 
+// The kept records against the brute force when only some colliders change between steps, and in
+// every way a record can go stale: moved with their parent, resized, re-centred, switched off and
+// on, deactivated, turned into or out of triggers, moved to another layer, destroyed and replaced,
+// and switched off and back on by a hook within one step.
+TEST(BroadPhaseTest, KeepsThePairsABruteForceFindsWhateverChangesBetweenSteps) {
+    Scene s;
+    s.physics->SetLayersCollide(1, 1, false);
+    Random rng(23);
+    std::vector<GameObject*> carriers;
+    for (int i = 0; i < 4; ++i)
+        carriers.push_back(s.Object("carrier" + std::to_string(i), {0, 0, 0}));
+    std::vector<Collider*> all;
+    int made = 0;
+    auto make = [&] {
+        const int i = made++;
+        ShapeDesc desc = i % 3 == 0   ? Sphere({}, rng.Range(0.2f, 1.2f))
+                         : i % 3 == 1 ? Box({}, {rng.Range(0.2f, 2.0f), rng.Range(0.2f, 2.0f), rng.Range(0.2f, 2.0f)})
+                                      : Capsule({}, rng.Range(0.1f, 0.6f), rng.Range(0.5f, 3.0f), rng.Range(0, 3));
+        Collider* c = Make(s.world, desc);
+        c->gameObject()->name = "c" + std::to_string(i);
+        c->gameObject()->SetParent(carriers[static_cast<size_t>(i) % carriers.size()], false);
+        c->gameObject()->SetLocalPosition({rng.Range(-6.0f, 6.0f), rng.Range(-2.0f, 2.0f), rng.Range(-6.0f, 6.0f)});
+        c->gameObject()->layer = rng.Range(0, 3);
+        c->isTrigger = rng.Range(0, 3) == 0;
+        s.Listen(c->gameObject());
+        return c;
+    };
+    for (int i = 0; i < 90; ++i)
+        all.push_back(make());
+    // One gate that switches itself off when it hears a contact; it is switched back on before
+    // the next step, so its cut-short pairs must report again.
+    Collider* flicker = make();
+    flicker->isTrigger = true;
+    flicker->gameObject()->GetComponent<Hits>()->react = [](Hits& self, Collider&) {
+        self.gameObject()->GetComponent<Collider>()->enabled = false;
+    };
+    all.push_back(flicker);
+
+    std::set<std::pair<Collider*, Collider*>> before;
+    for (int step = 0; step < 80; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        flicker->enabled = true;
+        const int change = rng.Range(0, 10);
+        for (int k = 0; k < 6; ++k) {
+            Collider* c = all[static_cast<size_t>(rng.Range(0, static_cast<int>(all.size())))];
+            GameObject* o = c->gameObject();
+            switch (change == 0 ? 9 : rng.Range(0, 9)) {
+                case 0:
+                    o->SetLocalPosition(o->localPosition() + Vec3(rng.Range(-1.0f, 1.0f), 0, rng.Range(-1.0f, 1.0f)));
+                    break;
+                case 1:
+                    c->center = {rng.Range(-0.5f, 0.5f), 0, 0};
+                    break;
+                case 2:
+                    if (auto* box = dynamic_cast<BoxCollider*>(c)) box->size *= rng.Range(0.7f, 1.4f);
+                    if (auto* sphere = dynamic_cast<SphereCollider*>(c)) sphere->radius *= rng.Range(0.7f, 1.4f);
+                    if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) cap->direction = rng.Range(0, 3);
+                    break;
+                case 3:
+                    if (c != flicker) c->enabled = !c->enabled;
+                    break;
+                case 4:
+                    o->SetActive(!o->activeSelf());
+                    break;
+                case 5:
+                    if (c != flicker) c->isTrigger = !c->isTrigger;
+                    break;
+                case 6:
+                    o->layer = rng.Range(0, 3);
+                    break;
+                case 7:
+                    if (c != flicker) {
+                        s.world.Destroy(o);
+                        std::replace(all.begin(), all.end(), c, make());
+                    }
+                    break;
+                default: {  // a whole carrier moves: everything on it is stale at once
+                    GameObject* carrier = carriers[static_cast<size_t>(rng.Range(0, 4))];
+                    carrier->SetPosition(carrier->position() + Vec3(rng.Range(-2.0f, 2.0f), 0, 0));
+                    break;
+                }
+            }
+        }
+        std::set<std::pair<Collider*, Collider*>> now;
+        std::set<std::string> entered;
+        auto live = [](const Collider* c) {
+            return c->enabled && c->gameObject()->activeInHierarchy() && !c->gameObject()->destroying();
+        };
+        for (size_t i = 0; i < all.size(); ++i) {
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                const Collider* a = all[i];
+                const Collider* b = all[j];
+                if (!live(a) || !live(b) || !(a->isTrigger || b->isTrigger) || !Overlaps(*a, *b)) continue;
+                if (!s.physics->LayersCollide(a->gameObject()->layer, b->gameObject()->layer)) continue;
+                now.insert({all[i], all[j]});
+                if (before.count({all[i], all[j]})) continue;
+                entered.insert(a->gameObject()->name + "<" + b->gameObject()->name);
+                entered.insert(b->gameObject()->name + "<" + a->gameObject()->name);
+            }
+        }
+        s.Frames(1);
+        std::set<std::string> reported;
+        for (const std::string& line : s.trail)
+            reported.insert(line.substr(0, line.find(':')));
+        s.trail.clear();
+        // The flickering gate hears its first contact only; the rest of its pairs were cut short.
+        std::set<std::string> expected;
+        std::set<std::pair<Collider*, Collider*>> kept;
+        const std::string f = flicker->gameObject()->name;
+        bool flickerHeard = false;
+        for (const auto& [a, b] : now) {
+            const bool withFlicker = a == flicker || b == flicker;
+            if (!withFlicker) kept.insert({a, b});
+        }
+        for (const std::string& e : entered) {
+            const bool withFlicker = e.starts_with(f + "<") || e.ends_with("<" + f);
+            if (!withFlicker) expected.insert(e);
+        }
+        std::set<std::string> reportedOthers;
+        for (const std::string& r : reported) {
+            const bool withFlicker = r.starts_with(f + "<") || r.ends_with("<" + f);
+            if (withFlicker) {
+                flickerHeard = true;
+            } else {
+                reportedOthers.insert(r);
+            }
+        }
+        EXPECT_EQ(reportedOthers, expected);
+        // Its pairs: cut short, so never "inside"; each step it meets something it hears again.
+        const bool flickerTouches = std::any_of(now.begin(), now.end(), [&](const auto& p) {
+            return p.first == flicker || p.second == flicker;
+        });
+        EXPECT_EQ(flickerHeard, flickerTouches && flicker->gameObject()->activeInHierarchy());
+        before = std::move(kept);
+    }
+}
+
 // ---- rigid bodies ---------------------------------------------------------------------------------
 
 class RigidbodyTest : public ::testing::Test, public Scene {
