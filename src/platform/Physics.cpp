@@ -420,6 +420,7 @@ void PhysicsSystem::Refresh() {
     const bool all = std::exchange(recheckAll_, false);
     // The edge follows the scene: the grid is built again when asked for another edge, or once
     // the number of live colliders has doubled or halved since the edge was chosen.
+    size_t solidsRefiled = 0;
     const bool rebuild = gridCell_ == 0 || gridCellSize_ != cellSize ||
                          (!(cellSize > 0) && (liveCount_ > 2 * gridLiveCount_ + 8 || 2 * liveCount_ + 8 < gridLiveCount_));
     for (uint32_t slot = 0; slot < watch_.size(); ++slot) {
@@ -473,6 +474,8 @@ void PhysicsSystem::Refresh() {
         if (refile) {
             w.live = true;
             r.range = range;
+            if (!w.trigger && solidsFiled_ && ++solidsRefiled > std::max<size_t>(64, solidCount_ / 4))
+                solidsFiled_ = false;  // many bodies moved: refiled all at once when next needed
             if (!rebuild) File(slot);
         }
         changed_.push_back(slot);
@@ -502,21 +505,22 @@ PhysicsSystem::CellRange PhysicsSystem::RangeOf(const Bounds& b) const {
     return r;
 }
 
-size_t PhysicsSystem::Bucket(int x, int y, int z, uint32_t layer) const {
+size_t PhysicsSystem::Bucket(int x, int y, int z, uint32_t layer, bool trigger) const {
     uint64_t h = uint64_t{static_cast<uint32_t>(x)} * 0x9E3779B97F4A7C15ull;
     h ^= uint64_t{static_cast<uint32_t>(y)} * 0xC2B2AE3D27D4EB4Full;
     h ^= uint64_t{static_cast<uint32_t>(z)} * 0x165667B19E3779F9ull;
     h ^= uint64_t{layer + 1} * 0xD6E8FEB86659FD93ull;
     h ^= h >> 29;
-    return static_cast<size_t>(h) & bucketMask_;
+    return static_cast<size_t>(h) & bucketMask_[trigger ? 1 : 0];
 }
 
 void PhysicsSystem::RebuildGrid() {
     float edge = cellSize;
     if (!(edge > 0)) {
-        // The largest of the layers' mean extents: a crowd is looked up only by what pairs with
-        // it, mostly bigger things (gates, traps), so cells sized for those cost fewest lookups.
-        // Shapes far bigger than the rest (a finish zone) would swell a layer's mean: left out.
+        // The largest of the mean extents of all colliders, of the triggers and of each layer's
+        // colliders: a crowd is looked up only by what pairs with it, mostly bigger things (gates,
+        // traps), so cells sized for those cost fewest lookups. Shapes far bigger than the rest
+        // (a finish zone) would swell a mean: left out.
         double sum = 0;
         size_t n = 0;
         for (size_t slot = 0; slot < watch_.size(); ++slot) {
@@ -526,20 +530,23 @@ void PhysicsSystem::RebuildGrid() {
             ++n;
         }
         const double cap = n ? 16 * sum / static_cast<double>(n) : 0;
-        double layerSum[kColliderLayers] = {};
-        size_t layerN[kColliderLayers] = {};
+        double layerSum[kColliderLayers + 2] = {};  // then all, then the triggers
+        size_t layerN[kColliderLayers + 2] = {};
         for (size_t slot = 0; slot < watch_.size(); ++slot) {
             const Watch& w = watch_[slot];
             if (!w.live) continue;
             const Vec3 s = records_[slot].shape.bounds.size();
             const double extent = std::max({s.x, s.y, s.z});
             if (extent > cap) continue;
-            layerSum[w.layer] += extent;
-            ++layerN[w.layer];
+            for (const int k : {static_cast<int>(w.layer), kColliderLayers, w.trigger ? kColliderLayers + 1 : -1}) {
+                if (k < 0) continue;
+                layerSum[k] += extent;
+                ++layerN[k];
+            }
         }
         double best = 0;
-        for (int l = 0; l < kColliderLayers; ++l) {
-            if (layerN[l]) best = std::max(best, layerSum[l] / static_cast<double>(layerN[l]));
+        for (int k = 0; k < kColliderLayers + 2; ++k) {
+            if (layerN[k]) best = std::max(best, layerSum[k] / static_cast<double>(layerN[k]));
         }
         edge = static_cast<float>(best);
     }
@@ -548,28 +555,33 @@ void PhysicsSystem::RebuildGrid() {
     gridLiveCount_ = liveCount_;
     inverseCell_ = 1.0f / gridCell_;
 
-    // Everything is filed afresh, in buckets at least twice the cells filed.
-    size_t cells = 0;
+    // Everything is filed afresh, in buckets at least twice the cells filed in each table.
+    size_t cells[2] = {0, 0};
     for (size_t slot = 0; slot < watch_.size(); ++slot) {
         Record& r = records_[slot];
         r.firstEntry = kNone;
         if (!watch_[slot].live) continue;
         r.range = RangeOf(r.shape.bounds);
         if (r.range.oversize) continue;
-        cells += static_cast<size_t>(r.range.hi[0] - r.range.lo[0] + 1) *
-                 static_cast<size_t>(r.range.hi[1] - r.range.lo[1] + 1) *
-                 static_cast<size_t>(r.range.hi[2] - r.range.lo[2] + 1);
+        if (!watch_[slot].trigger) continue;
+        cells[1] += static_cast<size_t>(r.range.hi[0] - r.range.lo[0] + 1) *
+                                               static_cast<size_t>(r.range.hi[1] - r.range.lo[1] + 1) *
+                                               static_cast<size_t>(r.range.hi[2] - r.range.lo[2] + 1);
     }
     size_t buckets = 64;
-    while (buckets < cells * 2)
+    while (buckets < cells[1] * 2)
         buckets *= 2;
-    bucketMask_ = buckets - 1;
-    bucketHeads_.assign(buckets, kNone);
-    entries_.clear();
-    freeEntries_.clear();
+    bucketMask_[1] = buckets - 1;
+    bucketHeads_[1].assign(buckets, kNone);
+    for (int table = 0; table < 2; ++table) {
+        entries_[table].clear();
+        freeEntries_[table].clear();
+    }
+    solidsFiled_ = false;
     oversize_.clear();
     std::fill(std::begin(layerCount_), std::end(layerCount_), 0u);
     liveLayers_ = 0;
+    solidCount_ = 0;
     for (uint32_t slot = 0; slot < watch_.size(); ++slot) {
         if (watch_[slot].live) File(slot);
     }
@@ -579,28 +591,39 @@ void PhysicsSystem::File(uint32_t slot) {
     const Watch& w = watch_[slot];
     Record& r = records_[slot];
     if (++layerCount_[w.layer] == 1) liveLayers_ |= 1u << w.layer;
+    if (!w.trigger) ++solidCount_;
     if (r.range.oversize) {
         oversize_.push_back(slot);
         return;
     }
+    if (!w.trigger && !solidsFiled_) return;  // filed afresh when next needed (FileSolids)
+    FileCells(slot);
+}
+
+void PhysicsSystem::FileCells(uint32_t slot) {
+    const Watch& w = watch_[slot];
+    Record& r = records_[slot];
+    const int table = w.trigger ? 1 : 0;
+    std::vector<GridEntry>& entries = entries_[table];
+    std::vector<uint32_t>& heads = bucketHeads_[table];
     for (int x = r.range.lo[0]; x <= r.range.hi[0]; ++x) {
         for (int y = r.range.lo[1]; y <= r.range.hi[1]; ++y) {
             for (int z = r.range.lo[2]; z <= r.range.hi[2]; ++z) {
                 uint32_t e = 0;
-                if (!freeEntries_.empty()) {
-                    e = freeEntries_.back();
-                    freeEntries_.pop_back();
+                if (!freeEntries_[table].empty()) {
+                    e = freeEntries_[table].back();
+                    freeEntries_[table].pop_back();
                 } else {
-                    e = static_cast<uint32_t>(entries_.size());
-                    entries_.emplace_back();
+                    e = static_cast<uint32_t>(entries.size());
+                    entries.emplace_back();
                 }
-                GridEntry& entry = entries_[e];
+                GridEntry& entry = entries[e];
                 entry.proxy = slot;
-                entry.bucket = static_cast<uint32_t>(Bucket(x, y, z, w.layer));
+                entry.bucket = static_cast<uint32_t>(Bucket(x, y, z, w.layer, w.trigger));
                 entry.prev = kNone;
-                entry.next = bucketHeads_[entry.bucket];
-                if (entry.next != kNone) entries_[entry.next].prev = e;
-                bucketHeads_[entry.bucket] = e;
+                entry.next = heads[entry.bucket];
+                if (entry.next != kNone) entries[entry.next].prev = e;
+                heads[entry.bucket] = e;
                 entry.nextOfProxy = r.firstEntry;
                 r.firstEntry = e;
             }
@@ -612,22 +635,54 @@ void PhysicsSystem::Unfile(uint32_t slot) {
     const Watch& w = watch_[slot];
     Record& r = records_[slot];
     if (--layerCount_[w.layer] == 0) liveLayers_ &= ~(1u << w.layer);
+    if (!w.trigger) --solidCount_;
     if (r.range.oversize) {
         oversize_.erase(std::find(oversize_.begin(), oversize_.end(), slot));
         return;
     }
+    const int table = w.trigger ? 1 : 0;
+    if (table == 0 && !solidsFiled_) return;  // its entries went with the table
+    std::vector<GridEntry>& entries = entries_[table];
     for (uint32_t e = r.firstEntry; e != kNone;) {
-        const GridEntry& entry = entries_[e];
+        const GridEntry& entry = entries[e];
         if (entry.prev != kNone) {
-            entries_[entry.prev].next = entry.next;
+            entries[entry.prev].next = entry.next;
         } else {
-            bucketHeads_[entry.bucket] = entry.next;
+            bucketHeads_[table][entry.bucket] = entry.next;
         }
-        if (entry.next != kNone) entries_[entry.next].prev = entry.prev;
-        freeEntries_.push_back(e);
+        if (entry.next != kNone) entries[entry.next].prev = entry.prev;
+        freeEntries_[table].push_back(e);
         e = entry.nextOfProxy;
     }
     r.firstEntry = kNone;
+}
+
+void PhysicsSystem::FileSolids() {
+    // Only a changed trigger looks the other colliders up. Kept filed while few of them move; a
+    // step where many moved (a crowd of bodies) drops the table, and the next step that needs it
+    // files them all afresh, which then costs less than keeping every cell up to date.
+    size_t cells = 0;
+    for (uint32_t slot = 0; slot < watch_.size(); ++slot) {
+        Record& r = records_[slot];
+        if (!watch_[slot].live || watch_[slot].trigger) continue;
+        r.firstEntry = kNone;
+        if (r.range.oversize) continue;
+        cells += static_cast<size_t>(r.range.hi[0] - r.range.lo[0] + 1) *
+                 static_cast<size_t>(r.range.hi[1] - r.range.lo[1] + 1) *
+                 static_cast<size_t>(r.range.hi[2] - r.range.lo[2] + 1);
+    }
+    size_t buckets = 64;
+    while (buckets < cells * 2)
+        buckets *= 2;
+    bucketMask_[0] = buckets - 1;
+    bucketHeads_[0].assign(buckets, kNone);
+    entries_[0].clear();
+    freeEntries_[0].clear();
+    solidsFiled_ = true;
+    for (uint32_t slot = 0; slot < watch_.size(); ++slot) {
+        const Watch& w = watch_[slot];
+        if (w.live && !w.trigger && !records_[slot].range.oversize) FileCells(slot);
+    }
 }
 
 void PhysicsSystem::CarryPairs() {
@@ -643,6 +698,10 @@ void PhysicsSystem::CarryPairs() {
 }
 
 void PhysicsSystem::FindPairs() {
+    bool triggerChanged = false;
+    for (const uint32_t q : changed_)
+        triggerChanged = triggerChanged || watch_[q].trigger;
+    if (triggerChanged && solidCount_ > 0 && !solidsFiled_) FileSolids();
     for (const uint32_t q : changed_) {
         ++query_;
         seen_[q] = query_;
@@ -655,14 +714,19 @@ void PhysicsSystem::FindPairs() {
                 Consider(q, t);
             continue;
         }
-        // Only the layers this collider pairs with: a member never looks at its own crowd.
+        // Only the layers this collider pairs with, and for one that is no trigger only the
+        // triggers among them: a member never looks at its own crowd, a solid never at solids.
         for (uint32_t rest = layers; rest != 0; rest &= rest - 1) {
             const auto layer = static_cast<uint32_t>(std::countr_zero(rest));
             for (int x = range.lo[0]; x <= range.hi[0]; ++x) {
                 for (int y = range.lo[1]; y <= range.hi[1]; ++y) {
                     for (int z = range.lo[2]; z <= range.hi[2]; ++z) {
-                        for (uint32_t e = bucketHeads_[Bucket(x, y, z, layer)]; e != kNone; e = entries_[e].next)
-                            Consider(q, entries_[e].proxy);
+                        for (int table = 1; table >= (w.trigger && solidCount_ > 0 ? 0 : 1); --table) {
+                            const std::vector<GridEntry>& entries = entries_[table];
+                            for (uint32_t e = bucketHeads_[table][Bucket(x, y, z, layer, table == 1)]; e != kNone;
+                                 e = entries[e].next)
+                                Consider(q, entries[e].proxy);
+                        }
                     }
                 }
             }

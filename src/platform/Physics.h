@@ -43,11 +43,14 @@
 // against the rest, so a squad standing still while the track scrolls past costs the step about
 // the track's triggers, not the squad.
 //
-// Broad phase: a uniform grid hashed into buckets, kept from step to step. Every live collider is
-// filed in the cells its world bounds cover, under its layer; a changed one looks up its own cells
-// under the layers it pairs with. The cell edge is `cellSize`, or, when that is 0, the largest of
-// the layers' mean bounds extents (shapes 16 times the overall mean left out), chosen when the
-// grid is built and again whenever the number of live colliders has doubled or halved since. A shape covering more
+// Broad phase: a uniform grid hashed into buckets, kept from step to step. Every live trigger is
+// filed in the cells its world bounds cover, under its layer; a changed collider looks up its own
+// cells under the layers it pairs with. The colliders that are no triggers have a table of their
+// own, which only a changed trigger looks up: kept up to date while few of them move, dropped on
+// a step where many did (a crowd of bodies) and filed afresh when a trigger next needs it. The cell edge is `cellSize`, or, when that is 0, the largest of the
+// mean bounds extents of all colliders, of the triggers and of each layer's colliders (shapes 16
+// times the overall mean left out), chosen when the grid is built and again whenever the number
+// of live colliders has doubled or halved since. A shape covering more
 // than 64 cells (a huge finish zone) is checked directly instead. Working storage is kept between
 // steps: a steady scene allocates nothing per step.
 //
@@ -179,10 +182,16 @@ private:
     // Looks at every registered collider; reshapes, refiles and lists the changed ones.
     void Refresh();
     CellRange RangeOf(const Bounds& b) const;
-    size_t Bucket(int x, int y, int z, uint32_t layer) const;
+    // Colliders are filed by cell and layer, triggers in a table of their own: the other
+    // colliders look up only that one, which stays small while crowds of solids fill the other.
+    size_t Bucket(int x, int y, int z, uint32_t layer, bool trigger) const;
     void RebuildGrid();
+    // Counts a live collider in and files it (the other colliders only while their table is kept);
+    // Unfile takes it out again.
     void File(uint32_t slot);
+    void FileCells(uint32_t slot);
     void Unfile(uint32_t slot);
+    void FileSolids();
     void CarryPairs();
     void FindPairs();
     void Consider(uint32_t q, uint32_t t);
@@ -207,10 +216,12 @@ private:
     size_t gridLiveCount_ = 0;  // live colliders when the edge was chosen
     size_t liveCount_ = 0;      // live colliders at the last step
     float inverseCell_ = 1;
-    size_t bucketMask_ = 0;
-    std::vector<uint32_t> bucketHeads_;
-    std::vector<GridEntry> entries_;
-    std::vector<uint32_t> freeEntries_;
+    size_t bucketMask_[2] = {0, 0};  // [0]: the other colliders; [1]: the triggers
+    std::vector<uint32_t> bucketHeads_[2];
+    std::vector<GridEntry> entries_[2];
+    std::vector<uint32_t> freeEntries_[2];
+    size_t solidCount_ = 0;     // live colliders that are no triggers
+    bool solidsFiled_ = false;  // their table is up to date
     std::vector<uint32_t> oversize_;             // live proxies too big for the grid
     uint32_t layerCount_[kColliderLayers] = {};  // live proxies per layer
     uint32_t liveLayers_ = 0;

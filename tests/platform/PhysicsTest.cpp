@@ -760,7 +760,7 @@ TEST(BroadPhaseTest, KeepsThePairsABruteForceFindsWhateverChangesBetweenSteps) {
         s.Listen(c->gameObject());
         return c;
     };
-    for (int i = 0; i < 90; ++i)
+    for (int i = 0; i < 200; ++i)
         all.push_back(make());
     // One gate that switches itself off when it hears a contact; it is switched back on before
     // the next step, so its cut-short pairs must report again.
@@ -772,9 +772,15 @@ TEST(BroadPhaseTest, KeepsThePairsABruteForceFindsWhateverChangesBetweenSteps) {
     all.push_back(flicker);
 
     std::set<std::pair<Collider*, Collider*>> before;
-    for (int step = 0; step < 80; ++step) {
+    for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         flicker->enabled = true;
+        // Now and then everything moves at once: the table of the colliders that are no triggers
+        // is dropped then, and must be filed afresh when a trigger next moves.
+        if (step % 10 == 5) {
+            for (GameObject* carrier : carriers)
+                carrier->SetPosition(carrier->position() + Vec3(0, 0, rng.Range(-1.0f, 1.0f)));
+        }
         const int change = rng.Range(0, 10);
         for (int k = 0; k < 6; ++k) {
             Collider* c = all[static_cast<size_t>(rng.Range(0, static_cast<int>(all.size())))];
