@@ -34,6 +34,7 @@ constexpr TriggerRow kPropTriggers[] = {{"rot", AnimState::Clip},
                                         {"spike_gate_right", AnimState::Clip}};
 constexpr TriggerRow kGiftboxTriggers[] = {{"open", AnimState::Open}};
 
+
 // Indexed by AnimatorController.
 constexpr std::array<ControllerTable, 4> kControllers = {{{"figure", kFigureTriggers, true},
                                                           {"boss", kBossTriggers, false},
@@ -55,31 +56,63 @@ constexpr std::string_view kStateNames[] = {"Idle",  "Run",   "Fight", "Dance",
 
 // ---- parameters ---------------------------------------------------------------------------------
 
-Animator::Param* Animator::FindParam(std::string_view name) {
+namespace {
+
+// Every name a controller's table reads, each with a value slot of its own in every Animator:
+// setting or reading them never searches, and a squad sets "run" on each figure every frame.
+constexpr std::string_view kKnownNames[] = {"run",        "death",        "less5",          "dance",
+                                            "fight",      "rot",          "obstcle_down",   "spike_left",
+                                            "spike_right", "spike_gate_left", "spike_gate_right", "open"};
+static_assert(std::size(kKnownNames) <= 16, "Animator::known_ holds them all");
+
+int KnownIndex(std::string_view name) {
+    for (size_t i = 0; i < std::size(kKnownNames); ++i) {
+        if (kKnownNames[i] == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool* Animator::Slot(std::string_view name) {
+    if (const int k = KnownIndex(name); k >= 0)
+        return (present_ >> k & 1u) != 0 ? &known_[static_cast<size_t>(k)] : nullptr;
     for (Param& p : params_) {
-        if (p.name == name) return &p;
+        if (p.name == name) return &p.value;
     }
     return nullptr;
 }
 
-const Animator::Param* Animator::FindParam(std::string_view name) const {
-    for (const Param& p : params_) {
-        if (p.name == name) return &p;
+const bool* Animator::Slot(std::string_view name) const {
+    return const_cast<Animator*>(this)->Slot(name);
+}
+
+bool& Animator::Make(std::string_view name) {
+    if (bool* v = Slot(name)) return *v;
+    params_.push_back(Param{std::string(name), false});
+    if (const int k = KnownIndex(name); k >= 0) {
+        present_ = static_cast<uint16_t>(present_ | 1u << k);
+        return known_[static_cast<size_t>(k)];
     }
-    return nullptr;
+    return params_.back().value;
+}
+
+const std::vector<Animator::Param>& Animator::parameters() const {
+    for (Param& p : params_) {
+        if (const int k = KnownIndex(p.name); k >= 0) p.value = known_[static_cast<size_t>(k)];
+    }
+    return params_;
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-    if (Param* p = FindParam(name)) {
-        p->value = value;
-        return;
-    }
-    params_.push_back(Param{std::string(name), value});
+    bool& v = Make(name);
+    if (v != value) pending_ = true;  // the state machine has something to look at
+    v = value;
 }
 
 bool Animator::GetBool(std::string_view name) const {
-    const Param* p = FindParam(name);
-    return p && p->value;
+    const bool* v = Slot(name);
+    return v && *v;
 }
 
 void Animator::SetTrigger(std::string_view name) {
@@ -87,7 +120,10 @@ void Animator::SetTrigger(std::string_view name) {
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-    if (Param* p = FindParam(name)) p->value = false;
+    if (bool* v = Slot(name)) {
+        if (*v) pending_ = true;
+        *v = false;
+    }
 }
 
 // ---- states -------------------------------------------------------------------------------------
@@ -116,13 +152,12 @@ const AnimationClip* Animator::FindClip(std::string_view name) const {
 }
 
 void Animator::Awake() {
-    // Known parameters exist up front, so setting them every frame never allocates.
+    // The controller's own parameters are there from the start, in its table's order.
     const ControllerTable& table = TableOf(controller);
     params_.reserve(params_.size() + table.triggers.size() + 1);
-    if (table.runBool && !FindParam("run")) params_.push_back(Param{"run", false});
-    for (const TriggerRow& row : table.triggers) {
-        if (!FindParam(row.trigger)) params_.push_back(Param{std::string(row.trigger), false});
-    }
+    if (table.runBool) Make("run");
+    for (const TriggerRow& row : table.triggers)
+        Make(row.trigger);
     for (const std::string& name : startBools) SetBool(name, true);
 }
 
@@ -137,17 +172,17 @@ bool Animator::Transition() {
     if (IsFinal(state_)) return false;
     const ControllerTable& table = TableOf(controller);
     for (const TriggerRow& row : table.triggers) {
-        Param* p = FindParam(row.trigger);
-        if (!p || !p->value) continue;
+        bool* value = Slot(row.trigger);
+        if (!value || !*value) continue;
         const int clip = ClipIndex(row.trigger);
         if (row.state == AnimState::Clip && clip < 0) continue;  // nothing to play: stays set
-        p->value = false;
+        *value = false;
         if (row.state == state_) continue;  // already there: the state goes on
         Enter(row.state, clip);
         return true;
     }
     if (table.runBool) {
-        const bool run = GetBool("run");
+        const bool run = known_[0];  // "run"
         if (state_ == AnimState::Idle && run) {
             Enter(AnimState::Run, ClipIndex("run"));
             return true;
@@ -176,7 +211,15 @@ void Animator::Update() {
         Enter(AnimState::Idle, ClipIndex(defaultClip));
         entered = true;
     }
-    if (Transition()) entered = true;
+    // A transition depends only on the state, the parameters, the controller and the clips: when
+    // none of them changed since a look that made none, looking again would make none either.
+    if (pending_ || controller != lookedFor_ || clips.size() != lookedClips_) {
+        lookedFor_ = controller;
+        lookedClips_ = static_cast<uint32_t>(clips.size());
+        const bool moved = Transition();
+        pending_ = moved;  // a new state may take the next trigger on the next frame
+        if (moved) entered = true;
+    }
     if (!entered) time_ += dt();
     WriteClip();
 }

@@ -36,6 +36,7 @@
 //   and does nothing. GetBool of a name never set is false.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,6 +52,20 @@ enum class AnimatorController : uint8_t { Figure, Boss, Prop, Giftbox };
 enum class AnimState : uint8_t { Idle, Run, Fight, Dance, Death, Less5, Open, Clip };
 
 class Animator : public Component {
+    // What every frame's Update reads, next to the component's own flags.
+    AnimState state_ = AnimState::Idle;
+    bool entered_ = false;
+    bool clipDone_ = false;
+    bool pending_ = true;  // a parameter changed, or the last look moved: look again
+    AnimatorController lookedFor_ = static_cast<AnimatorController>(255);  // none yet
+    int clip_ = -1;  // index into clips, or -1
+    float time_ = 0;
+    uint32_t lookedClips_ = 0;
+    // The names the controllers read (Animator.cpp) keep their values here, by index, so setting
+    // and reading them never searches; params_ still lists them, for parameters().
+    std::array<bool, 16> known_{};
+    uint16_t present_ = 0;  // which of them params_ lists
+
 public:
     AnimatorController controller = AnimatorController::Prop;
     std::vector<AnimationClip> clips;
@@ -79,7 +94,7 @@ public:
         bool value = false;
     };
     // Every parameter: the controller's own from Awake on, then others in the order first set.
-    const std::vector<Param>& parameters() const { return params_; }
+    const std::vector<Param>& parameters() const;
 
     AnimState currentState() const { return state_; }
     // "Idle", "Run", ... or, in a prop's Clip state, the clip's name.
@@ -96,19 +111,17 @@ public:
     static void Describe(TypeBuilder<Animator>& t);
 
 private:
-    Param* FindParam(std::string_view name);
-    const Param* FindParam(std::string_view name) const;
+    // Where a present parameter's value is kept, or nullptr for one never set.
+    bool* Slot(std::string_view name);
+    const bool* Slot(std::string_view name) const;
+    // The value of a parameter, made present (false) if it was not.
+    bool& Make(std::string_view name);
     int ClipIndex(std::string_view name) const;
     void Enter(AnimState state, int clip);
     bool Transition();
     void WriteClip();
 
-    std::vector<Param> params_;
-    AnimState state_ = AnimState::Idle;
-    int clip_ = -1;  // index into clips, or -1
-    float time_ = 0;
-    bool entered_ = false;
-    bool clipDone_ = false;
+    mutable std::vector<Param> params_;  // the values of known names are brought in on reading
 };
 
 // `controller` in content: "figure", "boss", "prop" or "giftbox".

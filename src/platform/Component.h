@@ -20,8 +20,10 @@
 // engine's bookkeeping: a copy is a new component that gets its own Awake and Start.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/Handle.h"
 #include "platform/Routine.h"
@@ -81,6 +83,10 @@ public:
             copy->template BindCloner<T>();
             return copy;
         };
+        // A class that declares no Update of its own is left out of the frame's Update pass (and
+        // likewise LateUpdate): a squad's colliders and renderers cost that pass nothing.
+        hooks_ = (std::is_same_v<decltype(&T::Update), void (Component::*)()> ? 0 : kUpdateHook) |
+                 (std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()> ? 0 : kLateUpdateHook);
     }
 
 protected:
@@ -99,7 +105,10 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroying_ = false;
-    size_t behaviourIndex_ = 0;  // position in the World's update list
+    static constexpr uint8_t kUpdateHook = 1, kLateUpdateHook = 2;
+    uint8_t hooks_ = kUpdateHook | kLateUpdateHook;  // the passes it takes part in
+    size_t updateIndex_ = 0;  // positions in the World's Update and LateUpdate lists
+    size_t lateIndex_ = 0;
 };
 
 }  // namespace mobrix

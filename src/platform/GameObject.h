@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Handle.h"
@@ -50,6 +51,26 @@ class GameObject;
 using Transform = GameObject;
 
 class GameObject {
+    // What the frame's passes over every object read (activity, the transform's version, the
+    // components): first, on one cache line. The rest of the object's data is at the end.
+    World* world_;
+    GameObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    uint32_t worldVersion_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool template_ = false;
+    bool destroying_ = false;
+    bool survives_ = false;  // marked to survive scene loads (meaningful on roots)
+    mutable uint8_t valid_ = 0;  // which world values are cached (CacheBit)
+
+public:
+    // The collision layer, 0 to 31: which colliders of the object pair with which (PhysicsSystem).
+    int layer = 0;
+
+private:
+    Handle handle_;
+
 public:
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -57,8 +78,6 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
-    // The collision layer, 0 to 31: which colliders of the object pair with which (PhysicsSystem).
-    int layer = 0;
 
     // --- identity and lifetime ---
     Handle handle() const { return handle_; }
@@ -148,8 +167,8 @@ private:
     template <typename T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
-    World* world_;
-    Handle handle_;
+    std::vector<GameObject*> children_;
+    size_t worldIndex_ = 0;  // position in the World's object list
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_ = Identity();
     Vec3 localScale_{1, 1, 1};
@@ -158,23 +177,11 @@ private:
     // set once the parent's value it needs is cached too (a root's position, rotation and scale
     // are its local ones and need no bit), so an object with no bit set has none set below it.
     enum CacheBit : uint8_t { kMatrix = 1, kInverse = 2, kPosition = 4, kRotation = 8, kScale = 16 };
-    mutable uint8_t valid_ = 0;
-    uint32_t worldVersion_ = 0;
-    mutable Mat4 worldMatrix_{1};
-    mutable Mat4 worldInverse_{1};
     mutable Vec3 worldPosition_{0, 0, 0};
     mutable Quat worldRotation_ = Identity();
     mutable Vec3 worldScale_{1, 1, 1};
-
-    GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
-    bool template_ = false;
-    bool destroying_ = false;
-    bool survives_ = false;  // marked to survive scene loads (meaningful on roots)
-    size_t worldIndex_ = 0;  // position in the World's object list
+    mutable Mat4 worldMatrix_{1};
+    mutable Mat4 worldInverse_{1};
 };
 
 }  // namespace mobrix
@@ -193,6 +200,8 @@ T* GameObject::AddComponent(Args&&... args) {
 template <typename T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_) {
+        // The exact type first: far cheaper than the cast, and what game code mostly asks for.
+        if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     }
     return nullptr;

@@ -481,6 +481,7 @@ void PhysicsSystem::Refresh() {
         changed_.push_back(slot);
     }
     liveCount_ = stats_.liveColliders;
+    stats_.changed = changed_.size();
     if (rebuild) RebuildGrid();
 }
 

@@ -111,6 +111,7 @@ public:
     struct StepStats {
         size_t liveColliders = 0;
         size_t triggers = 0;
+        size_t changed = 0;     // colliders shaped or looked up again: moved, or changed otherwise
         size_t candidates = 0;  // pairs met through the grid with a changed side: the narrow phase's work
         size_t overlaps = 0;    // pairs in the set
         size_t entered = 0;     // new pairs

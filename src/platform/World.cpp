@@ -56,17 +56,17 @@ void World::Step(float realDt) {
     RunStarts();
     runStage(Stage::BeforeUpdate);
     RunStarts();
-    const size_t n = behaviours_.size();
+    const size_t n = updaters_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = behaviours_[i];
+        Component* c = updaters_[i];
         if (c && c->started_ && c->isActiveAndEnabled() && !c->object_->destroying_) c->Update();
     }
     RunDelayedCalls();
     RunRoutines();
     runStage(Stage::AfterRoutines);
-    const size_t m = behaviours_.size();
+    const size_t m = lateUpdaters_.size();
     for (size_t i = 0; i < m; ++i) {
-        Component* c = behaviours_[i];
+        Component* c = lateUpdaters_[i];
         if (c && c->started_ && c->isActiveAndEnabled() && !c->object_->destroying_) c->LateUpdate();
     }
     runStage(Stage::Late);
@@ -123,8 +123,14 @@ void World::AttachComponent(GameObject& object, Component& c) {
     c.handle_ = HandleTable::Allocate(&c, HandleKind::Component);
     c.type_ = registry_.Find(std::type_index(typeid(c)));
     if (object.template_) return;
-    c.behaviourIndex_ = behaviours_.size();
-    behaviours_.push_back(&c);
+    if (c.hooks_ & Component::kUpdateHook) {
+        c.updateIndex_ = updaters_.size();
+        updaters_.push_back(&c);
+    }
+    if (c.hooks_ & Component::kLateUpdateHook) {
+        c.lateIndex_ = lateUpdaters_.size();
+        lateUpdaters_.push_back(&c);
+    }
     if (building_ == 0 && object.activeInHierarchy_) AwakenComponent(c);
 }
 
@@ -305,15 +311,22 @@ void World::EndOfFrame() {
     for (Handle h : objs) {
         if (GameObject* o = Ref<GameObject>::FromHandle(h).get()) DestroyNow(o);
     }
-    if (behavioursHaveGaps_) {
+    if (passesHaveGaps_) {
         size_t w = 0;
-        for (Component* c : behaviours_) {
+        for (Component* c : updaters_) {
             if (!c) continue;
-            c->behaviourIndex_ = w;
-            behaviours_[w++] = c;
+            c->updateIndex_ = w;
+            updaters_[w++] = c;
         }
-        behaviours_.resize(w);
-        behavioursHaveGaps_ = false;
+        updaters_.resize(w);
+        w = 0;
+        for (Component* c : lateUpdaters_) {
+            if (!c) continue;
+            c->lateIndex_ = w;
+            lateUpdaters_[w++] = c;
+        }
+        lateUpdaters_.resize(w);
+        passesHaveGaps_ = false;
     }
     if (pendingLoad_) {
         const int index = *pendingLoad_;
@@ -336,9 +349,15 @@ void World::DestroyNow(GameObject* object) {
 
 void World::FreeComponent(GameObject& object, size_t index) {
     Component* c = object.components_[index].get();
-    if (!object.template_ && c->behaviourIndex_ < behaviours_.size() && behaviours_[c->behaviourIndex_] == c) {
-        behaviours_[c->behaviourIndex_] = nullptr;
-        behavioursHaveGaps_ = true;
+    if (!object.template_) {
+        if (c->updateIndex_ < updaters_.size() && updaters_[c->updateIndex_] == c) {
+            updaters_[c->updateIndex_] = nullptr;
+            passesHaveGaps_ = true;
+        }
+        if (c->lateIndex_ < lateUpdaters_.size() && lateUpdaters_[c->lateIndex_] == c) {
+            lateUpdaters_[c->lateIndex_] = nullptr;
+            passesHaveGaps_ = true;
+        }
     }
     HandleTable::Free(c->handle_);
     object.components_.erase(object.components_.begin() + static_cast<std::ptrdiff_t>(index));

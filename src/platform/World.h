@@ -203,8 +203,10 @@ private:
     std::vector<GameObject*> survivors_;
     std::vector<GameObject*> templateRoots_;
     std::vector<std::pair<std::string, Handle>> templates_;
-    std::vector<Component*> behaviours_;  // creation order; nulls compacted at the end of a frame
-    bool behavioursHaveGaps_ = false;
+    // The components of each pass, in creation order; nulls compacted at the end of a frame.
+    std::vector<Component*> updaters_;
+    std::vector<Component*> lateUpdaters_;
+    bool passesHaveGaps_ = false;
     std::vector<Handle> pendingStart_;
     std::vector<Handle> destroyQueue_;
     std::vector<Handle> destroyComponentQueue_;
