@@ -2,12 +2,10 @@
 
 namespace mobrix {
 
-std::vector<PcmClip> DefineGameSound(World& world) {
+void DefineGameSound(World& world) {
     AudioSystem* audio = world.GetSystem<AudioSystem>();
     if (!audio) audio = &AudioSystem::Install(world);
-    std::vector<PcmClip> clips = SynthesizeGameClips();
-    DefineGameClips(*audio, clips);
-    return clips;
+    DefineGameClipLengths(*audio);
 }
 
 }  // namespace mobrix

@@ -1,7 +1,7 @@
-// GameSound: the game's sound set-up, the same in every front end. The game's clips are
-// synthesized and entered in the world's clip table with their real lengths, so the game times
-// its sounds alike in a window, a page and a headless run; a front end with a sound device then
-// hands the clips to it.
+// GameSound: the game's sound set-up, the same in every front end. The game's clips are entered in
+// the world's clip table with their real lengths, so the game times its sounds alike in a window,
+// a page and a headless run; a front end with a sound device then has the clips synthesized and
+// hands them to it. Without a device nothing is synthesized: the lengths are known beforehand.
 //
 //     config.prepareWorld = [](World& world) {             // before the first scene wakes
 //         std::string why;
@@ -25,15 +25,16 @@
 
 namespace mobrix {
 
-// Synthesizes the game's clips and enters them in the world's clip table (installing the
-// AudioSystem if the world has none); returns the clips, for a device to play.
-std::vector<PcmClip> DefineGameSound(World& world);
+// Enters the game's clips in the world's clip table with their lengths (installing the
+// AudioSystem if the world has none), synthesizing nothing.
+void DefineGameSound(World& world);
 
-// DefineGameSound, then the device that plays the clips as the world's sound backend. nullptr,
-// with the reason in `why`, when there is no device to be had.
+// DefineGameSound, then the clips synthesized for the device that plays them as the world's sound
+// backend. nullptr, with the reason in `why`, when there is no device to be had.
 template <typename Device>
 Device* SetUpGameSound(World& world, std::string& why) {
-    std::vector<PcmClip> clips = DefineGameSound(world);
+    DefineGameSound(world);
+    std::vector<PcmClip> clips = SynthesizeGameClips();
     std::unique_ptr<Device> device = Device::Open(std::move(clips), why);
     if (!device) return nullptr;
     return &world.GetSystem<AudioSystem>()->SetBackend(std::move(device));

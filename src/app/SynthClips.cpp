@@ -15,6 +15,26 @@ namespace {
 constexpr double kTau = 2 * std::numbers::pi;
 constexpr double kRate = kSynthSampleRate;
 
+// Every clip's name and length, in the order SynthesizeGameClips returns them: the lengths are
+// known without making a single sample (a run with no sound device needs only them).
+constexpr ClipLength kClips[] = {
+    {"gatesAudio", 0.6}, {"enemyClashAudio", 0.25}, {"winAudio", 1.2},     {"deathAudio", 1.0},
+    {"addingChar", 0.12}, {"jump", 0.35},           {"coin", 0.45},        {"speedup", 0.8},
+    {"fighting", 1.2},   {"running", 0.8},          {"doorClose", 0.45},   {"ditchDown", 0.7},
+    {"Rockfalling", 1.3}, {"giftboxopen", 0.9}};
+
+double LengthOf(std::string_view name) {
+    for (const ClipLength& c : kClips) {
+        if (c.name == name) return c.seconds;
+    }
+    return 0;
+}
+
+// The samples a clip of that length has: what seconds() of the made clip then gives back.
+size_t SampleCount(double seconds) {
+    return static_cast<size_t>(std::lround(seconds * kRate));
+}
+
 // xorshift32: a few bits of noise per sample, the same on every machine.
 class Noise {
 public:
@@ -64,12 +84,12 @@ private:
     double y_ = 0;
 };
 
-// Fills `seconds` of sound from f(t, i), then fades both ends (a clip that starts or stops at a
-// non-zero sample clicks) and scales the peak to `peak`.
-PcmClip Make(std::string name, double seconds, double peak, const std::function<double(double)>& f) {
+// Fills the clip's length (kClips) of sound from f(t), then fades both ends (a clip that starts or
+// stops at a non-zero sample clicks) and scales the peak to `peak`.
+PcmClip Make(std::string name, double peak, const std::function<double(double)>& f) {
     PcmClip clip;
+    const size_t n = SampleCount(LengthOf(name));
     clip.name = std::move(name);
-    const size_t n = static_cast<size_t>(std::lround(seconds * kRate));
     clip.samples.resize(n);
     std::vector<double> raw(n);
     double top = 0;
@@ -118,7 +138,7 @@ double Bell(double t, double hz, double decay) {
 
 PcmClip GatesAudio() {
     // A bright rising chime: C6, E6, G6 struck in quick succession.
-    return Make("gatesAudio", 0.6, 0.8, [](double t) {
+    return Make("gatesAudio", 0.8, [](double t) {
         return Bell(t, 1046.5, 0.15) + Bell(t - 0.06, 1318.5, 0.15) + Bell(t - 0.12, 1568.0, 0.2);
     });
 }
@@ -130,7 +150,7 @@ PcmClip EnemyClash() {
     Voice v;
     Noise noise(11);
     OnePole dull(2500);
-    return Make("enemyClashAudio", 0.25, 0.98, [=](double t) mutable {
+    return Make("enemyClashAudio", 0.98, [=](double t) mutable {
         const double hz = 55 + 145 * std::exp(-t / 0.04);
         const double body = v.Sine(hz) * Pluck(t, 0.001, 0.09);
         const double snap = dull.Run(noise.Next()) * Pluck(t, 0.0005, 0.035);
@@ -142,7 +162,7 @@ PcmClip EnemyClash() {
 PcmClip WinAudio() {
     // A happy arpeggio up C major, the top note left ringing.
     const double notes[] = {523.25, 659.25, 783.99, 1046.5};
-    return Make("winAudio", 1.2, 0.8, [notes](double t) {
+    return Make("winAudio", 0.8, [notes](double t) {
         double s = 0;
         for (int k = 0; k < 4; ++k) {
             const double u = t - 0.13 * k;
@@ -159,7 +179,7 @@ PcmClip WinAudio() {
 PcmClip DeathAudio() {
     // A falling tone with a little vibrato, sliding from 520 Hz down to 110 Hz.
     Voice v;
-    return Make("deathAudio", 1.0, 0.75, [=](double t) mutable {
+    return Make("deathAudio", 0.75, [=](double t) mutable {
         const double hz = 520 * std::pow(110.0 / 520.0, t / 1.0) * (1 + 0.015 * std::sin(kTau * 6 * t));
         const double env = std::min(1.0, t / 0.01) * std::min(1.0, (1.0 - t) / 0.3);
         return v.Triangle(hz) * env;
@@ -169,7 +189,7 @@ PcmClip DeathAudio() {
 PcmClip AddingChar() {
     // A soft blip that glides up a fifth.
     Voice v;
-    return Make("addingChar", 0.12, 0.5, [=](double t) mutable {
+    return Make("addingChar", 0.5, [=](double t) mutable {
         const double hz = 660 + 220 * std::min(1.0, t / 0.03);
         return v.Sine(hz) * Pluck(t, 0.003, 0.03);
     });
@@ -178,7 +198,7 @@ PcmClip AddingChar() {
 PcmClip Jump() {
     // A springy sweep up two octaves with a fast wobble.
     Voice v;
-    return Make("jump", 0.35, 0.7, [=](double t) mutable {
+    return Make("jump", 0.7, [=](double t) mutable {
         const double hz = 250 * std::pow(4.0, t / 0.35) * (1 + 0.04 * std::sin(kTau * 25 * t));
         const double s = v.Sine(hz);
         return (s + 0.3 * std::sin(3 * std::asin(s))) * Pluck(t, 0.005, 0.15);
@@ -187,7 +207,7 @@ PcmClip Jump() {
 
 PcmClip Coin() {
     // Two-note ding: B5, then E6 ringing out; the first note stops as the second strikes.
-    return Make("coin", 0.45, 0.8, [](double t) {
+    return Make("coin", 0.8, [](double t) {
         constexpr double kSecond = 0.08;
         double s = 0;
         if (t < kSecond + 0.005) {
@@ -206,10 +226,10 @@ PcmClip Speedup() {
     // A whoosh: noise through a band-pass whose centre sweeps up from 400 Hz to 5 kHz.
     Noise noise(23);
     Svf filter(0.5);
-    constexpr double kLength = 0.8;
-    return Make("speedup", kLength, 0.8, [=](double t) mutable {
-        filter.Run(noise.Next(), 400 * std::pow(12.5, t / kLength));
-        return filter.band * std::pow(std::sin(std::numbers::pi * t / kLength), 1.5);
+    const double length = LengthOf("speedup");
+    return Make("speedup", 0.8, [=](double t) mutable {
+        filter.Run(noise.Next(), 400 * std::pow(12.5, t / length));
+        return filter.band * std::pow(std::sin(std::numbers::pi * t / length), 1.5);
     });
 }
 
@@ -225,7 +245,7 @@ PcmClip Fighting() {
     // and loud: at the fight's volume of 0.1 it must sound as big as the run's footsteps did.
     Noise noise(37);
     Svf bright(0.7);
-    return Make("fighting", 1.2, 0.98, [=](double t) mutable {
+    return Make("fighting", 0.98, [=](double t) mutable {
         constexpr double kBeat = 0.3;
         const int beat = static_cast<int>(t / kBeat);
         const double inBeat = t - beat * kBeat;
@@ -249,7 +269,7 @@ PcmClip Running() {
     // game's cues, never over them.
     Noise noise(41);
     OnePole dull(800);
-    return Make("running", 0.8, 0.3, [=](double t) mutable {
+    return Make("running", 0.3, [=](double t) mutable {
         constexpr double kStep = 0.2;
         const int step = static_cast<int>(t / kStep);
         const double u = t - step * kStep;
@@ -263,7 +283,7 @@ PcmClip DoorClose() {
     // A low clunk and its latch: a heavy thump with a click, then a smaller knock.
     Noise noise(53);
     OnePole dull(1500);
-    return Make("doorClose", 0.45, 0.85, [=](double t) mutable {
+    return Make("doorClose", 0.85, [=](double t) mutable {
         const double click = dull.Run(noise.Next());
         auto knock = [&](double u, double size) {
             if (u < 0) return 0.0;
@@ -277,7 +297,7 @@ PcmClip DoorClose() {
 PcmClip DitchDown() {
     // A descending wobble: from 700 Hz down to 150 Hz, with a wide 9 Hz vibrato.
     Voice v;
-    return Make("ditchDown", 0.7, 0.75, [=](double t) mutable {
+    return Make("ditchDown", 0.75, [=](double t) mutable {
         const double hz = 700 * std::pow(150.0 / 700.0, t / 0.7) * (1 + 0.12 * std::sin(kTau * 9 * t));
         const double s = v.Sine(hz);
         const double env = std::min(1.0, t / 0.01) * std::min(1.0, (0.7 - t) / 0.25);
@@ -291,7 +311,7 @@ PcmClip RockFalling() {
     OnePole low(180);
     OnePole lower(90);
     const double hits[] = {0.0, 0.22, 0.41, 0.7, 0.86};
-    return Make("Rockfalling", 1.3, 0.85, [=](double t) mutable {
+    return Make("Rockfalling", 0.85, [=](double t) mutable {
         const double rumble = lower.Run(low.Run(noise.Next()));
         double swell = 0.25 * std::min(1.0, t / 0.05) * std::min(1.0, (1.3 - t) / 0.4);
         for (double h : hits)
@@ -312,7 +332,7 @@ PcmClip GiftBoxOpen() {
         pings.push_back({at, pick.Uniform(2000, 5000), 1 - at});
     }
     Voice shimmer;
-    return Make("giftboxopen", 0.9, 0.75, [=](double t) mutable {
+    return Make("giftboxopen", 0.75, [=](double t) mutable {
         double s = 0.15 * shimmer.Sine(1500 + 2500 * t) * std::sin(std::numbers::pi * t / 0.9);
         for (const Ping& p : pings) {
             const double u = t - p.at;
@@ -325,11 +345,20 @@ PcmClip GiftBoxOpen() {
 }  // namespace
 
 const std::vector<std::string_view>& GameClipNames() {
-    static const std::vector<std::string_view> names = {
-        "gatesAudio",  "enemyClashAudio", "winAudio", "deathAudio", "addingChar", "jump",
-        "coin",        "speedup",         "fighting", "running",    "doorClose",  "ditchDown",
-        "Rockfalling", "giftboxopen"};
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> all;
+        for (const ClipLength& c : kClips)
+            all.push_back(c.name);
+        return all;
+    }();
     return names;
+}
+
+std::vector<ClipLength> GameClipLengths() {
+    std::vector<ClipLength> lengths;
+    for (const ClipLength& c : kClips)
+        lengths.push_back({c.name, static_cast<double>(SampleCount(c.seconds)) / kSynthSampleRate});
+    return lengths;
 }
 
 std::vector<PcmClip> SynthesizeGameClips() {
@@ -361,6 +390,11 @@ const PcmClip* FindClip(const std::vector<PcmClip>& clips, std::string_view name
 void DefineGameClips(AudioSystem& audio, const std::vector<PcmClip>& clips) {
     for (const PcmClip& c : clips)
         audio.DefineClip(c.name, static_cast<float>(c.seconds()));
+}
+
+void DefineGameClipLengths(AudioSystem& audio) {
+    for (const ClipLength& c : GameClipLengths())
+        audio.DefineClip(std::string(c.name), static_cast<float>(c.seconds));
 }
 
 }  // namespace mobrix

@@ -6,6 +6,7 @@
 //     const PcmClip* coin = FindClip(clips, "coin");
 //     coin->seconds();                                      // about 0.45
 //     DefineGameClips(*world.GetSystem<AudioSystem>(), clips);   // names and lengths
+//     DefineGameClipLengths(audio);                         // the same, without making a sample
 //
 // The same call gives the same samples on every machine: noise comes from a seeded generator.
 #pragma once
@@ -31,6 +32,14 @@ struct PcmClip {
 // The names of the game's clips, in the order SynthesizeGameClips returns them.
 const std::vector<std::string_view>& GameClipNames();
 
+struct ClipLength {
+    std::string_view name;
+    double seconds = 0;
+};
+// Each clip's length exactly as its synthesized clip has it (sample count over the rate), in the
+// same order, worked out without synthesizing anything.
+std::vector<ClipLength> GameClipLengths();
+
 std::vector<PcmClip> SynthesizeGameClips();
 
 const PcmClip* FindClip(const std::vector<PcmClip>& clips, std::string_view name);
@@ -38,5 +47,7 @@ const PcmClip* FindClip(const std::vector<PcmClip>& clips, std::string_view name
 // Enters each clip's name and real length in the world's clip table, so the game's idea of when a
 // sound ends matches what is heard.
 void DefineGameClips(AudioSystem& audio, const std::vector<PcmClip>& clips);
+// The same entries from GameClipLengths(): for a world that plays no sound (the headless runner).
+void DefineGameClipLengths(AudioSystem& audio);
 
 }  // namespace mobrix

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/GameSound.h"
 #include "app/PeakLimiter.h"
 #include "app/SdlAudio.h"
 #include "app/SynthClips.h"
@@ -144,6 +145,32 @@ TEST_F(SynthClipsTest, SweepsGoTheWayTheirNamesSay) {
         } else {
             EXPECT_LT(late, early / 1.2);
         }
+    }
+}
+
+TEST_F(SynthClipsTest, LengthsAreKnownWithoutSynthesizingAndMatchTheClips) {
+    const std::vector<ClipLength> lengths = GameClipLengths();
+    ASSERT_EQ(lengths.size(), clips().size());
+    for (size_t i = 0; i < clips().size(); ++i) {
+        EXPECT_EQ(lengths[i].name, clips()[i].name);
+        EXPECT_EQ(lengths[i].seconds, clips()[i].seconds()) << clips()[i].name << ": to the last bit";
+    }
+    // A world with no sound device gets the very table a device's world gets.
+    ComponentRegistry registry;
+    PrefsStore prefs;
+    Log log;
+    log.Quiet();
+    World silent(registry, prefs, log), heard(registry, prefs, log);
+    DefineGameSound(silent);
+    DefineGameClips(AudioSystem::Install(heard), clips());
+    const AudioSystem& a = *silent.GetSystem<AudioSystem>();
+    const AudioSystem& b = *heard.GetSystem<AudioSystem>();
+    ASSERT_EQ(a.clipCount(), b.clipCount());
+    for (const PcmClip& c : clips()) {
+        const ClipInfo* x = a.clipInfo(a.FindClip(c.name));
+        const ClipInfo* y = b.clipInfo(b.FindClip(c.name));
+        ASSERT_TRUE(x && y) << c.name;
+        EXPECT_EQ(x->seconds, y->seconds) << c.name;
     }
 }
 
