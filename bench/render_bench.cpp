@@ -1,7 +1,10 @@
 // render_bench: what a frame costs the renderer for squads of 10 to 10,000 running figures on a
 // track with gates and a counter label, drawn offscreen (EGL without a window, into a framebuffer
 // object). Each row gives the frame time (the draw and the GPU finishing it) and the counters the
-// renderer reports; draw calls must stay flat as the squad grows, since figures are instanced.
+// renderer reports; draw calls must stay flat as the squad grows, since figures are instanced, and
+// the frame time should grow far slower than the squad: figures off the screen are left out and
+// small ones drawn in a coarser tier (render/Frame.h). A table at the end sets the rows against
+// the frame with 100 figures.
 //
 //     ./build/release/bench/render_bench                              # the table
 //     ./build/release/bench/render_bench --screenshot=demo.png        # the Demo scene, as a PNG
@@ -16,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,12 +133,13 @@ Material* MakeMaterial(World& world, const char* name, Color color, std::string 
     return m;
 }
 
-// A level-like scene in code: camera, track, gates with numbers, and `figures` members running in
-// the ring formation, with the counter label above them.
+// A level-like scene in code: the levels' camera, track, gates with numbers, and `figures` members
+// running in the ring formation as content makes them (a body of 0.6 on each member), with the
+// counter label above them.
 void BuildSquadScene(World& world, int figures) {
     GameObject* cam = world.CreateObject("Main Camera");
     cam->tag = "MainCamera";
-    cam->SetPosition({0, 7, -8});
+    cam->SetPosition({0, 5.6f, -6.2f});
     cam->SetEulerAngles({30, 0, 0});
     cam->AddComponent<Camera>()->fieldOfView = 60;
 
@@ -173,7 +178,9 @@ void BuildSquadScene(World& world, int figures) {
         anim->controller = AnimatorController::Figure;
         anim->SetBool("run", true);
         world.CreateObject("Root", member);
-        auto* body = world.CreateObject("Body", member)->AddComponent<SkinnedMeshRenderer>();
+        GameObject* bodyObject = world.CreateObject("Body", member);
+        bodyObject->SetLocalScale(Vec3(0.6f));
+        auto* body = bodyObject->AddComponent<SkinnedMeshRenderer>();
         body->material = blue;
     }
 }
@@ -330,8 +337,50 @@ void BM_GatherSquad(benchmark::State& state) {
     }
     state.counters["figures"] = figures;
     state.counters["batches"] = static_cast<double>(frame.batches().size());
+    const char* const tiers[] = {"full", "middle", "far"};
+    for (const render::Batch& b : frame.batches()) {
+        if (b.pass == render::Pass::Figure) state.counters[tiers[static_cast<size_t>(b.lod)]] = b.count;
+    }
+    state.counters["culled"] = frame.culledFigures();
 }
 BENCHMARK(BM_GatherSquad)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Keeps the console's rows and puts the drawing rows side by side at the end, each as a multiple of
+// the frame with 100 figures, measured in the same run.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const std::string name = r.benchmark_name();
+            if (r.error_occurred || name.rfind("BM_DrawSquad/", 0) != 0) continue;
+            Row& row = rows_[std::stoi(name.substr(name.find('/') + 1))];
+            row.ms = r.GetAdjustedRealTime();
+            row.drawCalls = CounterOf(r, "draw_calls");
+            row.triangles = CounterOf(r, "triangles");
+        }
+    }
+    void PrintTable() const {
+        if (rows_.empty()) return;
+        const auto base = rows_.find(100);
+        std::printf("\nA frame of the squad scene, %dx%d offscreen (same run)\n", kWidth, kHeight);
+        std::printf("%8s %10s %11s %11s %12s\n", "figures", "frame ms", "draw calls", "triangles", "x 100's");
+        for (const auto& [n, row] : rows_) {
+            std::printf("%8d %10.2f %11.0f %11.0f %11.2fx\n", n, row.ms, row.drawCalls, row.triangles,
+                        base != rows_.end() && base->second.ms > 0 ? row.ms / base->second.ms : 0.0);
+        }
+    }
+
+private:
+    struct Row {
+        double ms = 0, drawCalls = 0, triangles = 0;
+    };
+    static double CounterOf(const Run& r, const char* name) {
+        const auto it = r.counters.find(name);
+        return it == r.counters.end() ? 0.0 : it->second.value;
+    }
+    std::map<int, Row> rows_;
+};
 
 }  // namespace
 }  // namespace mobrix
@@ -359,7 +408,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable();
     benchmark::Shutdown();
     return 0;
 }

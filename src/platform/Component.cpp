@@ -8,7 +8,7 @@ namespace mobrix {
 
 Component::~Component() = default;
 
-World& Component::world() const { return object_->world(); }
+World& Component::world() const { return *world_; }
 
 std::string_view Component::typeName() const { return type_ ? std::string_view(type_->name) : "Component"; }
 

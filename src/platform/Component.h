@@ -99,6 +99,7 @@ private:
     friend class GameObject;
 
     GameObject* object_ = nullptr;
+    World* world_ = nullptr;  // the object's, kept here too: time() and dt() read no object
     Handle handle_{};
     const ComponentType* type_ = nullptr;
     CloneFn clone_ = nullptr;

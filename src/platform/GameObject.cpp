@@ -9,7 +9,7 @@
 namespace mobrix {
 
 GameObject::GameObject(World& world, std::string objectName, bool isTemplateObject)
-    : world_(&world), template_(isTemplateObject), name(std::move(objectName)) {}
+    : template_(isTemplateObject), world_(&world), name(std::move(objectName)) {}
 
 GameObject::~GameObject() = default;
 

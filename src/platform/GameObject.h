@@ -51,24 +51,25 @@ class GameObject;
 using Transform = GameObject;
 
 class GameObject {
-    // What the frame's passes over every object read (activity, the transform's version, the
-    // components): first, on one cache line. The rest of the object's data is at the end.
-    World* world_;
-    GameObject* parent_ = nullptr;
+    // What the frame's passes over every object read (the components, the children, activity, the
+    // transform's version, the layer): first, on one cache line. The rest is at the end.
     std::vector<std::unique_ptr<Component>> components_;
+    std::vector<GameObject*> children_;
     uint32_t worldVersion_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
-    bool template_ = false;
-    bool destroying_ = false;
-    bool survives_ = false;  // marked to survive scene loads (meaningful on roots)
-    mutable uint8_t valid_ = 0;  // which world values are cached (CacheBit)
 
 public:
     // The collision layer, 0 to 31: which colliders of the object pair with which (PhysicsSystem).
     int layer = 0;
 
 private:
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool template_ = false;
+    bool destroying_ = false;
+    bool survives_ = false;  // marked to survive scene loads (meaningful on roots)
+    mutable uint8_t valid_ = 0;  // which world values are cached (CacheBit)
+    World* world_;
+    GameObject* parent_ = nullptr;
     Handle handle_;
 
 public:
@@ -167,7 +168,6 @@ private:
     template <typename T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
-    std::vector<GameObject*> children_;
     size_t worldIndex_ = 0;  // position in the World's object list
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_ = Identity();
@@ -200,8 +200,9 @@ T* GameObject::AddComponent(Args&&... args) {
 template <typename T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_) {
-        // The exact type first: far cheaper than the cast, and what game code mostly asks for.
-        if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+        // The exact type first, by the address of its type_info (one per type in the program):
+        // far cheaper than the cast, and what game code mostly asks for.
+        if (&typeid(*c) == &typeid(T)) return static_cast<T*>(c.get());
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     }
     return nullptr;

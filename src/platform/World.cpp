@@ -120,6 +120,7 @@ GameObject* World::CreateTemplateObject(std::string name, GameObject* parent) {
 
 void World::AttachComponent(GameObject& object, Component& c) {
     c.object_ = &object;
+    c.world_ = this;
     c.handle_ = HandleTable::Allocate(&c, HandleKind::Component);
     c.type_ = registry_.Find(std::type_index(typeid(c)));
     if (object.template_) return;

@@ -6,6 +6,7 @@
 
 #include "platform/Ads.h"
 #include "platform/Camera.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Look.h"
@@ -35,23 +36,16 @@ Vec4 ToVec4(const Color& c) {
     return {c.r, c.g, c.b, c.a};
 }
 
-// Exact type tests: the look components are engine classes with no subclasses, and this runs for
-// every component of every object each frame.
+// Exact type tests by the registered type: the look components are engine classes with no
+// subclasses, and this runs for every component of every object each frame.
 template <typename T>
-const T* As(const Component* c) {
-    return typeid(*c) == typeid(T) ? static_cast<const T*>(c) : nullptr;
+const T* As(const Component* c, const ComponentType* type) {
+    return type && c->type() == type ? static_cast<const T*>(c) : nullptr;
 }
 
-// The Animator that poses a figure: on its object or the nearest ancestor (a member carries the
-// Animator, its body child the renderer).
-const Animator* AnimatorFor(const GameObject& object) {
-    for (const GameObject* o = &object; o; o = o->parent()) {
-        for (const auto& c : o->components()) {
-            if (const auto* a = As<Animator>(c.get()); a && a->enabled) return a;
-        }
-    }
-    return nullptr;
-}
+// A figure stands on its origin, one unit tall before its scale; a sphere this big about its middle
+// holds it in every pose (arms up, arms out) and its blob shadow.
+constexpr float kFigureReach = 0.75f;
 
 // The UI scale of an element: its own and its ancestors' y scales, up to its canvas.
 float UiScale(const GameObject& object) {
@@ -85,6 +79,12 @@ float Luminance(const Color& c) {
 
 }  // namespace
 
+FigureLod LodForHeight(float canvasPixels) {
+    if (canvasPixels >= kFullDetailPixels) return FigureLod::Full;
+    if (canvasPixels >= kMiddleDetailPixels) return FigureLod::Middle;
+    return FigureLod::Far;
+}
+
 PoseId PoseOf(AnimState state) {
     switch (state) {
         case AnimState::Run:
@@ -115,6 +115,11 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
     labels_.clear();
     ui_.clear();
     time_ = static_cast<float>(world.time.time);
+    culled_ = 0;
+    const ComponentRegistry& registry = world.registry();
+    types_ = {registry.Find(typeid(MeshRenderer)), registry.Find(typeid(SkinnedMeshRenderer)),
+              registry.Find(typeid(SpriteRenderer)), registry.Find(typeid(TextMesh)),
+              registry.Find(typeid(ParticleSystem)), registry.Find(typeid(Animator))};
 
     camera_ = FrameCamera{};
     if (const Camera* cam = Camera::main(world)) {
@@ -127,6 +132,18 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
         camera_.up = t.up();
         camera_.forward = t.forward();
         camera_.fog = Vec2(cam->fogNear, cam->fogFar);
+        // The six sides of the view from the rows of its matrix, each normalised.
+        const Mat4 m = camera_.projection * camera_.view;
+        const Vec4 row[4] = {{m[0][0], m[1][0], m[2][0], m[3][0]},
+                             {m[0][1], m[1][1], m[2][1], m[3][1]},
+                             {m[0][2], m[1][2], m[2][2], m[3][2]},
+                             {m[0][3], m[1][3], m[2][3], m[3][3]}};
+        for (int i = 0; i < 3; ++i) {
+            planes_[2 * i] = row[3] + row[i];
+            planes_[2 * i + 1] = row[3] - row[i];
+        }
+        for (Vec4& p : planes_)
+            p /= std::max(glm::length(Vec3(p)), 1e-12f);
     }
     if (camera_.valid) {
         for (const auto* roots : {&world.sceneRoots(), &world.survivingRoots()}) {
@@ -140,7 +157,7 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
         BuildAdPanel(*ads->panel(), font);
 }
 
-void FrameBuilder::Add(Pass pass, uint8_t shape, TextureId texture, const Instance& instance) {
+void FrameBuilder::Add(Pass pass, uint8_t shape, TextureId texture, const Instance& instance, FigureLod lod) {
     if (pass == Pass::Transparent) {
         const Vec3 p(instance.model[3]);
         transparent_.push_back({glm::dot(p - camera_.position, camera_.forward),
@@ -148,12 +165,58 @@ void FrameBuilder::Add(Pass pass, uint8_t shape, TextureId texture, const Instan
         return;
     }
     for (Bucket& b : buckets_) {
-        if (b.pass == pass && b.shape == shape && b.texture == texture) {
+        if (b.pass == pass && b.shape == shape && b.lod == lod && b.texture == texture) {
             b.items.push_back(instance);
             return;
         }
     }
-    buckets_.push_back({pass, shape, texture, {instance}});
+    buckets_.push_back({pass, shape, lod, texture, {instance}});
+}
+
+bool FrameBuilder::OnScreen(Vec3 center, float radius) const {
+    for (const Vec4& p : planes_) {
+        if (glm::dot(Vec3(p), center) + p.w < -radius) return false;
+    }
+    return true;
+}
+
+// The Animator that poses a figure: on its object or the nearest ancestor (a member carries the
+// Animator, its body child the renderer).
+const Animator* FrameBuilder::AnimatorFor(const GameObject& object) const {
+    for (const GameObject* o = &object; o; o = o->parent()) {
+        for (const auto& c : o->components()) {
+            if (const auto* a = As<Animator>(c.get(), types_.animator); a && a->enabled) return a;
+        }
+    }
+    return nullptr;
+}
+
+void FrameBuilder::AddFigure(const GameObject& object, const SkinnedMeshRenderer& sr) {
+    const Mat4& model = object.localToWorld();
+    const Vec3 feet(model[3]);
+    const Vec3 up(model[1]);  // one unit of the figure's height, in the world
+    const float height = glm::length(up);
+    const Vec3 middle = feet + 0.5f * up;
+    const float size = std::max({glm::length(Vec3(model[0])), height, glm::length(Vec3(model[2]))});
+    if (!OnScreen(middle, kFigureReach * size)) {
+        ++culled_;
+        return;
+    }
+    const float depth = glm::dot(middle - camera_.position, camera_.forward);
+    const float pixels = depth > 1e-6f ? height * camera_.projection[1][1] / depth * (kCanvasHeight * 0.5f)
+                                       : kFullDetailPixels;
+    const Animator* anim = AnimatorFor(object);
+    const PoseId pose = anim ? PoseOf(anim->currentState()) : PoseId::Idle;
+    const float poseTime = anim ? anim->stateTime() : time_;
+    const float phase = Unit(Hash(object.handle().index));
+    Add(Pass::Figure, static_cast<uint8_t>(FigureKindFromName(sr.figure)), TextureId::White,
+        {model, ToVec4(sr.EffectiveColor()), {static_cast<float>(pose), poseTime, phase, 0}}, LodForHeight(pixels));
+    if (sr.castShadow) {
+        const float r = kShadowRadius * glm::length(Vec3(model[0]));
+        Mat4 m = glm::translate(Mat4(1), feet + Vec3(0, 0.01f, 0));
+        m = glm::scale(m, Vec3(2 * r, 1, 2 * r));
+        shadows_.push_back({m, {0, 0, 0, 1}, {0, 0, 0, 0}});
+    }
 }
 
 void FrameBuilder::Visit(const GameObject& object, const FontMetrics& font) {
@@ -161,7 +224,7 @@ void FrameBuilder::Visit(const GameObject& object, const FontMetrics& font) {
     for (const auto& holder : object.components()) {
         const Component* c = holder.get();
         if (!c->enabled) continue;
-        if (const auto* mr = As<MeshRenderer>(c)) {
+        if (const auto* mr = As<MeshRenderer>(c, types_.mesh)) {
             const Material* mat = mr->material.get();
             const Color color = mr->EffectiveColor();
             Instance inst{object.localToWorld(), ToVec4(color), {1, 1, 0, 0}};
@@ -173,28 +236,15 @@ void FrameBuilder::Visit(const GameObject& object, const FontMetrics& font) {
             }
             const auto mesh = static_cast<uint8_t>(MeshIdFromName(mr->mesh));
             Add(color.a < 0.999f ? Pass::Transparent : Pass::Opaque, mesh, tex, inst);
-        } else if (const auto* sr = As<SkinnedMeshRenderer>(c)) {
-            const Animator* anim = AnimatorFor(object);
-            const PoseId pose = anim ? PoseOf(anim->currentState()) : PoseId::Idle;
-            const float poseTime = anim ? anim->stateTime() : time_;
-            const float phase = Unit(Hash(object.handle().index));
-            const Mat4 model = object.localToWorld();
-            Add(Pass::Figure, static_cast<uint8_t>(FigureKindFromName(sr->figure)), TextureId::White,
-                {model, ToVec4(sr->EffectiveColor()), {static_cast<float>(pose), poseTime, phase, 0}});
-            if (sr->castShadow) {
-                const Vec3 feet(model[3]);
-                const float r = kShadowRadius * glm::length(Vec3(model[0]));
-                Mat4 m = glm::translate(Mat4(1), feet + Vec3(0, 0.01f, 0));
-                m = glm::scale(m, Vec3(2 * r, 1, 2 * r));
-                shadows_.push_back({m, {0, 0, 0, 1}, {0, 0, 0, 0}});
-            }
-        } else if (const auto* sp = As<SpriteRenderer>(c)) {
+        } else if (const auto* sr = As<SkinnedMeshRenderer>(c, types_.skinned)) {
+            AddFigure(object, *sr);
+        } else if (const auto* sp = As<SpriteRenderer>(c, types_.sprite)) {
             const auto quad = static_cast<uint8_t>(MeshId::Quad);
             Add(sp->color.a < 0.999f ? Pass::Transparent : Pass::Opaque, quad, TextureIdFromName(sp->sprite),
                 {object.localToWorld(), ToVec4(sp->color), {1, 1, 0, 0}});
-        } else if (const auto* tm = As<TextMesh>(c)) {
+        } else if (const auto* tm = As<TextMesh>(c, types_.text)) {
             AddLabel(object, *tm, font);
-        } else if (const auto* ps = As<ParticleSystem>(c)) {
+        } else if (const auto* ps = As<ParticleSystem>(c, types_.particles)) {
             AddBurst(object, *ps);
         }
     }
@@ -242,13 +292,28 @@ void FrameBuilder::AddBurst(const GameObject& object, const ParticleSystem& burs
 }
 
 void FrameBuilder::Flatten() {
-    // Opaque meshes first, then figures, in first-seen order of their buckets; empty ones drop out.
-    for (Pass pass : {Pass::Opaque, Pass::Figure}) {
-        for (const Bucket& b : buckets_) {
-            if (b.pass != pass || b.items.empty()) continue;
-            batches_.push_back({b.pass, b.shape, b.texture, static_cast<int>(instances_.size()),
-                                static_cast<int>(b.items.size())});
-            instances_.insert(instances_.end(), b.items.begin(), b.items.end());
+    // Opaque meshes first, in first-seen order of their buckets; empty ones drop out.
+    for (const Bucket& b : buckets_) {
+        if (b.pass != Pass::Opaque || b.items.empty()) continue;
+        batches_.push_back({b.pass, b.shape, FigureLod::Full, b.texture, static_cast<int>(instances_.size()),
+                            static_cast<int>(b.items.size())});
+        instances_.insert(instances_.end(), b.items.begin(), b.items.end());
+    }
+    // Then figures, a kind at a time in first-seen order, each kind that has any in all its tiers.
+    bool kindDone[static_cast<size_t>(FigureKind::Count)] = {};
+    for (const Bucket& first : buckets_) {
+        if (first.pass != Pass::Figure || first.items.empty() || kindDone[first.shape]) continue;
+        kindDone[first.shape] = true;
+        for (size_t tier = 0; tier < static_cast<size_t>(FigureLod::Count); ++tier) {
+            const auto lod = static_cast<FigureLod>(tier);
+            Batch batch{Pass::Figure, first.shape, lod, TextureId::White, static_cast<int>(instances_.size()), 0};
+            for (const Bucket& b : buckets_) {
+                if (b.pass == Pass::Figure && b.shape == first.shape && b.lod == lod) {
+                    instances_.insert(instances_.end(), b.items.begin(), b.items.end());
+                    batch.count += static_cast<int>(b.items.size());
+                }
+            }
+            batches_.push_back(batch);
         }
     }
     // Far to near, so blending sees what lies behind; neighbours of one kind share a draw.
@@ -258,8 +323,8 @@ void FrameBuilder::Flatten() {
     for (const Sorted& s : transparent_) {
         if (batches_.empty() || batches_.back().pass != Pass::Transparent ||
             batches_.back().shape != s.shape || batches_.back().texture != s.texture) {
-            batches_.push_back(
-                {Pass::Transparent, s.shape, s.texture, static_cast<int>(instances_.size()), 0});
+            batches_.push_back({Pass::Transparent, s.shape, FigureLod::Full, s.texture,
+                                static_cast<int>(instances_.size()), 0});
         }
         instances_.push_back(s.instance);
         ++batches_.back().count;

@@ -6,10 +6,19 @@
 //     for (const Batch& b : frame.batches()) draw(b.shape, b.texture, frame.instances(), b.first, b.count);
 //     frame.shadows(); frame.labels(); frame.ui();   // one instanced draw each
 //
-// Batching: opaque meshes by (mesh, texture), figures by kind, transparent meshes back to front
-// (runs of the same mesh and texture share a draw). Every figure of a kind is one instance of one
-// batch whatever its pose, since the pose travels in the instance (Instance::extra) and the vertex
-// shader turns it into limb angles. Blob shadows, 3D label glyphs and screen UI are one list each.
+// Batching: opaque meshes by (mesh, texture), figures by kind and tier of detail, transparent
+// meshes back to front (runs of the same mesh and texture share a draw). Every figure of a kind and
+// tier is one instance of one batch whatever its pose, since the pose travels in the instance
+// (Instance::extra) and the vertex shader turns it into limb angles. Blob shadows, 3D label glyphs
+// and screen UI are one list each.
+//
+// Figures: one off the screen (its bounding sphere outside the camera's view) is left out, shadow
+// and all. The others are drawn in the tier their height on the 720x1280 canvas calls for
+// (LodForHeight): the full mesh down to kFullDetailPixels, then the middle one down to
+// kMiddleDetailPixels, then the far one; at the levels' own camera a squad of up to a few hundred
+// stands well above the first threshold, so nobody there changes tier. A kind that is on screen at
+// all always gets its three tier batches, empty ones included: the batches, and so the draws, are
+// the same for a squad of ten as for ten thousand.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +38,8 @@ class TextMesh;
 class Text;
 class ParticleSystem;
 struct AdPanel;
+class SkinnedMeshRenderer;
+struct ComponentType;
 }  // namespace mobrix
 
 namespace mobrix::render {
@@ -53,6 +64,7 @@ enum class Pass : uint8_t { Opaque, Figure, Transparent };
 struct Batch {
     Pass pass = Pass::Opaque;
     uint8_t shape = 0;  // MeshId, or FigureKind for Pass::Figure
+    FigureLod lod = FigureLod::Full;  // for Pass::Figure
     TextureId texture = TextureId::White;
     int first = 0;  // into FrameBuilder::instances()
     int count = 0;
@@ -60,6 +72,11 @@ struct Batch {
 
 enum class PoseId : uint8_t { Idle, Run, Fight, Dance, Death, Less5 };
 PoseId PoseOf(AnimState state);
+
+// A figure's tier of detail from its height in canvas pixels (the canvas is 1280 tall).
+inline constexpr float kFullDetailPixels = 48;
+inline constexpr float kMiddleDetailPixels = 32;
+FigureLod LodForHeight(float canvasPixels);
 
 // How screen UI quads are filled (QuadInstance::d.x).
 // Star and StarOutline: the rate dialog's lit and unlit stars (sprites "star", "star_outline").
@@ -100,13 +117,26 @@ public:
     // d = (UiMode, corner radius, outline width, turn in radians about the rect's centre). A video of the ad network (Ads.h) on screen
     // comes last, over the whole canvas: its picture, countdown, progress bar and close control.
     const std::vector<QuadInstance>& ui() const { return ui_; }
+    // Figures left out this frame for being off the screen.
+    int culledFigures() const { return culled_; }
 
 private:
     struct Bucket {
         Pass pass;
         uint8_t shape;
+        FigureLod lod;
         TextureId texture;
         std::vector<Instance> items;
+    };
+    // The registered types of the components the gather reads, looked up once per frame: an exact
+    // type test is then one comparison.
+    struct LookTypes {
+        const ComponentType* mesh = nullptr;
+        const ComponentType* skinned = nullptr;
+        const ComponentType* sprite = nullptr;
+        const ComponentType* text = nullptr;
+        const ComponentType* particles = nullptr;
+        const ComponentType* animator = nullptr;
     };
     struct Sorted {
         float depth;
@@ -117,7 +147,11 @@ private:
     };
 
     void Visit(const GameObject& object, const FontMetrics& font);
-    void Add(Pass pass, uint8_t shape, TextureId texture, const Instance& instance);
+    void AddFigure(const GameObject& object, const SkinnedMeshRenderer& renderer);
+    const Animator* AnimatorFor(const GameObject& object) const;
+    bool OnScreen(Vec3 center, float radius) const;
+    void Add(Pass pass, uint8_t shape, TextureId texture, const Instance& instance,
+             FigureLod lod = FigureLod::Full);
     void AddLabel(const GameObject& object, const TextMesh& text, const FontMetrics& font);
     void AddBurst(const GameObject& object, const ParticleSystem& burst);
     void BuildUi(const World& world, const FontMetrics& font);
@@ -125,6 +159,9 @@ private:
     void Flatten();
 
     FrameCamera camera_;
+    Vec4 planes_[6];  // the view's sides, inward: dot(xyz, p) + w >= 0 inside
+    LookTypes types_;
+    int culled_ = 0;
     std::vector<Bucket> buckets_;  // kept across frames with their storage
     std::vector<Sorted> transparent_;
     std::vector<Batch> batches_;

@@ -71,7 +71,8 @@ void AppendBox(MeshData& m, Vec3 center, Vec3 half, float bone) {
 }
 
 // A capsule from a to b (the centres of its end caps); with capsule false, a cylinder with flat
-// caps instead. Lengthwise the uv's v runs from a to b.
+// caps instead; a capsule of no cap rings is an open tube (a limb a pixel or two across needs no
+// ends). Lengthwise the uv's v runs from a to b.
 void AppendRounded(MeshData& m, Vec3 a, Vec3 b, float radius, float bone, int slices, int capRings,
                    bool capsule) {
     const Frame f = FrameAlong(b - a);
@@ -86,7 +87,11 @@ void AppendRounded(MeshData& m, Vec3 a, Vec3 b, float radius, float bone, int sl
     };
     std::vector<Vertex> grid;
     int rows = 0;
-    if (capsule) {
+    if (capsule && capRings == 0) {
+        ring(a, 0, 0, grid);
+        ring(b, 0, 1, grid);
+        rows = 2;
+    } else if (capsule) {
         for (int i = 0; i <= capRings; ++i, ++rows) {
             ring(a, -kPi / 2 + kPi / 2 * static_cast<float>(i) / static_cast<float>(capRings), 0, grid);
         }
@@ -101,7 +106,7 @@ void AppendRounded(MeshData& m, Vec3 a, Vec3 b, float radius, float bone, int sl
     const size_t base = m.vertices.size();
     m.vertices.insert(m.vertices.end(), grid.begin(), grid.end());
     StitchGrid(m, base, rows, slices + 1);
-    if (capsule) return;
+    if (capsule) return;  // an open tube too
     // Flat caps: a fan from the centre as a grid of two rows (centre repeated, then the rim).
     for (int end = 0; end < 2; ++end) {
         const Vec3 center = end == 0 ? a : b;
@@ -275,13 +280,21 @@ FigureJoints FigureJointsOf(FigureKind kind) {
     return ShapeOf(kind).joints;
 }
 
-MeshData BuildFigure(FigureKind kind) {
+MeshData BuildFigure(FigureKind kind, FigureLod lod) {
     const FigureShape s = ShapeOf(kind);
     const FigureJoints& j = s.joints;
     MeshData m;
-    constexpr int kSlices = 8, kRings = 2;  // a few hundred triangles: squads run to thousands
-    AppendSphere(m, s.head, s.headRadius, BoneOf(FigureBone::Torso), 14, 9);
-    AppendRounded(m, j.pelvis, {0, s.neckTop, 0}, s.torsoRadius, BoneOf(FigureBone::Torso), 12, 3, true);
+    // Slices around and rings per cap of each part, by tier: the full figure holds up close; the
+    // others are for figures a few dozen pixels tall, where limbs are a pixel or two across.
+    struct Tessellation {
+        int headSlices, headStacks, torsoSlices, torsoRings, limbSlices, limbRings;
+    };
+    constexpr Tessellation kTiers[] = {{14, 9, 12, 3, 8, 2}, {7, 5, 6, 1, 4, 1}, {4, 3, 4, 1, 4, 0}};
+    const Tessellation& t = kTiers[static_cast<size_t>(lod)];
+    const int kSlices = t.limbSlices, kRings = t.limbRings;
+    AppendSphere(m, s.head, s.headRadius, BoneOf(FigureBone::Torso), t.headSlices, t.headStacks);
+    AppendRounded(m, j.pelvis, {0, s.neckTop, 0}, s.torsoRadius, BoneOf(FigureBone::Torso), t.torsoSlices,
+                  t.torsoRings, true);
     for (int side = 0; side < 2; ++side) {
         const Vec3 mirror(side == 0 ? 1 : -1, 1, 1);
         const auto bone = [&](FigureBone left, FigureBone right) { return BoneOf(side == 0 ? left : right); };

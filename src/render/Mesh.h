@@ -3,6 +3,7 @@
 //     MeshData cube = BuildMesh(MeshId::Cube);
 //     MeshId id = MeshIdFromName("cylinder");        // unknown names draw as a cube
 //     MeshData body = BuildFigure(FigureKind::Stickman);
+//     MeshData far = BuildFigure(FigureKind::Stickman, FigureLod::Far);   // the same rig, few triangles
 //
 // Sizes match what content authors expect of a game editor's built-in shapes: cube 1 on a side,
 // sphere 1 across, cylinder and capsule 1 across and 2 tall, all centred on the origin; plane
@@ -58,9 +59,14 @@ enum class FigureBone : uint8_t {
 
 enum class FigureKind : uint8_t { Stickman, Boss, Count };
 
+// How finely a figure is built. Every tier has the same parts on the same bones and the same
+// joints, so a pose looks the same in each: only the roundness of the parts goes. Full is about
+// 1,200 triangles, Middle under a third of that, Far under a ninth (Frame.h picks the tier).
+enum class FigureLod : uint8_t { Full, Middle, Far, Count };
+
 // "boss" or anything else (a stick figure).
 FigureKind FigureKindFromName(std::string_view name);
-MeshData BuildFigure(FigureKind kind);
+MeshData BuildFigure(FigureKind kind, FigureLod lod = FigureLod::Full);
 
 // The joints the rig turns about, in figure space (feet on the origin); the renderer hands them to
 // the figure shader, so a mesh and its pose always agree. Left side; the right is mirrored in x.

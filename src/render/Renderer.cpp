@@ -165,7 +165,9 @@ struct Renderer::Impl {
            skyProgram = 0;
     Uniforms meshU, figureU, shadowU, labelU, uiU, skyU;
     std::array<GpuMesh, static_cast<size_t>(MeshId::Count)> meshes{};
-    std::array<GpuMesh, static_cast<size_t>(FigureKind::Count)> figures{};
+    // By kind, then tier of detail.
+    std::array<std::array<GpuMesh, static_cast<size_t>(FigureLod::Count)>, static_cast<size_t>(FigureKind::Count)>
+        figures{};
     std::array<FigureJoints, static_cast<size_t>(FigureKind::Count)> joints{};
     std::array<GLuint, static_cast<size_t>(TextureId::Count)> textures{};
     GLuint atlas = 0;
@@ -273,7 +275,9 @@ bool Renderer::Impl::Init(std::string& error) {
     for (size_t i = 0; i < meshes.size(); ++i)
         meshes[i] = Upload(BuildMesh(static_cast<MeshId>(i)), meshInstances.id);
     for (size_t i = 0; i < figures.size(); ++i) {
-        figures[i] = Upload(BuildFigure(static_cast<FigureKind>(i)), meshInstances.id);
+        for (size_t lod = 0; lod < figures[i].size(); ++lod)
+            figures[i][lod] = Upload(BuildFigure(static_cast<FigureKind>(i), static_cast<FigureLod>(lod)),
+                                     meshInstances.id);
         joints[i] = FigureJointsOf(static_cast<FigureKind>(i));
     }
 
@@ -335,8 +339,10 @@ void Renderer::Impl::Release() {
     };
     for (GpuMesh& m : meshes)
         freeMesh(m);
-    for (GpuMesh& m : figures)
-        freeMesh(m);
+    for (auto& tiers : figures) {
+        for (GpuMesh& m : tiers)
+            freeMesh(m);
+    }
     for (GLuint& t : textures) {
         if (t) glDeleteTextures(1, &t);
         t = 0;
@@ -433,7 +439,7 @@ void Renderer::Impl::DrawScene(RenderStats& stats) {
                 UseLit(program, u, viewProj);
                 current = program;
             }
-            const GpuMesh& mesh = figure ? figures[b.shape] : meshes[b.shape];
+            const GpuMesh& mesh = figure ? figures[b.shape][static_cast<size_t>(b.lod)] : meshes[b.shape];
             if (figure) {
                 const FigureJoints& j = joints[b.shape];
                 const Vec3 list[5] = {j.pelvis, j.shoulder, j.elbow, j.hip, j.knee};

@@ -12,14 +12,17 @@
 // The 720x1280 portrait canvas is fitted into the framebuffer with bars outside it (Letterbox.h);
 // the 3D view fills the canvas through the main Camera, the screen UI is laid on top in canvas
 // pixels. Figures, blob shadows, particles and labels are instanced: the number of draw calls
-// depends on what kinds of things are on screen, not on how many.
+// depends on what kinds of things are on screen, not on how many. A figure kind on screen is drawn
+// in its three tiers of detail (Frame.h), three draws whether or not each tier has figures this
+// frame (an empty one draws nothing), so a squad's size and spread never change the draw count.
 //
 // What content gets (the look components of platform/Look.h and platform/UI.h):
 //   MeshRenderer     the shapes of Mesh.h by name; a colour with alpha below 1 is see-through
 //                    (gates); the material's mainTexture names a texture of Textures.h, tinted by
 //                    the colour and placed by mainTextureScale / mainTextureOffset
 //   SkinnedMeshRenderer  "stickman" or "boss", 1 unit tall on its feet, posed from the Animator
-//                    on its object or the nearest ancestor, with a soft blob shadow under it
+//                    on its object or the nearest ancestor, with a soft blob shadow under it;
+//                    left out when off screen, coarser when small on screen (Frame.h)
 //   SpriteRenderer   a 1 x 1 quad facing -Z, tinted
 //   TextMesh         always faces the camera, in its colour with a dark outline, centred on its object
 //   ParticleSystem   `count` small cubes thrown up and out, falling back to the burst's height

@@ -97,7 +97,7 @@ std::unique_ptr<FontAtlas> FrameTest::font_;
 
 TEST_F(FrameTest, BatchesStayTheSameFromOneFigureToThousands) {
     size_t batchesForOne = 0;
-    for (int n : {1, 10, 100, 1000}) {
+    for (int n : {1, 10, 100, 1000, 10000}) {
         SCOPED_TRACE(n);
         World level(registry, prefs, log);
         BuildLevel(level, n);
@@ -105,11 +105,96 @@ TEST_F(FrameTest, BatchesStayTheSameFromOneFigureToThousands) {
         Build(level);
         if (n == 1) batchesForOne = frame.batches().size();
         EXPECT_EQ(frame.batches().size(), batchesForOne);
+        // One batch per tier of detail, in order, whichever tiers the squad's spread fills.
         const auto figures = Batches(Pass::Figure);
-        ASSERT_EQ(figures.size(), 1u);
-        EXPECT_EQ(figures[0]->count, n);
-        EXPECT_EQ(frame.shadows().size(), static_cast<size_t>(n));
-        EXPECT_EQ(frame.instances().size(), static_cast<size_t>(n + 3));  // + track, gate, post
+        ASSERT_EQ(figures.size(), 3u);
+        int drawn = 0;
+        for (size_t tier = 0; tier < figures.size(); ++tier) {
+            EXPECT_EQ(figures[tier]->lod, static_cast<FigureLod>(tier));
+            drawn += figures[tier]->count;
+        }
+        EXPECT_EQ(drawn + frame.culledFigures(), n) << "every figure drawn once, or left out";
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(frame.shadows().size(), static_cast<size_t>(drawn));
+        EXPECT_EQ(frame.instances().size(), static_cast<size_t>(drawn + 3));  // + track, gate, post
+    }
+}
+
+TEST(LodTest, TiersByHeightOnTheCanvas) {
+    const struct {
+        float pixels;
+        FigureLod lod;
+    } cases[] = {{400, FigureLod::Full},
+                 {kFullDetailPixels, FigureLod::Full},
+                 {kFullDetailPixels - 0.1f, FigureLod::Middle},
+                 {kMiddleDetailPixels, FigureLod::Middle},
+                 {kMiddleDetailPixels - 0.1f, FigureLod::Far},
+                 {0.5f, FigureLod::Far}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LodForHeight(c.pixels), c.lod) << c.pixels;
+}
+
+// Members as the levels have them (a body of 0.6 on a member on the ground), seen from the levels'
+// camera: a squad of the usual sizes is all in the full tier (its sides reach past the portrait
+// view and are left out), so nothing there changes tier as the ring forms; farther figures go
+// coarser, and one behind the camera or off to the side is left out.
+TEST_F(FrameTest, EachFigureGetsTheTierItsHeightOnScreenCallsFor) {
+    GameObject* cam = world.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->SetPosition({0, 5.6f, -6.2f});
+    cam->SetEulerAngles({30, 0, 0});
+    cam->AddComponent<Camera>()->fieldOfView = 60;
+    auto member = [&](Vec3 at) {
+        GameObject* m = world.CreateObject("Member");
+        m->SetPosition(at);
+        m->AddComponent<Animator>()->controller = AnimatorController::Figure;
+        GameObject* body = world.CreateObject("Body", m);
+        body->SetLocalScale(Vec3(0.6f));
+        body->AddComponent<SkinnedMeshRenderer>();
+        return m;
+    };
+    auto tierCounts = [&] {
+        std::vector<int> counts;
+        for (const Batch* b : Batches(Pass::Figure))
+            counts.push_back(b->count);
+        return counts;
+    };
+    // The usual squads, on their ring slots (DistanceFactor 0.25, Radius 2.4).
+    for (int k = 1; k <= 300; ++k) {
+        const float r = 0.25f * std::sqrt(static_cast<float>(k));
+        member({r * std::cos(2.4f * static_cast<float>(k)), 0, r * std::sin(2.4f * static_cast<float>(k))});
+    }
+    world.Step(kDt);
+    Build();
+    const std::vector<int> squad = tierCounts();
+    ASSERT_EQ(squad.size(), 3u);
+    EXPECT_GT(squad[0], 150);
+    EXPECT_EQ(squad[1] + squad[2], 0);
+    EXPECT_EQ(squad[0] + frame.culledFigures(), 300);
+    const int culled = frame.culledFigures();
+
+    const struct {
+        const char* what;
+        Vec3 at;
+        int tier;  // -1: left out
+    } cases[] = {
+        {"down the track", {0, 0, 12}, 1},
+        {"far down the track", {0, 0, 60}, 2},
+        {"behind the camera", {0, 0, -12}, -1},
+        {"off to the side", {40, 0, 10}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* extra = member(c.at);
+        Build();
+        std::vector<int> expected = squad;
+        if (c.tier >= 0) ++expected[static_cast<size_t>(c.tier)];
+        EXPECT_EQ(tierCounts(), expected);
+        EXPECT_EQ(frame.culledFigures(), culled + (c.tier < 0 ? 1 : 0));
+        EXPECT_EQ(frame.shadows().size(), static_cast<size_t>(squad[0] + (c.tier < 0 ? 0 : 1)))
+            << "no shadow for one left out";
+        world.Destroy(extra);
+        world.Step(kDt);
     }
 }
 
@@ -137,8 +222,8 @@ TEST_F(FrameTest, EachFigureCarriesItsPoseAndTimeWithinOneBatch) {
         world.Step(kDt);
     Build();
     const auto batches = Batches(Pass::Figure);
-    ASSERT_EQ(batches.size(), 1u);
-    ASSERT_EQ(batches[0]->count, static_cast<int>(std::size(cases)));
+    ASSERT_EQ(batches.size(), 3u);
+    ASSERT_EQ(batches[0]->count, static_cast<int>(std::size(cases))) << "all near: the full tier";
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
         const Instance& inst = frame.instances()[static_cast<size_t>(batches[0]->first) + i];

@@ -107,11 +107,13 @@ TEST(MeshTest, NamesRoundTripAndUnknownNamesDrawACube) {
 }
 
 // Figures stand on the origin, about one unit tall, facing +Z; each limb hangs from its own bone on
-// its own side, so the shader's mirroring and pivots find it.
+// its own side, so the shader's mirroring and pivots find it. So in every tier of detail.
 TEST(MeshTest, FiguresStandOnTheGroundWithLimbsOnTheirBones) {
     for (FigureKind kind : {FigureKind::Stickman, FigureKind::Boss}) {
-        SCOPED_TRACE(kind == FigureKind::Boss ? "boss" : "stickman");
-        const MeshData m = BuildFigure(kind);
+      for (FigureLod lod : {FigureLod::Full, FigureLod::Middle, FigureLod::Far}) {
+        SCOPED_TRACE(std::string(kind == FigureKind::Boss ? "boss" : "stickman") + ", tier " +
+                     std::to_string(static_cast<int>(lod)));
+        const MeshData m = BuildFigure(kind, lod);
         EXPECT_EQ(Faults(m), "");
         EXPECT_GT(SignedVolume(m), 0);
         Vec3 lo(1e9f), hi(-1e9f);
@@ -138,11 +140,53 @@ TEST(MeshTest, FiguresStandOnTheGroundWithLimbsOnTheirBones) {
         }
         EXPECT_NEAR(lo.y, 0, 0.01f);
         EXPECT_NEAR(hi.y, 1, 0.03f);
-        EXPECT_GT(footHi + footLo, 0.03f);  // the feet point forward
+        EXPECT_GT(footHi, 0.05f);  // the toes reach forward
+        // ... and farther than the heels back (the far tier's open tubes have no rounded toes).
+        if (lod != FigureLod::Far) EXPECT_GT(footHi + footLo, 0.03f);
         const FigureJoints j = FigureJointsOf(kind);
         EXPECT_GT(j.shoulder.y, j.elbow.y);
         EXPECT_GT(j.hip.y, j.knee.y);
         EXPECT_LT(j.shoulder.x, 0);  // left side
+      }
+    }
+}
+
+// The coarser tiers are the same figure with far fewer triangles: every bone still has its part,
+// and the outline (the bounds of each part) stays within a small fraction of the figure's height.
+TEST(MeshTest, CoarserTiersKeepEveryPartAtAFractionOfTheTriangles) {
+    for (FigureKind kind : {FigureKind::Stickman, FigureKind::Boss}) {
+        const MeshData full = BuildFigure(kind, FigureLod::Full);
+        struct Part {
+            Vec3 lo{1e9f}, hi{-1e9f};
+        };
+        auto parts = [](const MeshData& m) {
+            std::vector<Part> out(static_cast<size_t>(FigureBone::ShinR) + 1);
+            for (const Vertex& v : m.vertices) {
+                Part& p = out[static_cast<size_t>(v.bone)];
+                p.lo = glm::min(p.lo, v.position);
+                p.hi = glm::max(p.hi, v.position);
+            }
+            return out;
+        };
+        const std::vector<Part> fine = parts(full);
+        // The far tier's limbs are open tubes: they lose their rounded ends, about a limb's
+        // radius, about two pixels on a figure of 32 pixels, the tallest the tier is drawn.
+        const struct {
+            FigureLod lod;
+            int divisor;       // at most this fraction of the full figure's triangles
+            float tolerance;   // figure heights
+        } cases[] = {{FigureLod::Middle, 3, 0.04f}, {FigureLod::Far, 9, 0.08f}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(static_cast<int>(c.lod));
+            const MeshData coarse = BuildFigure(kind, c.lod);
+            EXPECT_LE(coarse.triangleCount() * c.divisor, full.triangleCount());
+            const std::vector<Part> rough = parts(coarse);
+            for (size_t b = 0; b < fine.size(); ++b) {
+                ASSERT_LT(rough[b].lo.x, rough[b].hi.x) << "bone " << b << " has no part";
+                EXPECT_LT(glm::length(rough[b].lo - fine[b].lo), c.tolerance) << "bone " << b;
+                EXPECT_LT(glm::length(rough[b].hi - fine[b].hi), c.tolerance) << "bone " << b;
+            }
+        }
     }
 }
 
