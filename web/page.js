@@ -7,6 +7,9 @@
 //   index.html?autopilot=good   the game plays itself (good or bad), as --autopilot does
 //   index.html?input=[...]&speed=8   replay an input script given as its JSON text (a test's),
 //                               with the game's clock running 8 times as fast as the wall clock
+//   index.html?scale=0.5        draw half the device's pixels and let the browser scale them up
+//                               (0 < scale <= 1; without it the game lowers the scale itself
+//                               while the page repaints too slowly)
 //
 // What the game tells the page comes through Module: onMobrixFirstFrame once it has drawn,
 // onMobrixNoWebGL2 when the canvas has no WebGL2 context, and onMobrixFail with one line when it
@@ -73,9 +76,11 @@
         message.addEventListener('click', () => location.reload(), {once: true});
     });
 
+    const scale = Number(new URLSearchParams(location.search).get('scale'));
     window.Module = {
         arguments: commandLine(),
         canvas,
+        mobrixRenderScale: scale > 0 && scale <= 1 ? scale : undefined,
         // The developer log, one console line per log line.
         print: (line) => console.log(line),
         printErr: (line) => console.warn(line),

@@ -7,12 +7,17 @@
 //     WebGame::Frame(realSeconds)  // as DesktopGame::Frame: GameSession::Advance, one draw
 //
 // The first finger on the canvas (or the left mouse button) is the pointer; the canvas's drawing
-// buffer follows its CSS size times the device pixel ratio, and the 720x1280 canvas of the game
-// is letterboxed into it by the renderer. The developer log goes to the console, one line per
-// log line; the saved values live in local storage ("mobrix.prefs"), the analytics calls
-// ("mobrix.analytics", JSON lines) and the reminder schedule ("mobrix.notifications") beside them;
-// a reminder that falls due while the page is open is shown as a browser notification once the
-// player has allowed them (the page asks on the first touch). The page learns of the
+// buffer follows its CSS size times the device pixel ratio times the render scale, the browser
+// stretching the picture over the canvas, and the 720x1280 canvas of the game is letterboxed into
+// it by the renderer. The render scale is the page's (Module.mobrixRenderScale, ?scale= in the
+// address) or, without one, starts at 1 and steps down while the page repaints slower than
+// kSlowFps, to no fewer drawing pixels than CSS pixels and no less than half: a phone whose GPU
+// cannot fill every device pixel in time draws fewer, larger ones rather than stutter. The
+// developer log goes to the console, one line per log line; the saved values live in local
+// storage ("mobrix.prefs"), the analytics calls ("mobrix.analytics", JSON lines) and the reminder
+// schedule ("mobrix.notifications") beside them; a reminder that falls due while the page is open
+// is shown as a browser notification once the player has allowed them (the page asks on the first
+// touch). The page learns of the
 // first drawn frame through Module.onMobrixFirstFrame and of a failure through Module.onMobrixFail.
 // A hidden page (another tab, a minimised window, a locked phone) is the app in the background
 // (GameSession::SetForeground). A window that only loses the focus is not: browsers blur a page
@@ -119,6 +124,12 @@ EM_JS(int, mobrix_notification_show, (const char* title, const char* body), {
 EM_JS(void, mobrix_page_vibrate, (int milliseconds), {
     if (navigator.vibrate) navigator.vibrate(milliseconds);
 });
+// The page's render scale, or 0 for the game to choose; and where the game tells it what it uses.
+EM_JS(double, mobrix_page_render_scale, (), {
+    const s = Number(Module.mobrixRenderScale);
+    return s > 0 && s <= 1 ? s : 0;
+});
+EM_JS(void, mobrix_page_set_render_scale, (double scale), { Module.mobrixRenderScaleNow = scale; });
 // clang-format on
 
 // Reminders through the browser's notifications, once the player has allowed them.
@@ -162,6 +173,9 @@ public:
 
 private:
     void FitCanvas();
+    // The automatic render scale: the mean time between repaints over about a second; too slow,
+    // and the next second draws fewer pixels.
+    void PaceScale(double realSeconds);
     Vec2 ToCanvas(double clientX, double clientY) const;
     void Listen();
 
@@ -175,7 +189,11 @@ private:
     std::unique_ptr<GameSession> game_;
     WebAudio* audio_ = nullptr;  // owned by the world's AudioSystem
     double speed_ = 1;
-    int width_ = 0, height_ = 0;           // the drawing buffer, in device pixels
+    int width_ = 0, height_ = 0;           // the drawing buffer, in pixels
+    double scale_ = 1;                     // drawing pixels per device pixel
+    bool autoScale_ = true;
+    double pacedSeconds_ = 0;
+    int pacedFrames_ = 0;
     double cssWidth_ = 0, cssHeight_ = 0;  // the canvas on the page
     bool drawn_ = false;
     std::string prefsJson_;
@@ -195,6 +213,11 @@ bool WebGame::CreateContext() {
 }
 
 std::optional<std::string> WebGame::Open(const Args& args) {
+    if (const double fixed = mobrix_page_render_scale(); fixed > 0) {
+        scale_ = fixed;
+        autoScale_ = false;
+    }
+    mobrix_page_set_render_scale(scale_);
     FitCanvas();
 
     renderer_ = std::make_unique<render::Renderer>();
@@ -257,7 +280,7 @@ std::optional<std::string> WebGame::Open(const Args& args) {
 void WebGame::FitCanvas() {
     double cssW = 0, cssH = 0;
     emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
-    const double ratio = emscripten_get_device_pixel_ratio();
+    const double ratio = emscripten_get_device_pixel_ratio() * scale_;
     const int w = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
     const int h = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
     cssWidth_ = cssW;
@@ -340,7 +363,23 @@ void WebGame::Listen() {
     emscripten_set_visibilitychange_callback(this, EM_TRUE, &WebGame::OnVisibility);
 }
 
+void WebGame::PaceScale(double realSeconds) {
+    constexpr double kSlowFps = 40;
+    constexpr double kStep = 0.75;
+    if (!autoScale_ || realSeconds <= 0 || realSeconds > 0.5) return;  // a hidden tab, a hitch
+    pacedSeconds_ += realSeconds;
+    if (++pacedFrames_ < 30 && pacedSeconds_ < 1) return;
+    const double fps = pacedFrames_ / pacedSeconds_;
+    pacedSeconds_ = 0;
+    pacedFrames_ = 0;
+    const double lowest = std::max(0.5, 1 / std::max(1.0, emscripten_get_device_pixel_ratio()));
+    if (fps >= kSlowFps || scale_ <= lowest) return;
+    scale_ = std::max(lowest, scale_ * kStep);
+    mobrix_page_set_render_scale(scale_);
+}
+
 bool WebGame::Frame(double realSeconds) {
+    PaceScale(realSeconds);
     FitCanvas();
     if (audio_) audio_->Tick(realSeconds);
     if (auto e = game_->Advance(realSeconds * speed_)) {

@@ -417,6 +417,67 @@ test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what
     }
 });
 
+// The page's repaints per second over `ms`, counted in the page by its own animation frames.
+function framesPerSecond(page, ms) {
+    return page.evaluate((span) => new Promise((resolve) => {
+        let frames = 0;
+        let start = -1;
+        const tick = (now) => {
+            if (start < 0) start = now;
+            else ++frames;
+            if (now - start < span) requestAnimationFrame(tick);
+            else resolve((frames * 1000) / (now - start));
+        };
+        requestAnimationFrame(tick);
+    }), ms);
+}
+
+// A measurement for the record, printed with the test: nothing here is asserted on the numbers.
+test('frame rate of a level run against a blank WebGL2 page in the same browser', async (t) => {
+    const blankContext = await browser.newContext(kPhone);
+    let blank = 0;
+    try {
+        const page = await blankContext.newPage();
+        // The game's canvas, cleared every frame and nothing else.
+        await page.setContent(`<canvas id="c" style="position:fixed;inset:0;width:100%;height:100%"></canvas>
+            <script>
+              const c = document.getElementById('c');
+              c.width = Math.round(innerWidth * devicePixelRatio);
+              c.height = Math.round(innerHeight * devicePixelRatio);
+              const gl = c.getContext('webgl2');
+              const frame = (now) => {
+                gl.clearColor(0.3, 0.6, 0.9 + 0.1 * Math.sin(now / 500), 1);
+                gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+                requestAnimationFrame(frame);
+              };
+              requestAnimationFrame(frame);
+            </script>`);
+        assert.ok(await page.evaluate(() => !!document.getElementById('c').getContext('webgl2')));
+        await page.waitForTimeout(1000);
+        blank = await framesPerSecond(page, 4000);
+    } finally {
+        await blankContext.close();
+    }
+
+    const {context, page, lines, problems, touch} = await openPhone();
+    try {
+        // Level 1 at once; holding its control starts the run, which then goes on for the count.
+        await loadAndWait(page, () => page.goto(`${origin}/?scene=3`));
+        await waitForLine(page, lines, 'Level is3');
+        await touch('touchStart', 360, 1000);
+        await page.waitForTimeout(4000);  // the render scale settles, if the game lowers it
+        const level = await framesPerSecond(page, 4000);
+        await touch('touchEnd');
+        const scale = await page.evaluate(() => Module.mobrixRenderScaleNow);
+        t.diagnostic(`blank WebGL2 page: ${blank.toFixed(1)} fps; level 1 running: ${level.toFixed(1)} fps ` +
+                     `(render scale ${scale}); ratio ${(level / blank).toFixed(2)}`);
+        assert.ok(blank > 0 && level > 0);
+        assert.deepEqual(problems, [], 'errors on the page');
+    } finally {
+        await context.close();
+    }
+});
+
 test('?autopilot=good plays by itself: it holds hold-to-play and steers through a gate', async () => {
     const {context, page, lines, problems} = await openPhone();
     try {
