@@ -170,7 +170,9 @@ void PrintTable() {
 int main(int argc, char** argv) {
     using namespace mobrix;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0 && std::atof(argv[i] + 21) < 0.5) gSeconds = 2;
+        const char* flag = "--benchmark_min_time=";
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0 && std::atof(argv[i] + std::strlen(flag)) < 0.5)
+            gSeconds = 2;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("level", BM_Level)

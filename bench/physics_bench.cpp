@@ -77,7 +77,8 @@ struct Track {
         // Runners past the end start over, so the density along the track stays the same.
         for (Rigidbody* b : bodies) {
             GameObject* o = b->gameObject();
-            if (o->localPosition().z > kTrackLength) o->SetLocalPosition(o->localPosition() - Vec3(0, 0, kTrackLength));
+            if (o->localPosition().z > kTrackLength)
+                o->SetLocalPosition(o->localPosition() - Vec3(0, 0, kTrackLength));
         }
     }
 

@@ -22,13 +22,16 @@
 //
 // Before timing, one check: the game's step and both Bullet set-ups must find exactly the same
 // member-gate overlaps (a line says how many). At the end a table puts the rows side by side, with
-// each Bullet row's time as a multiple of the game's.
+// each Bullet row's time as a multiple of the game's. With --benchmark_min_time below 0.5 s
+// (scripts/test.sh passes 0.01) only the smallest squad runs, after the check on a thousand.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -359,14 +362,22 @@ private:
 
 int main(int argc, char** argv) {
     using namespace mobrix;
+    // A short pass (scripts/test.sh gives 0.01 s) checks that the benchmark runs: the smallest
+    // squad, and the check on a thousand members.
+    bool brief = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* flag = "--benchmark_min_time=";
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0 && std::atof(argv[i] + std::strlen(flag)) < 0.5)
+            brief = true;
+    }
     benchmark::Initialize(&argc, argv);
     // Triggers want touching or overlapping, nothing nearer: Bullet then keeps no contact points
     // for shapes merely close, which also spares it work.
     // Triggers want touching or overlapping, nothing nearer: Bullet need keep no contact points
     // for shapes that are merely close, which also spares it work.
     gContactBreakingThreshold = 1e-3f;
-    const bool same = CheckSameOverlaps(1000) && CheckSameOverlaps(10000);
-    for (const int n : {100, 1000, 10000}) {
+    const bool same = CheckSameOverlaps(1000) && (brief || CheckSameOverlaps(10000));
+    for (const int n : brief ? std::vector<int>{100} : std::vector<int>{100, 1000, 10000}) {
         benchmark::RegisterBenchmark("game", BM_Game, true)->Arg(n)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("no pairs", BM_Game, false)->Arg(n)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("bullet", BM_Bullet, BulletScene::Kind::World)
