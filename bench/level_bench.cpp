@@ -59,7 +59,7 @@ void Neutral(GameObject& o) {
 struct Played {
     int64_t frames = 0;  // timed: after the squad is made
     int members = 0;
-    double seconds = 0;  // wall time of the timed frames
+    double seconds = 0;  // wall time of the timed steps
     // Frames where the physics step found most of the squad moved (steering, the ring re-forming,
     // the clash, the finish), and what they and the others cost.
     int64_t movingFrames = 0;
@@ -110,20 +110,21 @@ std::optional<Played> Play(int members) {
     played.heapAfterSquad = HeapInUse();
     played.heapPeak = played.heapAfterSquad;
     const PhysicsSystem* physics = world.GetSystem<PhysicsSystem>();
-    const double start = Now();
     while (!game->finished()) {
         const double before = Now();
         if (auto e = game->Step()) {
             std::fprintf(stderr, "level_bench: %s\n", e->c_str());
             return std::nullopt;
         }
+        const double spent = Now() - before;
+        played.seconds += spent;
         if (physics && 2 * physics->lastStep().changed > static_cast<size_t>(played.members)) {
             ++played.movingFrames;
-            played.movingSeconds += Now() - before;
+            played.movingSeconds += spent;
         }
+        // Outside the timed steps: reading the heap's size walks its arenas.
         if (game->framesRun() % 60 == 0) played.heapPeak = std::max(played.heapPeak, HeapInUse());
     }
-    played.seconds = Now() - start;
     played.frames = game->framesRun() - kForming;
     return played;
 }

@@ -604,6 +604,7 @@ void PhysicsSystem::File(uint32_t slot) {
 void PhysicsSystem::FileCells(uint32_t slot) {
     const Watch& w = watch_[slot];
     Record& r = records_[slot];
+    r.firstEntry = kNone;  // never filed here now: what it held went with a dropped table
     const int table = w.trigger ? 1 : 0;
     std::vector<GridEntry>& entries = entries_[table];
     std::vector<uint32_t>& heads = bucketHeads_[table];

@@ -47,12 +47,12 @@
 // filed in the cells its world bounds cover, under its layer; a changed collider looks up its own
 // cells under the layers it pairs with. The colliders that are no triggers have a table of their
 // own, which only a changed trigger looks up: kept up to date while few of them move, dropped on
-// a step where many did (a crowd of bodies) and filed afresh when a trigger next needs it. The cell edge is `cellSize`, or, when that is 0, the largest of the
-// mean bounds extents of all colliders, of the triggers and of each layer's colliders (shapes 16
-// times the overall mean left out), chosen when the grid is built and again whenever the number
-// of live colliders has doubled or halved since. A shape covering more
-// than 64 cells (a huge finish zone) is checked directly instead. Working storage is kept between
-// steps: a steady scene allocates nothing per step.
+// a step where many did (a crowd of bodies) and filed afresh when a trigger next needs it. The
+// cell edge is `cellSize`, or, when that is 0, the largest of the mean bounds extents of all
+// colliders, of the triggers and of each layer's colliders (shapes 16 times the overall mean left
+// out), chosen when the grid is built and again whenever the number of live colliders has doubled
+// or halved since. A shape covering more than 64 cells (a huge finish zone) is checked directly
+// instead. Working storage is kept between steps: a steady scene allocates nothing per step.
 //
 // Narrow phase, exact up to float rounding: sphere-sphere, sphere-box (oriented), box-box
 // (separating axes), and capsules as spheres swept along a segment: capsule-sphere and
@@ -87,7 +87,7 @@ public:
     PhysicsSystem();
 
     Vec3 gravity{0, -9.81f, 0};
-    float cellSize = 0;  // broad-phase grid cell edge; 0: chosen each step from the shapes
+    float cellSize = 0;  // broad-phase grid cell edge; 0: chosen from the shapes (see above)
 
     // Adds the system to the world with its step in Stage::BeforeUpdate, and takes in the colliders and
     // bodies already awake.
@@ -147,10 +147,10 @@ private:
         Ref<Collider> ref;
         ColliderShape shape;
         CellRange range;
-        uint32_t firstEntry = kNone;  // its grid entries, chained through nextOfProxy
+        uint32_t firstEntry = kNone;  // its grid entries, chained through GridEntry::nextOfProxy
     };
     struct GridEntry {
-        uint32_t proxy = 0;
+        uint32_t proxy = 0;  // the collider's slot
         uint32_t bucket = 0;
         uint32_t prev = kNone;  // within the bucket
         uint32_t next = kNone;

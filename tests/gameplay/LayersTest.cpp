@@ -78,15 +78,19 @@ TEST(LayersTest, AMemberStillMeetsATrapAndAnEnemyFigure) {
     Crowds game(true);
     GameObject* trap = game.Make("trap_wall_obstacle", 1, {0, 0, 0})[0];
     const Vec3 onTrap = trap->TransformPoint({0, 0.6f, 0});
-    const std::vector<GameObject*> onTheWall = game.Make("member", 3, onTrap - Vec3(0, 0.3f, 0));
-    GameObject* clashing = game.Make("member", 1, {0, 0, 30})[0];
-    GameObject* enemy = game.Make("enemy_member", 1, {0, 0, 30})[0];
+    std::vector<Ref<GameObject>> onTheWall;
+    for (GameObject* m : game.Make("member", 3, onTrap - Vec3(0, 0.3f, 0)))
+        onTheWall.emplace_back(m);
+    const Ref<GameObject> clashing = game.Make("member", 1, {0, 0, 30})[0];
+    const Ref<GameObject> enemy = game.Make("enemy_member", 1, {0, 0, 30})[0];
     enemy->SetParent(game.world->CreateObject("Group"));  // an enemy figure stands in its group
+    const Ref<GameObject> bystander = game.Make("member", 1, {0, 0, 60})[0];
     game.world->Step(1.0f / 60);
-    for (const GameObject* m : onTheWall)
-        EXPECT_TRUE(m->destroying()) << "the wall kills every member on it, crowd or not";
-    EXPECT_TRUE(clashing->destroying());
-    EXPECT_TRUE(enemy->destroying()) << "a member and an enemy figure take each other out";
+    for (const Ref<GameObject>& m : onTheWall)
+        EXPECT_FALSE(m) << "the wall kills every member on it, crowd or not";
+    EXPECT_FALSE(clashing);
+    EXPECT_FALSE(enemy) << "a member and an enemy figure take each other out";
+    EXPECT_TRUE(bystander) << "a member that meets nothing stays";
 }
 
 }  // namespace

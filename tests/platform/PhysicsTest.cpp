@@ -876,6 +876,35 @@ TEST(BroadPhaseTest, KeepsThePairsABruteForceFindsWhateverChangesBetweenSteps) {
     }
 }
 
+// The table of the colliders that are no triggers is dropped when many of them move at once. One
+// switched off in that very step, and back on after the table was filed afresh, must be filed
+// anew, not on top of entries the dropped table had: a trigger then still meets every one of them.
+TEST_F(TriggerTest, ASolidSwitchedOffWhileItsTableWasDroppedIsFiledAfreshWhenBack) {
+    GameObject* crowd = Object("Crowd", {0, 0, 0});
+    std::vector<SphereCollider*> solids;
+    for (int i = 0; i < 100; ++i) {
+        SphereCollider* m = Member("S" + std::to_string(i), {static_cast<float>(i % 10), 0,
+                                                              static_cast<float>(i / 10)}, false, 0.3f);
+        m->transform()->SetParent(crowd);
+        solids.push_back(m);
+    }
+    BoxCollider* gate = Gate("Gate", {0, 0, -50}, {30, 2, 30});
+    Frames(1);
+    crowd->SetPosition({0, 0, 1.3f});  // every solid moves to other cells: the table goes
+    solids.back()->enabled = false;     // the last one, after the drop, in the same step
+    Frames(1);
+    gate->transform()->SetPosition({0, 0, -40});  // a trigger moves: the table is filed afresh
+    Frames(1);
+    solids.back()->enabled = true;
+    Frames(1);
+    solids.back()->transform()->SetPosition({0, 0, 30});  // refiled: its old entries must be its own
+    Frames(1);
+    Take();
+    gate->transform()->SetPosition({4.5f, 0, 5.8f});  // over the rest of the crowd
+    Frames(1);
+    EXPECT_EQ(physics->lastStep().overlaps, 99u) << "the gate meets every solid but the one moved off";
+}
+
 // ---- rigid bodies ---------------------------------------------------------------------------------
 
 class RigidbodyTest : public ::testing::Test, public Scene {
