@@ -7,8 +7,8 @@ namespace mobrix {
 void spinesinternal::Update() {
     // About the local axis: the step composes on the right of the local rotation.
     Transform& self = *transform();
-    self.localRotation =
-        glm::normalize(self.localRotation * glm::angleAxis(glm::radians(5.0f), Vec3(0, 0, 1)));
+    self.SetLocalRotation(
+        glm::normalize(self.localRotation() * glm::angleAxis(glm::radians(5.0f), Vec3(0, 0, 1))));
 }
 
 }  // namespace mobrix

@@ -11,7 +11,7 @@ nlohmann::json DumpObject(const GameObject& object) {
     using nlohmann::json;
     const Vec3 p = object.position();
     const Vec3 r = object.localEulerAngles();
-    const Vec3 s = object.localScale;
+    const Vec3 s = object.localScale();
     json comps = json::array();
     for (const auto& c : object.components()) {
         json entry = {{"type", std::string(c->typeName())}, {"enabled", c->enabled}};

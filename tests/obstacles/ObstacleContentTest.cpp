@@ -182,13 +182,13 @@ TEST(SceneryContentTest, EveryPieceOfTheSceneryTestSceneMoves) {
     Ref<GameObject> hint = w.Find("Road/Course/Hint");
     ASSERT_TRUE(carousel && wheel && sign && hint);
     auto* water = w.Find("Road/Course/Water")->GetComponent<MeshRenderer>();
-    const Quat carouselStart = carousel->localRotation;
-    const Quat wheelStart = wheel->localRotation;
+    const Quat carouselStart = carousel->localRotation();
+    const Quat wheelStart = wheel->localRotation();
 
     run.Frames(2 * 60);
 
-    EXPECT_GT(std::abs(glm::dot(carouselStart, carousel->localRotation) - 1), 1e-4f) << "the carousel turns";
-    EXPECT_GT(std::abs(glm::dot(wheelStart, wheel->localRotation) - 1), 1e-4f) << "the wheel turns";
+    EXPECT_GT(std::abs(glm::dot(carouselStart, carousel->localRotation()) - 1), 1e-4f) << "the carousel turns";
+    EXPECT_GT(std::abs(glm::dot(wheelStart, wheel->localRotation()) - 1), 1e-4f) << "the wheel turns";
     ASSERT_TRUE(water->material);
     EXPECT_NEAR(water->material->mainTextureOffset.y, -(w.time.time * 0.4), 1e-4) << "the water scrolls";
     const Vec3 facing = sign->forward() - Camera::main(w)->transform()->forward();

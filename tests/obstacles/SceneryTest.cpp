@@ -68,13 +68,13 @@ TEST_P(StepTurnTest, FiveDegreesAFrameAboutItsOwnZ) {
     GameObject* piece = level.world->CreateObject("Spines");
     piece->SetLocalEulerAngles(Vec3(30, 40, 0));
     piece->AddComponent<spinesinternal>();
-    const Quat start = piece->localRotation;
+    const Quat start = piece->localRotation();
     const Vec3 axis = piece->forward();
 
     const int frames = static_cast<int>(std::lround(0.2f / c.frame));  // a fifth of a second
     level.Step(frames);
 
-    ExpectSameTurn(piece->localRotation, start * glm::angleAxis(glm::radians(c.perSecond / 5), Vec3(0, 0, 1)),
+    ExpectSameTurn(piece->localRotation(), start * glm::angleAxis(glm::radians(c.perSecond / 5), Vec3(0, 0, 1)),
                    "after 0.2 s");
     const Vec3 d = piece->forward() - axis;
     EXPECT_LT(glm::dot(d, d), 1e-9f) << "it turns about its own Z, which stays put";
@@ -127,7 +127,7 @@ TEST(FacingTheCameraTest, TheLabelTakesTheCamerasTurnAfterEveryUpdate) {
     GameObject* sign = level.world->CreateObject("Sign");
     sign->SetLocalEulerAngles(Vec3(0, 80, 0));
     GameObject* label = level.world->CreateObject("Label", sign);
-    label->localPosition = Vec3(2, 1, 0);
+    label->SetLocalPosition(Vec3(2, 1, 0));
     label->AddComponent<UILoockAt>();
     level.world->CreateObject("Turner")->AddComponent<CameraTurner>()->camera = level.camera;
 
@@ -135,7 +135,7 @@ TEST(FacingTheCameraTest, TheLabelTakesTheCamerasTurnAfterEveryUpdate) {
         level.Step();
         ExpectSameTurn(label->rotation(), cam.rotation(), ("frame " + std::to_string(frame)).c_str());
     }
-    EXPECT_EQ(label->localPosition, Vec3(2, 1, 0)) << "it turns in place";
+    EXPECT_EQ(label->localPosition(), Vec3(2, 1, 0)) << "it turns in place";
 
     // Without a main camera it stays as it is.
     level.camera->gameObject()->SetActive(false);
