@@ -6,8 +6,8 @@
 // Each row plays content's level 1 (build index 3) through the game session the headless runner
 // uses, with content/tests/inputs/level1_good.json as the finger, for the script's 66 seconds at
 // 1/60 s. Before the first frame the squad is filled up to N members by the squad controller's own
-// MakeStickMan, and every number gate is made neutral (+0, x1, -0), so the squad keeps its size
-// down the track; the enemy group, the traps and the boss are the level's. A row gives the
+// MakeStickMan (past the game's limit of 1,000 members, see BigSquad.h), and every number gate is
+// made neutral (+0, x1, -0), so the squad keeps its size down the track; the enemy group, the traps and the boss are the level's. A row gives the
 // simulation's frames per second of wall time, how many times faster than real time that is, and
 // the heap in use right after the squad is made and at its highest later in the run: a steady
 // run allocates nothing that it keeps.
@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BigSquad.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "gameplay/GateManager.h"
@@ -99,8 +100,7 @@ std::optional<Played> Play(int members) {
         std::fprintf(stderr, "level_bench: level 1 has no squad\n");
         return std::nullopt;
     }
-    squad->numberOfStickmans = squad->gameObject()->childCount() - 1;
-    squad->MakeStickMan(members);
+    MakeBigSquad(*squad, members);
     Played played;
     played.members = squad->gameObject()->childCount() - 1;
     // The ring forms over half a second; from then on the squad is made.

@@ -6,8 +6,8 @@
 // The scene: 100 box triggers (gates, 3 x 2 x 0.5) in three lanes along a road that scrolls toward a
 // squad of N members, as a level's course does; the members are copies of content's member
 // template made by PlayerManager::MakeStickMan (on their ring slots, on the members' layer, which
-// ignores itself), standing still while the road moves. Each row is one step with the road moved
-// first. The rows, all in one run:
+// ignores itself; past the game's limit of 1,000 members, see BigSquad.h), standing still while
+// the road moves. Each row is one step with the road moved first. The rows, all in one run:
 //
 //   game        the members as the game makes them: trigger capsules on layer 8 (Layers.h)
 //   no pairs    the same members made solid on layer 0, so they cannot pair with each other: the
@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "BigSquad.h"
 #include "game/GameComponents.h"
 #include "game/Layers.h"
 #include "gameplay/PlayerManager.h"
@@ -103,7 +104,7 @@ struct GameScene {
         world->CreateObject("Label", squad);
         auto* pm = squad->AddComponent<PlayerManager>();
         pm->stickMan = member;
-        pm->MakeStickMan(members);
+        MakeBigSquad(*pm, members);
         // The ring's half-second tween ends; from then on the members stand still.
         for (int i = 0; i < 40; ++i)
             world->Step(kDt);
@@ -371,8 +372,6 @@ int main(int argc, char** argv) {
             brief = true;
     }
     benchmark::Initialize(&argc, argv);
-    // Triggers want touching or overlapping, nothing nearer: Bullet then keeps no contact points
-    // for shapes merely close, which also spares it work.
     // Triggers want touching or overlapping, nothing nearer: Bullet need keep no contact points
     // for shapes that are merely close, which also spares it work.
     gContactBreakingThreshold = 1e-3f;

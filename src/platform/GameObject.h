@@ -202,7 +202,8 @@ T* GameObject::GetComponent() const {
     for (const auto& c : components_) {
         // The exact type first, by the address of its type_info (one per type in the program):
         // far cheaper than the cast, and what game code mostly asks for.
-        if (&typeid(*c) == &typeid(T)) return static_cast<T*>(c.get());
+        const Component& held = *c;
+        if (&typeid(held) == &typeid(T)) return static_cast<T*>(c.get());
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
     }
     return nullptr;

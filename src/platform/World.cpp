@@ -203,10 +203,10 @@ GameObject* World::Copy(const GameObject& original, GameObject* parent, bool asT
         ++size;
         stack.insert(stack.end(), o->children_.begin(), o->children_.end());
     }
-    if (objects_.size() + size > kMaxObjects) {
+    if (objects_.size() + size > maxObjects) {
         if (!fullReported_) {
             log_.Line("World: " + std::to_string(objects_.size()) + " objects; a copy of '" + original.name +
-                      "' would pass " + std::to_string(kMaxObjects) + " and is not made");
+                      "' would pass " + std::to_string(maxObjects) + " and is not made");
         }
         fullReported_ = true;
         return nullptr;

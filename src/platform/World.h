@@ -114,10 +114,12 @@ public:
     // that would pass it is not made. Content is held far below it; only copies made at run time
     // (figures, members) can reach it.
     static constexpr size_t kMaxObjects = 50000;
+    // This world's ceiling: kMaxObjects for the game; a benchmark that measures more raises it.
+    size_t maxObjects = kMaxObjects;
 
     // A deep copy of `original` (a template or a live object) with its components and field values;
     // references inside the copied tree point into the copy. Awake runs before this returns.
-    // nullptr, with one log line the first time, when the copy would pass kMaxObjects.
+    // nullptr, with one log line the first time, when the copy would pass maxObjects.
     GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
     GameObject* Instantiate(const GameObject& original, Vec3 position, Quat rotation,
                             GameObject* parent = nullptr);
