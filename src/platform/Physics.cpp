@@ -409,6 +409,9 @@ void PhysicsSystem::Integrate(float dt) {
         Rigidbody* b = bodies_[i].get();
         if (!b) continue;  // destroyed: leaves the list
         bodies_[kept++] = bodies_[i];
+        // A kinematic body with no force pending has nothing to integrate: its object is left
+        // unread (a squad's members are thousands of these, and the read is a cache miss each).
+        if (b->isKinematic && b->pendingForce() == Vec3(0, 0, 0)) continue;
         if (b->isActiveAndEnabled() && !b->gameObject()->destroying()) b->Integrate(gravity, dt);
     }
     bodies_.resize(kept);
