@@ -26,10 +26,10 @@ void char_sel::butt(int i) {
     Mainn_char = lead;
     Main_pos = lead;
     if (Player) lead->SetParent(Player.get(), true);
-    lead->localScale = Vec3(kBodyScale);
+    lead->SetLocalScale(Vec3(kBodyScale));
     // Every member created from now on is this body, at this size.
     if (PlayerManager* squad = PlayerManager::PlayerManagerInstance.get()) squad->stickMan = &body;
-    body.localScale = Vec3(kBodyScale);
+    body.SetLocalScale(Vec3(kBodyScale));
 }
 
 void char_sel::Describe(TypeBuilder<char_sel>& t) {

@@ -216,7 +216,7 @@ struct Picker : TestWorld {
         pm->stickMan = world.CreateTemplateObject("member");
         world.CreateObject("Label", squad);
         lead = world.CreateObject("Lead", squad);
-        lead->localPosition = {0.5f, -0.55f, 0.25f};
+        lead->SetLocalPosition({0.5f, -0.55f, 0.25f});
         picker = world.CreateObject("Picker")->AddComponent<char_sel>();
         picker->Mainn_char = lead;
         picker->Player = squad;
@@ -252,9 +252,9 @@ TEST(CharSelTest, TheLevelStartsWithTheSavedBodyBodyZeroWhenUnset) {
         EXPECT_EQ(p.picker->Mainn_char.get(), leads[0]);
         EXPECT_EQ(p.picker->Main_pos.get(), leads[0]);
         EXPECT_NEAR(glm::length(leads[0]->position() - stood), 0, 1e-5f) << "where the replaced one stood";
-        EXPECT_EQ(leads[0]->localScale, Vec3(5));
+        EXPECT_EQ(leads[0]->localScale(), Vec3(5));
         EXPECT_EQ(PlayerManager::PlayerManagerInstance->stickMan.get(), body) << "the template itself";
-        EXPECT_EQ(body->localScale, Vec3(5));
+        EXPECT_EQ(body->localScale(), Vec3(5));
     }
 }
 

@@ -67,7 +67,8 @@ ContentRun::Configure WithSpeaker(Speaker& speaker, const fs::path& file) {
     return [&speaker, file](SessionConfig& c) {
         c.prefsFile = file;
         c.prepareWorld = [&speaker](World& world) {
-            speaker.clips = DefineGameSound(world);
+            DefineGameSound(world);
+            speaker.clips = SynthesizeGameClips();
             speaker.backend =
                 &world.GetSystem<AudioSystem>()->SetBackend(std::make_unique<MixerBackend>(speaker.clips, kRate));
         };

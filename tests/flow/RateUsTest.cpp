@@ -156,9 +156,9 @@ TEST(RateUsTest, TheRateButtonShowsAFifthOfASecondAfterAStarAndPunches) {
     EXPECT_FALSE(d.rate->rtbutton->activeSelf());
     ASSERT_TRUE(d.run.RunUntil([&] { return d.rate->rtbutton->activeSelf(); }, 0.1f));
     d.run.Frames(9);
-    EXPECT_GT(d.rate->rtbutton->localScale.x, 1.0f) << "it grows first";
+    EXPECT_GT(d.rate->rtbutton->localScale().x, 1.0f) << "it grows first";
     d.run.Frames(40);
-    EXPECT_FLOAT_EQ(d.rate->rtbutton->localScale.x, 1.0f) << "and settles back";
+    EXPECT_FLOAT_EQ(d.rate->rtbutton->localScale().x, 1.0f) << "and settles back";
 }
 
 TEST(RateUsTest, CloseAnimatesTheHiddenRateButton) {
@@ -166,7 +166,7 @@ TEST(RateUsTest, CloseAnimatesTheHiddenRateButton) {
     d.run.Tap(*d.rate->closeButtn);
     d.run.Frames(3);
     EXPECT_FALSE(d.rate->rtbutton->activeSelf());
-    EXPECT_NE(d.rate->rtbutton->localScale.x, 1.0f) << "the punch plays on the rate button, hidden or not";
+    EXPECT_NE(d.rate->rtbutton->localScale().x, 1.0f) << "the punch plays on the rate button, hidden or not";
 }
 
 TEST(RateUsTest, TheAttentionAnimationStopsAtTheFirstStarForGood) {
@@ -174,15 +174,15 @@ TEST(RateUsTest, TheAttentionAnimationStopsAtTheFirstStarForGood) {
     GameObject* row = d.Star(0).parent();
     ASSERT_NE(row->GetComponent<Animator>(), nullptr);
     d.run.Frames(20);
-    EXPECT_NE(row->localScale.x, 1.0f) << "the stars draw the eye until one is tapped";
+    EXPECT_NE(row->localScale().x, 1.0f) << "the stars draw the eye until one is tapped";
     d.TapStar(1);
     EXPECT_EQ(row->GetComponent<Animator>(), nullptr);
     EXPECT_TRUE(d.rate->once);
-    const Vec3 still = row->localScale;
+    const Vec3 still = row->localScale();
     d.TapStar(3);
     d.run.Frames(30);
     EXPECT_EQ(row->GetComponent<Animator>(), nullptr);
-    EXPECT_EQ(row->localScale, still);
+    EXPECT_EQ(row->localScale(), still);
 }
 
 TEST(RateUsTest, StarTapsAreIgnoredWhileTheFlagIsSet) {
