@@ -27,12 +27,12 @@ nlohmann::json DumpObject(const GameObject& object) {
         if (const auto* anim = dynamic_cast<const Animator*>(c.get())) {
             entry["state"] = std::string(anim->stateName());
             json params = json::object();
-            for (const Animator::Param& p : anim->parameters())
-                params[p.name] = p.value;
+            for (const Animator::Param& param : anim->parameters())
+                params[param.name] = param.value;
             entry["parameters"] = std::move(params);
         }
-        if (const auto* r = dynamic_cast<const RendererBase*>(c.get())) {
-            const Material* m = r->material.get();
+        if (const auto* renderer = dynamic_cast<const RendererBase*>(c.get())) {
+            const Material* m = renderer->material.get();
             entry["material"] = m ? json(m->gameObject()->name) : json(nullptr);
         }
         comps.push_back(std::move(entry));

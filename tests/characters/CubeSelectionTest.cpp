@@ -224,7 +224,7 @@ struct Picker : TestWorld {
     }
     std::vector<GameObject*> Leads() const {
         std::vector<GameObject*> found;
-        for (size_t i = 0; i < squad->childCount(); ++i) {
+        for (int i = 0; i < squad->childCount(); ++i) {
             GameObject* c = squad->GetChild(i);
             if (c->name.starts_with("body") && !c->destroying()) found.push_back(c);
         }

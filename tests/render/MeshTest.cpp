@@ -142,7 +142,9 @@ TEST(MeshTest, FiguresStandOnTheGroundWithLimbsOnTheirBones) {
         EXPECT_NEAR(hi.y, 1, 0.03f);
         EXPECT_GT(footHi, 0.05f);  // the toes reach forward
         // ... and farther than the heels back (the far tier's open tubes have no rounded toes).
-        if (lod != FigureLod::Far) EXPECT_GT(footHi + footLo, 0.03f);
+        if (lod != FigureLod::Far) {
+            EXPECT_GT(footHi + footLo, 0.03f);
+        }
         const FigureJoints j = FigureJointsOf(kind);
         EXPECT_GT(j.shoulder.y, j.elbow.y);
         EXPECT_GT(j.hip.y, j.knee.y);

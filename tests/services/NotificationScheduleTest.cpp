@@ -57,7 +57,9 @@ TEST(NotificationScheduleTest, AStartSchedulesTheWeekInTableOrder) {
         EXPECT_EQ(n.delayHours, table[i].hours);
         EXPECT_EQ(n.dueAt, table[i].hours * kHour);
         EXPECT_EQ(n.title, s.Titles()[slot]);
-        if (messages[slot]) EXPECT_EQ(n.message, messages[slot]);
+        if (messages[slot]) {
+            EXPECT_EQ(n.message, messages[slot]);
+        }
         EXPECT_EQ(n.message, got[slot].message) << "one message per slot";
         EXPECT_EQ(n.smallIconColor, (Color{0, 0.6f, 1, 1}));
         EXPECT_FALSE(n.smallIcon.empty());
