@@ -31,7 +31,8 @@ void Show(const Ref<GameObject>& object, bool visible) {
 
 // A saved position outside its table (an older or edited save) is position 0.
 int InTable(World& world, const char* key, size_t size) {
-    return std::max(0, SavedKeys::ReadChoice(world, key, static_cast<int>(size)));
+    const int position = SavedKeys::ReadLook(world, key, static_cast<int>(size));
+    return static_cast<size_t>(position) < size ? position : 0;
 }
 
 }  // namespace

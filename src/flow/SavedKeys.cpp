@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
+#include "characters/CharacterCatalogue.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 
@@ -60,6 +62,19 @@ int32_t ReadCoins(World& world) {
 int32_t ReadChoice(World& world, const char* key, int choices) {
     const int32_t value = world.prefs().GetInt(key, 0);
     return value >= 0 && value < choices ? value : -1;
+}
+
+int32_t ReadLook(World& world, const char* key, int choices) {
+    if (choices < 1) return 0;
+    return InRange(world, key, 0, choices - 1, 0);
+}
+
+int32_t ReadLook(World& world, const char* key) {
+    const CharacterCatalogue* catalogue = CharacterCatalogue::Shared(world);
+    if (!catalogue) return 0;
+    const bool body = std::string_view(key) == MeshIndex;
+    const size_t choices = body ? catalogue->charcters_Mesh.size() : catalogue->charcters.size();
+    return ReadLook(world, key, static_cast<int>(choices));
 }
 
 int32_t ReadFlag(World& world, const std::string& key) {

@@ -67,6 +67,14 @@ int32_t ReadCoins(World& world);
 // answer (members and joiners wear the first entry; the sequencer offers nothing). Not saved
 // back: another scene's table may be longer.
 int32_t ReadChoice(World& world, const char* key, int choices);
+// A look chosen from the character catalogue ("index", "Mesh_index", "MatIndexNo"): 0 .. choices - 1,
+// where `choices` is the catalogue's table (colours, or bodies for "Mesh_index"). Absent: 0. One the
+// table does not hold (an older or edited save): 0, noted and saved, so every scene then agrees on
+// it. With no table at all (choices < 1) it is 0 and the save is left alone.
+int32_t ReadLook(World& world, const char* key, int choices);
+// The same for the catalogue this world holds: "index" and "MatIndexNo" against its colours,
+// "Mesh_index" against its bodies.
+int32_t ReadLook(World& world, const char* key);
 // A flag ("First", an unlock flag): 0 (or absent) is off, any other value on; every value is in
 // range, so it comes back as saved.
 int32_t ReadFlag(World& world, const std::string& key);

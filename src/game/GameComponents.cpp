@@ -2,8 +2,9 @@
 
 #include "characters/CharacterCatalogue.h"
 #include "characters/Reward5X.h"
-#include "characters/newSlelect.h"
+#include "characters/char_reward.h"
 #include "characters/char_sel.h"
+#include "characters/newSlelect.h"
 #include "characters/selection.h"
 #include "flow/FirstRunHint.h"
 #include "flow/LevelProgress.h"
@@ -77,6 +78,7 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<newSlelect>("newSlelect");
     registry.Add<selection>("selection");
     registry.Add<char_sel>("char_sel");
+    registry.Add<char_reward>("char_reward");
     registry.Add<PlayerManager>("PlayerManager");
     registry.Add<BiggbossManger>("BiggbossManger");
     registry.Add<axe>("axe");

@@ -23,11 +23,12 @@ void stickManManager::Awake() {
 }
 
 void stickManManager::Start() {
-    int colour = SavedKeys::ReadChoice(world(), SavedKeys::Index, static_cast<int>(matrealChar.size()));
+    // The reader mends a colour the catalogue does not hold; one beyond this member's own table
+    // (content shorter than the catalogue) is the first colour too.
+    int colour = SavedKeys::ReadLook(world(), SavedKeys::Index);
     GameObject* body = gameObject()->GetChild(1);
     auto* renderer = body ? body->GetComponent<RendererBase>() : nullptr;
-    // A colour the table does not hold (an older or edited save) is the first colour.
-    if (colour < 0) colour = 0;
+    if (colour >= static_cast<int>(matrealChar.size())) colour = 0;
     if (!renderer || matrealChar.empty()) return;
     if (matrealChar[static_cast<size_t>(colour)])
         SetMaterial(*renderer, matrealChar[static_cast<size_t>(colour)]);
