@@ -38,8 +38,8 @@ void char_reward::Awake() {
 }
 
 void char_reward::Start() {
-    index = SavedKeys::ReadLook(world(), SavedKeys::MatIndexNo);
-    const int body = SavedKeys::ReadLook(world(), SavedKeys::MeshIndex);
+    index = SavedKeys::ReadLook(world(), SavedKeys::MatIndexNo, static_cast<int>(mats.size()));
+    const int body = SavedKeys::ReadLook(world(), SavedKeys::MeshIndex, static_cast<int>(rewardChar.size()));
     const Ref<GameObject>* model = Entry(rewardChar, body);
     const Ref<Material>* material = Entry(mats, index);
     auto* renderer = model && *model ? (*model)->GetComponent<RendererBase>() : nullptr;

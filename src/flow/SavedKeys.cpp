@@ -64,17 +64,14 @@ int32_t ReadChoice(World& world, const char* key, int choices) {
     return value >= 0 && value < choices ? value : -1;
 }
 
-int32_t ReadLook(World& world, const char* key, int choices) {
+int32_t ReadLook(World& world, const char* key, int ownTable) {
+    int choices = ownTable;
+    if (const CharacterCatalogue* catalogue = CharacterCatalogue::Shared(world)) {
+        const bool body = std::string_view(key) == MeshIndex;
+        choices = static_cast<int>(body ? catalogue->charcters_Mesh.size() : catalogue->charcters.size());
+    }
     if (choices < 1) return 0;
     return InRange(world, key, 0, choices - 1, 0);
-}
-
-int32_t ReadLook(World& world, const char* key) {
-    const CharacterCatalogue* catalogue = CharacterCatalogue::Shared(world);
-    if (!catalogue) return 0;
-    const bool body = std::string_view(key) == MeshIndex;
-    const size_t choices = body ? catalogue->charcters_Mesh.size() : catalogue->charcters.size();
-    return ReadLook(world, key, static_cast<int>(choices));
 }
 
 int32_t ReadFlag(World& world, const std::string& key) {

@@ -67,14 +67,12 @@ int32_t ReadCoins(World& world);
 // answer (members and joiners wear the first entry; the sequencer offers nothing). Not saved
 // back: another scene's table may be longer.
 int32_t ReadChoice(World& world, const char* key, int choices);
-// A look chosen from the character catalogue ("index", "Mesh_index", "MatIndexNo"): 0 .. choices - 1,
-// where `choices` is the catalogue's table (colours, or bodies for "Mesh_index"). Absent: 0. One the
-// table does not hold (an older or edited save): 0, noted and saved, so every scene then agrees on
-// it. With no table at all (choices < 1) it is 0 and the save is left alone.
-int32_t ReadLook(World& world, const char* key, int choices);
-// The same for the catalogue this world holds: "index" and "MatIndexNo" against its colours,
-// "Mesh_index" against its bodies.
-int32_t ReadLook(World& world, const char* key);
+// A look chosen from the character catalogue ("index", "Mesh_index", "MatIndexNo"): a position in
+// the catalogue's table (its colours, or its bodies for "Mesh_index"), or in `ownTable` entries
+// where the world holds no catalogue. Absent: 0. One the table does not hold (an older or edited
+// save): 0, noted and saved, so every scene then agrees on it. With an empty table it is 0 and the
+// save is left alone. A caller whose own table is shorter still checks the position against it.
+int32_t ReadLook(World& world, const char* key, int ownTable);
 // A flag ("First", an unlock flag): 0 (or absent) is off, any other value on; every value is in
 // range, so it comes back as saved.
 int32_t ReadFlag(World& world, const std::string& key);

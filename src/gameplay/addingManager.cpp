@@ -29,7 +29,7 @@ const Ref<T>* Entry(const std::vector<Ref<T>>& table, int index) {
 }  // namespace
 
 void addingManager::Start() {
-    const int body = SavedKeys::ReadLook(world(), SavedKeys::MeshIndex);
+    const int body = SavedKeys::ReadLook(world(), SavedKeys::MeshIndex, static_cast<int>(char1.size()));
     addcharcter = world().random.Range(minADD, maxADD);
 
     const Ref<GameObject>* figure = Entry(char1, body);
@@ -41,7 +41,8 @@ void addingManager::Start() {
             joiner->name = "adding clone   " + std::to_string(k);
             // Read after the copy woke: a member body sets the table's owner to itself.
             const stickManManager* owner = stickManManager::instance.get();
-            const int colour = SavedKeys::ReadLook(world(), SavedKeys::Index);
+            const int colour =
+                owner ? SavedKeys::ReadLook(world(), SavedKeys::Index, static_cast<int>(owner->matrealChar.size())) : 0;
             const Ref<Material>* material = owner ? Entry(owner->matrealChar, colour) : nullptr;
             GameObject* mesh = joiner->GetChild(1);
             auto* renderer = mesh ? mesh->GetComponent<RendererBase>() : nullptr;

@@ -25,7 +25,7 @@ void stickManManager::Awake() {
 void stickManManager::Start() {
     // The reader mends a colour the catalogue does not hold; one beyond this member's own table
     // (content shorter than the catalogue) is the first colour too.
-    int colour = SavedKeys::ReadLook(world(), SavedKeys::Index);
+    int colour = SavedKeys::ReadLook(world(), SavedKeys::Index, static_cast<int>(matrealChar.size()));
     GameObject* body = gameObject()->GetChild(1);
     auto* renderer = body ? body->GetComponent<RendererBase>() : nullptr;
     if (colour >= static_cast<int>(matrealChar.size())) colour = 0;

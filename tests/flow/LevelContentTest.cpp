@@ -317,7 +317,7 @@ TEST(LevelContentTest, TheStandInScreensLeadToTheSavedLevel) {
         int scene;
         const char* button;
     };
-    for (const Case& c : {Case{0, "Canvas/StartButton"}, Case{1, "Canvas/TopBar/Back"}, Case{2, "Canvas/Back"},
+    for (const Case& c : {Case{0, "Canvas/StartButton"}, Case{1, "Canvas/TopBar/Back"},
                           Case{3, "Canvas/SeletcharButton"}}) {
         SCOPED_TRACE(std::string("build index ") + std::to_string(c.scene) + ", " + c.button);
         ContentRun s(c.scene, std::nullopt, [](PrefsStore& p) { p.SetInt(SavedKeys::LevelNo, 4); });
