@@ -12,6 +12,7 @@
 #include "flow/PauseOverlay.h"
 #include "flow/RateUs.h"
 #include "flow/SoundToggle.h"
+#include "flow/giftBoxad.h"
 #include "flow/UIManager.h"
 #include "flow/loading.h"
 #include "gameplay/AudioManager.h"
@@ -79,6 +80,7 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<selection>("selection");
     registry.Add<char_sel>("char_sel");
     registry.Add<char_reward>("char_reward");
+    registry.Add<giftBoxad>("giftBoxad");
     registry.Add<PlayerManager>("PlayerManager");
     registry.Add<BiggbossManger>("BiggbossManger");
     registry.Add<axe>("axe");
