@@ -57,7 +57,8 @@ TEST(SquadBody, EveryFigureOfTheSquadWearsTheSavedBody) {
         EXPECT_EQ(run.squad().numberOfStickmans, authored - 1);
         for (int k = 1; k < squad.childCount(); ++k) {
             EXPECT_TRUE(Wears(*squad.GetChild(k), body)) << k;
-            EXPECT_EQ(squad.GetChild(k)->name, names[static_cast<size_t>(k)]) << "each in its place";
+            // The lead is a copy of the body, as butt makes it; the others are the same members.
+            EXPECT_EQ(squad.GetChild(k)->name, k == 1 ? body.name : names[static_cast<size_t>(k)]) << "each in its place";
         }
         EXPECT_EQ(char_sel::instance->Mainn_char.get(), squad.GetChild(1)) << "the lead is child 1";
         EXPECT_EQ(run.squad().stickMan.get(), &body);
