@@ -6,7 +6,6 @@
 #include "flow/UIManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/ComponentRegistry.h"
-#include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
@@ -58,24 +57,7 @@ void Reward5X::Claim() {
 
 Routine Reward5X::ClaimIE() {
     co_await WaitForSeconds(0.4f);
-    if (GoogleAdMobController::instance) GoogleAdMobController::instance->rewardType = "Claim5xreward";
-    UIManager* screen = UIManager::instance.get();
-    const Device* device = world().GetSystem<Device>();
-    if (device && device->NetworkReachable()) {
-        if (screen) Show(screen->loadingCircle, true);
-        co_await WaitForSeconds(1.4f);
-        if (GoogleAdMobController::instance) {
-            GoogleAdMobController::instance->ShowRewardedAd();
-        } else if (UIManager::instance) {
-            Show(UIManager::instance->loadingCircle, false);  // no one to ask: do not leave the screen busy
-        }
-    } else {
-        if (screen) {
-            Show(screen->loadingCircle, false);
-            Show(screen->noNetPopUp, true);
-        }
-        StartCoroutine(MakeNoNetFalse());
-    }
+    co_await RequestRewardedVideo(world(), "Claim5xreward");
 }
 
 Routine Reward5X::MakeNoNetFalse() {

@@ -5,7 +5,6 @@
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "platform/ComponentRegistry.h"
-#include "platform/Device.h"
 #include "platform/Prefs.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
@@ -69,24 +68,7 @@ void char_reward::char_reward_buttn() {
 
 Routine char_reward::RequestVideo() {
     co_await WaitForSeconds(0.4f);
-    if (GoogleAdMobController::instance) GoogleAdMobController::instance->rewardType = "SplChar";
-    UIManager* screen = UIManager::instance.get();
-    const Device* device = world().GetSystem<Device>();
-    if (device && device->NetworkReachable()) {
-        if (screen) Show(screen->loadingCircle, true);
-        co_await WaitForSeconds(1.4f);
-        if (GoogleAdMobController::instance) {
-            GoogleAdMobController::instance->ShowRewardedAd();
-        } else if (UIManager::instance) {
-            Show(UIManager::instance->loadingCircle, false);  // no one to ask: do not leave the screen busy
-        }
-    } else {
-        if (screen) {
-            Show(screen->loadingCircle, false);
-            Show(screen->noNetPopUp, true);
-        }
-        StartCoroutine(MakeNoNetFalse());
-    }
+    co_await RequestRewardedVideo(world(), "SplChar");
 }
 
 Routine char_reward::MakeNoNetFalse() {

@@ -10,7 +10,6 @@
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "gameplay/AudioManager.h"
-#include "platform/Device.h"
 #include "platform/Look.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
@@ -149,24 +148,7 @@ void newSlelect::watchviodeCoins() {
 
 Routine newSlelect::watchvideo() {
     co_await WaitForSeconds(0.4f);
-    if (GoogleAdMobController::instance) GoogleAdMobController::instance->rewardType = "XtraCoins";
-    UIManager* screen = UIManager::instance.get();
-    const Device* device = world().GetSystem<Device>();
-    if (device && device->NetworkReachable()) {
-        if (screen) Show(screen->loadingCircle, true);
-        co_await WaitForSeconds(1.4f);
-        if (GoogleAdMobController::instance) {
-            GoogleAdMobController::instance->ShowRewardedAd();
-        } else if (UIManager::instance) {
-            Show(UIManager::instance->loadingCircle, false);  // no one to ask: do not leave the screen busy
-        }
-    } else {
-        if (screen) {
-            Show(screen->loadingCircle, false);
-            Show(screen->noNetPopUp, true);
-        }
-        StartCoroutine(MakeNoNetFalse());
-    }
+    co_await RequestRewardedVideo(world(), "XtraCoins");
 }
 
 Routine newSlelect::MakeNoNetFalse() {

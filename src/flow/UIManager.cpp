@@ -39,6 +39,30 @@ bool NetworkReachable(const World& world) {
     return device && device->NetworkReachable();
 }
 
+}  // namespace
+
+Routine RequestRewardedVideo(World& world, std::string rewardType) {
+    if (GoogleAdMobController::instance) GoogleAdMobController::instance->rewardType = std::move(rewardType);
+    if (NetworkReachable(world)) {
+        if (UIManager::instance) Show(UIManager::instance->loadingCircle, true);
+        co_await WaitForSeconds(1.4f);
+        if (GoogleAdMobController::instance) {
+            GoogleAdMobController::instance->ShowRewardedAd();
+        } else if (UIManager::instance) {
+            Show(UIManager::instance->loadingCircle, false);  // no one to ask: do not leave the screen busy
+        }
+    } else {
+        if (UIManager::instance) {
+            Show(UIManager::instance->loadingCircle, false);
+            Show(UIManager::instance->noNetPopUp, true);
+        }
+        co_await WaitForSeconds(1);
+        if (UIManager::instance) Show(UIManager::instance->noNetPopUp, false);
+    }
+}
+
+namespace {
+
 // The tab colours of the character screen: the open page's tab is purple, the other white.
 constexpr Color kTabOpen{154.0f / 255, 101.0f / 255, 231.0f / 255, 1};
 constexpr Color kTabClosed{1, 1, 1, 1};

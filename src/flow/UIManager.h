@@ -25,6 +25,12 @@ namespace mobrix {
 // screen elements, else in the world. The coin count-ups of the level and character screens use it.
 void MoveToward(GameObject& coin, const GameObject& target, float t);
 
+// A screen's request for a rewarded video (reward type `rewardType`), to co_await from its own
+// routine: with a network, the busy indicator, 1.4 s, then the ad controller's video; without one,
+// the no-network pop-up for 1 s and no video. The level screen's `loadingCircle` and `noNetPopUp`
+// are the ones shown, in whichever scene asks.
+Routine RequestRewardedVideo(World& world, std::string rewardType);
+
 class UIManager : public Component {
 public:
     static inline Ref<UIManager> instance;

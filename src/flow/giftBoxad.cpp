@@ -8,7 +8,6 @@
 #include "platform/Animator.h"
 #include "platform/Button.h"
 #include "platform/ComponentRegistry.h"
-#include "platform/Device.h"
 #include "platform/Ease.h"
 #include "platform/Prefs.h"
 #include "platform/Tween.h"
@@ -127,24 +126,7 @@ void giftBoxad::SetChecks(int index) {
 
 Routine giftBoxad::CoinAnimationOnAd(int i) {
     storeIndex = i;
-    if (GoogleAdMobController::instance) GoogleAdMobController::instance->rewardType = "giftBox";
-    UIManager* screen = UIManager::instance.get();
-    const Device* device = world().GetSystem<Device>();
-    if (!device || !device->NetworkReachable()) {
-        if (screen) {
-            Show(screen->loadingCircle.get(), false);
-            Show(screen->noNetPopUp.get(), true);
-        }
-        StartCoroutine(MakeNoNetFalse());
-        co_return;
-    }
-    if (screen) Show(screen->loadingCircle.get(), true);
-    co_await WaitForSeconds(1.4f);
-    if (GoogleAdMobController::instance) {
-        GoogleAdMobController::instance->ShowRewardedAd();
-    } else if (UIManager::instance) {
-        Show(UIManager::instance->loadingCircle.get(), false);  // no one to ask: do not leave the screen busy
-    }
+    co_await RequestRewardedVideo(world(), "giftBox");
 }
 
 void giftBoxad::GotCoinReward() {
