@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "characters/CharacterCatalogue.h"
 #include "flow/SavedKeys.h"
 #include "game/SceneList.h"
 #include "platform/Prefs.h"
@@ -45,6 +47,52 @@ TEST(SavedKeys, AChoiceTheTableDoesNotHoldIsNoneAndStaysSaved) {
         t.prefs.SetInt(SavedKeys::Index, saved);
         EXPECT_EQ(SavedKeys::ReadChoice(t.world, SavedKeys::Index, 9), -1);
         EXPECT_EQ(t.prefs.GetInt(SavedKeys::Index), saved) << "another scene's table may hold it";
+    }
+}
+
+TEST(SavedKeys, ALookOutsideTheCatalogueIsTheFirstMendedAndNoted) {
+    struct Case {
+        const char* key;
+        std::optional<int32_t> saved;  // nothing saved: the first, nothing written
+        int ownTable;
+        bool catalogue;  // the world holds a catalogue of 9 colours and 3 bodies
+        int32_t read;
+        bool mended;
+    };
+    const Case cases[] = {
+        {SavedKeys::Index, std::nullopt, 9, true, 0, false},
+        {SavedKeys::Index, 8, 9, true, 8, false},
+        {SavedKeys::Index, 9, 9, true, 0, true},
+        {SavedKeys::Index, 8, 4, true, 8, false},  // the catalogue rules; a shorter table checks itself
+        {SavedKeys::Index, -1, 9, false, 0, true},
+        {SavedKeys::Index, 5, 4, false, 0, true},  // no catalogue: the caller's own table
+        {SavedKeys::MatIndexNo, INT32_MAX, 9, true, 0, true},
+        {SavedKeys::MeshIndex, 2, 9, true, 2, false},
+        {SavedKeys::MeshIndex, 3, 9, true, 0, true},  // bodies, not colours
+        {SavedKeys::MeshIndex, INT32_MIN, 3, false, 0, true},
+        {SavedKeys::MeshIndex, 7, 0, false, 0, false},  // nothing to choose from: left alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + (c.saved ? std::to_string(*c.saved) : "unset") +
+                     (c.catalogue ? ", catalogue" : ", own table ") + std::to_string(c.ownTable));
+        TestWorld t;
+        if (c.catalogue) {
+            GameObject* holder = t.world.CreateTemplateObject(std::string(CharacterCatalogue::kTemplate));
+            auto* catalogue = holder->AddComponent<CharacterCatalogue>();
+            for (int p = 0; p < 9; ++p) catalogue->charcters.push_back({p, 0, {}, false});
+            for (int b = 0; b < 3; ++b) catalogue->charcters_Mesh.push_back({b});
+            t.world.AddTemplate(std::string(CharacterCatalogue::kTemplate), holder);
+        }
+        if (c.saved) t.prefs.SetInt(c.key, *c.saved);
+        EXPECT_EQ(SavedKeys::ReadLook(t.world, c.key, c.ownTable), c.read);
+        EXPECT_EQ(t.log.Lines().size(), c.mended ? 1u : 0u);
+        if (c.mended) {
+            EXPECT_EQ(t.prefs.GetInt(c.key), 0) << "the mend is saved";
+            EXPECT_EQ(SavedKeys::ReadLook(t.world, c.key, c.ownTable), 0);
+            EXPECT_EQ(t.log.Lines().size(), 1u) << "noted once";
+        } else {
+            EXPECT_EQ(t.prefs.HasKey(c.key), c.saved.has_value());
+        }
     }
 }
 
