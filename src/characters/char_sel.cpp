@@ -48,7 +48,7 @@ void char_sel::butt(int i) {
     }
     // Every member created from now on is this body, at this size.
     if (PlayerManager* squad = PlayerManager::PlayerManagerInstance.get()) squad->stickMan = &body;
-    body.localScale = Vec3(bodyScale);
+    body.SetLocalScale(Vec3(bodyScale));
 }
 
 GameObject* char_sel::Replace(GameObject& figure, GameObject& body, bool keepName) {
@@ -58,7 +58,7 @@ GameObject* char_sel::Replace(GameObject& figure, GameObject& body, bool keepNam
     GameObject* copy = world().Instantiate(body, at, Identity(), parent);
     if (!copy) return &figure;  // the world is full: the figure stays as it was
     if (keepName) copy->name = figure.name;
-    copy->localScale = Vec3(bodyScale);
+    copy->SetLocalScale(Vec3(bodyScale));
     // Out of the squad at once, not at the end of the frame: the squad's counter, the boss and
     // every ring slot read the child list in this same frame.
     figure.SetActive(false);

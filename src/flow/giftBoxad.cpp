@@ -74,7 +74,7 @@ Routine giftBoxad::CoinAnimation(int index) {
         for (size_t k = 0; group && k < static_cast<size_t>(group->childCount()); ++k) {
             Ref<GameObject> coin = group->GetChild(static_cast<int>(k));
             coin->SetActive(true);
-            coin->localScale = Vec3(0, 0, 1);
+            coin->SetLocalScale(Vec3(0, 0, 1));
             tweens.Scale(coin, Vec3(1), 0.1f);
             if (Ref<RectTransform> rect = coin->GetComponent<RectTransform>()) {
                 const auto get = [](RectTransform& r) { return r.anchoredPosition; };

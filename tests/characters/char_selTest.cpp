@@ -23,7 +23,7 @@ bool Wears(const GameObject& figure, const GameObject& body) {
     for (int i = 0; i < body.childCount(); ++i) {
         if (figure.GetChild(i)->name != body.GetChild(i)->name) return false;
     }
-    return figure.GetChild(1)->localScale == body.GetChild(1)->localScale;
+    return figure.GetChild(1)->localScale() == body.GetChild(1)->localScale();
 }
 
 TEST(SquadBody, EveryFigureOfTheSquadWearsTheSavedBody) {
