@@ -62,7 +62,9 @@ TEST(SquadBody, EveryFigureOfTheSquadWearsTheSavedBody) {
         }
         EXPECT_EQ(char_sel::instance->Mainn_char.get(), squad.GetChild(1)) << "the lead is child 1";
         EXPECT_EQ(run.squad().stickMan.get(), &body);
-        if (c.mended) EXPECT_EQ(run.CountLines(c.mended), 1);
+        if (c.mended) {
+            EXPECT_EQ(run.CountLines(c.mended), 1);
+        }
 
         run.squad().MakeStickMan(authored + 4);
         run.Frames(1);
