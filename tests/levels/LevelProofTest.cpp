@@ -1,8 +1,8 @@
 // Every level of the scene list, played by the autopilot as a player plays it: `good` must win
 // each one, within the time from the first tap to the verdict that content/tests/level_rules.json
 // asks of a level, and `bad` must lose each one. The levels are read from content/scenes.json
-// when the tests are listed, and ctest lists them anew on every run: a level added to the list
-// is played without a change here or a rebuild. A level is a scene of build index 3 or more
+// when the tests are listed; the build relinks this program when the list changes, so a level added
+// to the list is played without a change here. A level is a scene of build index 3 or more
 // with a squad on it (the demo and sample scenes have none).
 //
 // A level listed under "lengthNotYetKept" in the rules may take longer for now (its time is
