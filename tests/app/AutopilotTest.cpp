@@ -26,6 +26,8 @@ namespace {
 
 const std::filesystem::path kContent = MOBRIX_CONTENT_DIR;
 constexpr int kLevelOne = 3, kLevelTwo = 4, kStartScreen = 0;
+// Level 4 has a bit of everything the autopilot reads: gates of each kind, traps, a group, a pad.
+constexpr int kLevelFour = 6;
 
 // ---- labels and the course ---------------------------------------------------------------------
 
@@ -68,13 +70,13 @@ TEST(CourseViewTest, TrapsAreWhatKillsAMember) {
         EXPECT_FALSE(IsKillingTrap(harmless)) << harmless;
 }
 
-// What the screen shows of level 1 is what its components hold.
-TEST(CourseViewTest, LevelOneAsAPlayerSeesIt) {
+// What the screen shows of level 4 is what its components hold.
+TEST(CourseViewTest, LevelFourAsAPlayerSeesIt) {
     GameSession game;
     game.log().Quiet();
     SessionConfig config;
     config.contentDir = kContent;
-    config.startScene = kLevelOne;
+    config.startScene = kLevelFour;
     ASSERT_EQ(game.Start(config), std::nullopt);
     // The labels are written on the first frame.
     game.Frame(1.0f / 60);
@@ -82,8 +84,8 @@ TEST(CourseViewTest, LevelOneAsAPlayerSeesIt) {
     const CourseView view = ReadCourse(game.world());
     ASSERT_TRUE(view.present);
 
-    EXPECT_EQ(view.squad.count, 10);
-    EXPECT_EQ(view.squad.members.size(), 10u);
+    EXPECT_EQ(view.squad.count, 8);
+    EXPECT_EQ(view.squad.members.size(), 8u);
     EXPECT_FALSE(view.squad.running) << "it waits for the first tap";
     EXPECT_NEAR(view.squad.x, 0, 1e-5);
 
@@ -91,7 +93,7 @@ TEST(CourseViewTest, LevelOneAsAPlayerSeesIt) {
     for (GameObject* root : game.world().sceneRoots())
         for (GateManager* g : root->GetComponentsInChildren<GateManager>()) gates.push_back(g);
     ASSERT_EQ(view.gates.size(), gates.size());
-    ASSERT_EQ(view.gates.size(), 8u);
+    ASSERT_EQ(view.gates.size(), 6u);
     for (const GateView& seen : view.gates) {
         const auto held = std::find_if(gates.begin(), gates.end(),
                                        [&](GateManager* g) { return g->gameObject()->handle() == seen.object; });

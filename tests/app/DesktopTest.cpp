@@ -467,8 +467,8 @@ TEST_F(DesktopTest, TheLevelScreenKeepsItsLayoutOnPhonesTabletsAndWideWindows) {
 
 TEST_F(DesktopTest, TheProgressBarFillsFromTheLeftAsTheRunGoes) {
     REQUIRE_XVFB();
-    // Hold-to-play at half a second, then 11.5 s of road at 5 units a second: 57.5 of the 228 to
-    // the finish line of level 1, a quarter of the way.
+    // Hold-to-play at half a second, then 11.5 s of road at 5 units a second: 57.5 of the 150 to
+    // the finish line of level 1, nearly two fifths of the way.
     const fs::path input = dir_ / "run.json";
     WriteFile(input, R"([{"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"}])");
     const fs::path shot = dir_ / "run.png";
@@ -477,9 +477,9 @@ TEST_F(DesktopTest, TheProgressBarFillsFromTheLeftAsTheRunGoes) {
     ASSERT_EQ(r.code, 0) << r.err;
     const Image img = LoadPng(shot);
     const float length = kProgressTo - kProgressFrom;
-    EXPECT_NEAR(img.RowShare(kProgressRow, kProgressFrom, kProgressTo, kProgressGreen), 57.5 / 228, 0.03);
-    EXPECT_GT(img.RowShare(kProgressRow, kProgressFrom, kProgressFrom + 0.2f * length, kProgressGreen), 0.97);
-    EXPECT_EQ(img.RowShare(kProgressRow, kProgressFrom + 0.3f * length, kProgressTo, kProgressGreen), 0.0);
+    EXPECT_NEAR(img.RowShare(kProgressRow, kProgressFrom, kProgressTo, kProgressGreen), 57.5 / 150, 0.03);
+    EXPECT_GT(img.RowShare(kProgressRow, kProgressFrom, kProgressFrom + 0.3f * length, kProgressGreen), 0.97);
+    EXPECT_EQ(img.RowShare(kProgressRow, kProgressFrom + 0.45f * length, kProgressTo, kProgressGreen), 0.0);
 }
 
 TEST_F(DesktopTest, FailuresEndWithOneLine) {

@@ -236,10 +236,10 @@ TEST(RateUsTest, WinningBuildIndexSevenShowsTheDialog) {
     s.Frames(1);
     EXPECT_FALSE(panel->GetComponent<RateUs>()->rtbutton->activeSelf());
 
-    // Closing goes on past the last level scene of this list: level 1's scene, level 6.
+    // Closing goes on to the next level.
     s.Tap(*s.world().Find("Canvas/RateUsPanel/Card/Close"));
-    ASSERT_TRUE(s.RunUntil([&] { return s.world().activeSceneBuildIndex() == 3; }, 1));
-    EXPECT_EQ(s.game.prefs().GetInt(SavedKeys::LevelNo), 3);
+    ASSERT_TRUE(s.RunUntil([&] { return s.world().activeSceneBuildIndex() == 8; }, 1));
+    EXPECT_EQ(s.game.prefs().GetInt(SavedKeys::LevelNo), 8);
 }
 
 }  // namespace

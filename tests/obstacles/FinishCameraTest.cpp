@@ -3,8 +3,8 @@
 // finish line, merges, walks to the boss and hears the verdict; from the moment the rig has blended over to
 // the finish camera until well after the verdict, every corner of the merged figure and of the boss, with
 // room for their poses, and both counters, whole and big enough to read, project inside the screen below the
-// level's top bar. And each level played by its script logs the switch once, between its last gate and the
-// countdown at the boss.
+// level's top bar. And each level played by the good autopilot logs the switch once, between its last gate
+// and the countdown at the boss.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/GameSession.h"
-#include "app/InputScript.h"
+#include "app/Autopilot.h"
 #include "game/ContentRun.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/GateManager.h"
@@ -45,8 +45,6 @@ const Vec3 kPoseMax{0.45f, 1.15f, 0.45f};
 struct LevelCase {
     const char* name;
     int scene;
-    const char* script;  // plays it to a win
-    double seconds;
 };
 
 void PrintTo(const LevelCase& c, std::ostream* os) {
@@ -54,8 +52,8 @@ void PrintTo(const LevelCase& c, std::ostream* os) {
 }
 
 const LevelCase kLevels[] = {
-    {"Level1", 3, "level1_good.json", 66},
-    {"Level2", 4, "level2_good.json", 62},
+    {"Level1", 3},
+    {"Level2", 4},
 };
 
 // The most members the level's gates can give: each pair of gates, in the order the squad meets
@@ -240,16 +238,14 @@ TEST_P(LevelSwitchLogTest, APlayedLevelLogsTheSwitchBetweenTheLastGateAndTheCoun
     SessionConfig config;
     config.contentDir = kContentDir;
     config.startScene = c.scene;
-    const auto frames = static_cast<int64_t>(std::ceil(c.seconds / kDt - 1e-9));
-    InputScript script;
-    ASSERT_EQ(script.Load(kContentDir / "tests" / "inputs" / c.script, kDt, frames), std::nullopt);
-    config.script = script;
-    config.frameLimit = frames;
+    config.autopilot = AutopilotMode::Good;
     ASSERT_EQ(game.Start(config), std::nullopt);
-    for (int64_t k = 0; k < frames; ++k)
+    // Played to the win: what follows it (the panel, the next level) is not this test's.
+    const std::vector<std::string>& log = game.log().Lines();
+    for (int64_t k = 0; k < static_cast<int64_t>(70 / kDt) && std::find(log.begin(), log.end(), "PlayerWin") == log.end();
+         ++k)
         ASSERT_EQ(game.Step(), std::nullopt);
 
-    const std::vector<std::string>& log = game.log().Lines();
     const auto sw = std::find(log.begin(), log.end(), std::string(CameraSwitcher::kLargeSquadLine));
     ASSERT_NE(sw, log.end()) << "a squad of more than 29 reached the finish";
     EXPECT_EQ(std::count(log.begin(), log.end(), std::string(CameraSwitcher::kLargeSquadLine)), 1);

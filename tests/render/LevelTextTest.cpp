@@ -133,7 +133,7 @@ CanvasRect LabelOnScreen(const FrameBuilder& frame, Vec3 anchor) {
 }
 
 TEST(LevelTextTest, TheCheckpointSignNeverCoversTheSquadCounter) {
-    Level level(4);  // level 2 has the "less5" checkpoint
+    Level level(9);  // level 7 has the "less5" checkpoint
     ASSERT_EQ(level.error, std::nullopt);
     GameObject* checkpoint = level.world.Find("Road/Course/Checkpoint");
     GameObject* counter = level.world.Find("Player/Label");

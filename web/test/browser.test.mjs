@@ -559,8 +559,9 @@ test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibr
     const place = placement(kPhone.viewport, kPhone.deviceScaleFactor);
     const fill = async () => share(await screen(page), place, kProgressRow, isProgressGreen);
     try {
-        await loadAndWait(page, () => page.goto(origin + '?scene=3'));
-        await waitForLine(page, lines, 'Level is3');
+        // Level 2: its first trap, a spike disc, stands by the left edge of the track.
+        await loadAndWait(page, () => page.goto(origin + '?scene=4'));
+        await waitForLine(page, lines, 'Level is3');  // the saved level, 3 on a fresh store
 
         await t.test('a first run shows a finger sliding over hold-to-play', async () => {
             const before = await screen(page);
@@ -580,8 +581,8 @@ test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibr
             await page.waitForTimeout(2500);
             const ran = (await framesOf(page)) - start;
             const got = await fill();
-            // Level 1's road: 5 units a second, 228 of them to the finish line.
-            const expected = (5 * ran) / 60 / 228;
+            // Level 2's road: 5 units a second, 150 of them to the finish line.
+            const expected = (5 * ran) / 60 / 150;
             assert.ok(got > 0.02 && Math.abs(got - expected) < 0.02, `${got} after ${ran} frames, not ${expected}`);
             assert.equal(share(await screen(page), place, kHintCaption, isWhite), 0, 'the hint went with the run');
             await touch('touchEnd');
@@ -633,9 +634,9 @@ test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibr
 
         await t.test('members lost at a trap vibrate the phone', async () => {
             assert.deepEqual(await page.evaluate(() => window.vibrations), []);
-            // Hard right, into the spike disc by the right edge of the track.
+            // Hard left, into the spike disc by the left edge of the track.
             await touch('touchStart', 360, 1000);
-            await drag(page, touch, {x: 360, y: 1000}, {x: 660, y: 1000}, 0);
+            await drag(page, touch, {x: 360, y: 1000}, {x: 60, y: 1000}, 0);
             const deadline = Date.now() + 40000;
             while ((await page.evaluate(() => window.vibrations.length)) === 0) {
                 assert.ok(Date.now() < deadline, 'no vibration in 40 s');
