@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "gameplay/PlayerManager.h"
+#include "platform/Ads.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Geometry.h"
@@ -15,21 +16,37 @@ namespace mobrix {
 
 namespace {
 
-// The buttons a player presses to keep playing, by the operation they are bound to, in the order
-// they are looked for. HoldToPlay is held: the finger that presses it steers the run.
-struct Pressable {
-    std::string_view operation;
-    bool hold;
+// What a player does on each screen, by the operations its buttons are bound to (what their
+// captions say). A screen offers one way through it or a few; the autopilot takes one, drawn from
+// its seed, and presses that way's buttons one after another. They are looked for in this order.
+struct Way {
+    std::string_view first, then;  // `then` empty: one press
 };
-constexpr Pressable kPressables[] = {
-    {"HoldToPlay", true},     // the level's start panel
-    {"nextLevel", false},     // continue, on the win panel
-    {"Restart", false},       // retry, on the lose panel
-    {"NextLevel", false},     // continue, on the gift-box panel between levels
-    {"OnClickClose", false},  // not now, on the rate dialog between levels
-    {"OnClickStart", false},  // start, on the start screen
-    {"backscene", false},     // back to the level, on the scenes between levels
+struct ScreenPlay {
+    std::vector<Way> ways;
+    // A step waits until the button pressed before it can no longer be pressed: a gift box is
+    // opened only once the one before it has paid out.
+    bool oneAtATime = false;
 };
+const std::vector<ScreenPlay>& Screens() {
+    static const std::vector<ScreenPlay> screens = {
+        {{{"HoldToPlay", {}}}},                      // the level's start panel (held: that finger steers)
+        {{{"OnClickStart", {}}}},                    // the start screen
+        {{{"Claim", {}}, {"nextLevel", {}}}},        // the win panel: the wheel's video, or continue
+        {{{"Restart", {}}}},                         // retry, on the lose panel
+        {{{"OnClicktButton(1)", "OnClicktButton(2)"}, {"OnClicktButton(1)", "OnClicktButton(3)"},
+          {"OnClicktButton(2)", "OnClicktButton(1)"}, {"OnClicktButton(2)", "OnClicktButton(3)"},
+          {"OnClicktButton(3)", "OnClicktButton(1)"}, {"OnClicktButton(3)", "OnClicktButton(2)"}},
+         true},                                      // the gift boxes: a free one, then one by video
+        {{{"NextLevel", {}}}},                       // continue, on a panel between levels
+        {{{"OnClickClose", {}}, {"OnClickStars(4)", "OnClickRate"}, {"OnClickStars(1)", "OnClickRate"}}},  // rating
+        {{{"char_reward_buttn", {}}, {"nextFromCharSel", {}}}},  // the special character: video or no thanks
+        {{{"backscene", {}}}},                       // back to the level, on the scenes between levels
+        {{{"home", {}}}},                            // back, on the character screen
+    };
+    return screens;
+}
+constexpr std::string_view kHoldToPlay = "HoldToPlay";
 
 // The finger's id on the touch screen: none a real screen hands out.
 constexpr int64_t kAutopilotFinger = -1;
@@ -40,6 +57,9 @@ constexpr float kThumbRow = 1000;
 constexpr int kPlanEvery = 3;
 constexpr int kLookEvery = 30;
 constexpr int kButtonsEvery = 6;
+// A screen still there this long after its last press (seconds of real time, videos not counted)
+// did not answer it (no network, no video): the autopilot takes another way through it.
+constexpr double kPatience = 10;
 // How far ahead it looks (course units), and how long it takes to move across for the next thing.
 constexpr float kSight = 70;
 constexpr float kMoveTime = 0.6f;
@@ -184,6 +204,11 @@ void Autopilot::Up(PointerArbiter& pointer) {
 }
 
 void Autopilot::NewScene(const World& world) {
+    if (world.scenesLoaded() != scene_) {
+        // A new scene: its screens are new to the player.
+        scene_ = world.scenesLoaded();
+        screens_.assign(Screens().size(), ScreenState{});
+    }
     const PlayerManager* pm = PlayerManager::PlayerManagerInstance.get();
     const Handle squad = pm && &pm->world() == &world ? pm->handle() : Handle{};
     if (squad == squad_) return;
@@ -213,60 +238,126 @@ void Autopilot::Act(const World& world, PointerArbiter& pointer) {
         RefreshSquad(world, view_);
     }
     Watch(world);
+    if (Video(world, pointer)) return;
     if (frames_ % kButtonsEvery == 1 && Buttons(world, pointer)) return;
     if (steering_) Steer(world, pointer, plan);
 }
 
-bool Autopilot::Buttons(const World& world, PointerArbiter& pointer) {
-    ui_.Build(world);
-    const double now = world.time.unscaledTime;
-    std::map<Handle, double, HandleOrder> inView;
-    const Pressable* wanted = nullptr;
-    const Button* button = nullptr;
-    Vec2 at{0, 0};
-    for (const Pressable& p : kPressables) {
-        for (GameObject* object : ui_.objects()) {
-            const auto* b = object->GetComponent<Button>();
-            const auto* rect = object->GetComponent<RectTransform>();
-            if (!b || !rect || b->operation != p.operation || !b->interactable || !b->enabled) continue;
-            // The point a finger goes for: the middle, or for hold-to-play where a thumb rests.
-            const CanvasRect r = rect->ScreenRect();
-            Vec2 point = r.center();
-            if (p.hold && r.Contains(Vec2(point.x, kThumbRow))) point.y = kThumbRow;
-            // Only a button nothing covers there can be pressed.
-            if (HitTest(ui_, point) != b) continue;
-            const auto seen = inView_.find(b->handle());
-            inView[b->handle()] = seen == inView_.end() ? now : seen->second;
-            if (!wanted && now - inView[b->handle()] >= kReaction - 1e-9) {
-                wanted = &p;
-                button = b;
-                at = point;
-            }
-        }
+bool Autopilot::Video(const World& world, PointerArbiter& pointer) {
+    const AdsService* ads = world.GetSystem<AdsService>();
+    const AdPanel* video = ads ? ads->panel() : nullptr;
+    if (!video) {
+        videoOver_ = -1;
+        return false;
     }
-    inView_ = std::move(inView);
-    if (!wanted) return false;
-    // A finger still down from the run lifts first.
+    const double now = world.time.unscaledTime;
+    lastVideo_ = now;
     if (finger_ != Finger::Up) {
         Up(pointer);
         steering_ = false;
         return true;
     }
-    Down(pointer, at);
-    if (finger_ == Finger::Up) return true;
-    ++presses_[std::string(wanted->operation)];
-    // Seen again only after it has left the screen and come back.
-    inView_[button->handle()] = std::numeric_limits<double>::infinity();
-    if (wanted->hold) {
-        finger_ = Finger::Steering;
-        steering_ = true;
-        gripSquadX_ = view_.squad.x;
-        aim_ = view_.squad.x;
-        const Camera* camera = Camera::main(world);
-        const std::optional<Vec3> p = camera ? DragPoint(*camera, at) : std::nullopt;
-        if (p) gripPoint_ = *p;
-    }
+    // Watched to the end (the countdown is at 0): its close control, after a moment's look.
+    if (!video->finished || !video->closeShown) return true;
+    if (videoOver_ < 0) videoOver_ = now;
+    if (now - videoOver_ >= kReaction - 1e-9) Down(pointer, AdsService::kCloseRect.center());
     return true;
+}
+
+uint64_t Autopilot::Draw(uint64_t n) {
+    // splitmix64: a stream of its own, so the game's random draws stay as they are.
+    uint64_t z = (choices_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return (z ^ (z >> 31)) % n;
+}
+
+bool Autopilot::Buttons(const World& world, PointerArbiter& pointer) {
+    ui_.Build(world);
+    const double now = world.time.unscaledTime;
+    // What a finger can press now: each button in view, interactable, and not covered at the point
+    // a finger goes for (its middle, or for hold-to-play where a thumb rests).
+    struct Pressable {
+        const Button* button;
+        Vec2 at;
+        bool ready;  // in view for a moment's look
+    };
+    std::vector<Pressable> pressable;
+    std::map<Handle, double, HandleOrder> inView;
+    for (GameObject* object : ui_.objects()) {
+        const auto* b = object->GetComponent<Button>();
+        const auto* rect = object->GetComponent<RectTransform>();
+        if (!b || !rect || !b->interactable || !b->enabled) continue;
+        const CanvasRect r = rect->ScreenRect();
+        Vec2 point = r.center();
+        if (b->operation == kHoldToPlay && r.Contains(Vec2(point.x, kThumbRow))) point.y = kThumbRow;
+        if (HitTest(ui_, point) != b) continue;
+        const auto seen = inView_.find(b->handle());
+        const double since = seen == inView_.end() ? now : seen->second;
+        inView[b->handle()] = since;
+        pressable.push_back({b, point, now - since >= kReaction - 1e-9});
+    }
+    inView_ = std::move(inView);
+    const auto find = [&](std::string_view operation) -> const Pressable* {
+        for (const Pressable& p : pressable)
+            if (p.button->operation == operation) return &p;
+        return nullptr;
+    };
+    const auto& screens = Screens();
+    for (size_t s = 0; s < screens.size(); ++s) {
+        const ScreenPlay& play = screens[s];
+        ScreenState& state = screens_[s];
+        std::vector<int> open;  // the ways the screen shows now
+        for (size_t w = 0; w < play.ways.size(); ++w)
+            if (find(play.ways[w].first)) open.push_back(static_cast<int>(w));
+        if (state.way < 0) {
+            if (open.empty()) continue;
+            state.way = open[Draw(open.size())];
+            state.step = 0;
+        }
+        const Way& way = play.ways[static_cast<size_t>(state.way)];
+        const int steps = way.then.empty() ? 1 : 2;
+        if (state.step >= steps) {
+            // Pressed through; a screen still there long after did not answer: another of its ways.
+            if (!open.empty() && now - std::max(state.lastPress, lastVideo_) >= kPatience) {
+                const auto next = std::upper_bound(open.begin(), open.end(), state.way);
+                state.way = next == open.end() ? open.front() : *next;
+                state.step = 0;
+            }
+            continue;
+        }
+        if (play.oneAtATime && state.step > 0) {
+            const bool answered = std::none_of(pressable.begin(), pressable.end(), [&](const Pressable& p) {
+                return p.button->handle() == state.pressed;
+            });
+            if (!answered) continue;
+        }
+        const Pressable* target = find(state.step == 0 ? way.first : way.then);
+        if (!target || !target->ready) continue;
+        // A finger still down from the run lifts first.
+        if (finger_ != Finger::Up) {
+            Up(pointer);
+            steering_ = false;
+            return true;
+        }
+        Down(pointer, target->at);
+        if (finger_ == Finger::Up) return true;
+        ++presses_[target->button->operation];
+        ++state.step;
+        state.lastPress = now;
+        state.pressed = target->button->handle();
+        if (target->button->operation == kHoldToPlay) {
+            finger_ = Finger::Steering;
+            steering_ = true;
+            gripSquadX_ = view_.squad.x;
+            aim_ = view_.squad.x;
+            const Camera* camera = Camera::main(world);
+            const std::optional<Vec3> p = camera ? DragPoint(*camera, target->at) : std::nullopt;
+            if (p) gripPoint_ = *p;
+        }
+        return true;
+    }
+    return false;
 }
 
 void Autopilot::Watch(const World& world) {

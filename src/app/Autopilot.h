@@ -12,10 +12,14 @@
 // Good plays to win: it takes the gate that leaves the bigger squad, steers around traps where
 // their motion will be when the squad gets there, and into joiner groups. Bad plays to lose: the
 // gate that leaves the smaller squad, into the traps. Both press the screen's buttons as a player
-// does, after a moment's look: hold-to-play (the same finger then steers), continue on the win
-// panel and on the panels between levels, retry on the lose panel, start on the start screen and
-// back on the scenes between levels, so a whole game plays itself. Other buttons (skip, the
-// character screen, the videos) it leaves alone.
+// does, after a moment's look, choosing only among the buttons in view, interactable and not
+// covered where a finger goes: hold-to-play (the same finger then steers), the start screen's
+// start, the win panel's wheel video or continue, retry on the lose panel, two gift boxes one after
+// the other, a rating or not now on the rate dialog, the special character's video or no thanks,
+// back on the scenes between levels, and a video's close once it has played to the end. Where a
+// screen offers more than one way on, the seed chooses; a screen that does not answer a press
+// (no network, no video) gets another of its ways a while later. So a whole game plays itself.
+// Other buttons (skip, the character screen's shop, the cubes) it leaves alone.
 //
 // How it steers: the squad follows a drag sideways, keeping the offset it had from the finger when
 // the drag began. The autopilot remembers where its finger came down and where the squad stood
@@ -61,7 +65,9 @@ public:
     // The moment a player takes to see a button before tapping it (seconds of real time).
     static constexpr double kReaction = 0.5;
 
-    explicit Autopilot(AutopilotMode mode) : mode_(mode) {}
+    // The seed draws its choices where a screen offers more than one way on (the same seed, the
+    // same choices).
+    explicit Autopilot(AutopilotMode mode, uint64_t seed = 1) : mode_(mode), choices_(seed) {}
 
     // Looks at the world and moves the finger for the coming frame.
     void Act(const World& world, PointerArbiter& pointer);
@@ -77,6 +83,10 @@ private:
 
     void NewScene(const World& world);
     bool Buttons(const World& world, PointerArbiter& pointer);
+    // A video on screen: nothing else can be pressed; once it has played to the end, its close.
+    bool Video(const World& world, PointerArbiter& pointer);
+    // A whole number below n, from the choices' own stream.
+    uint64_t Draw(uint64_t n);
     void Watch(const World& world);
     void Steer(const World& world, PointerArbiter& pointer, bool plan);
     // Notes when a gate fires (the counter jumps in a row of gates): the lock is on from then.
@@ -101,6 +111,19 @@ private:
     double offSince_ = -1;  // since when the squad has not gone where the drag should take it
     // Buttons: since when each has been in view, and what was pressed.
     std::map<Handle, double, HandleOrder> inView_;
+    // Each screen's way through it (an index into its ways, -1 before one is chosen), how far
+    // along it, and the last press; new with each scene.
+    struct ScreenState {
+        int way = -1;
+        int step = 0;
+        double lastPress = 0;
+        Handle pressed;
+    };
+    std::vector<ScreenState> screens_;
+    uint64_t scene_ = 0;
+    uint64_t choices_;
+    double lastVideo_ = -1;  // when a video was last on screen
+    double videoOver_ = -1;  // since when the one on screen has played to its end
     std::map<std::string, int, std::less<>> presses_;
     UIDrawList ui_;
     // The track, as last seen: where it was and how fast it came.

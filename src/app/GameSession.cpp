@@ -28,7 +28,7 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     clock_ = StepClock(dt_);
     frameLimit_ = config.frameLimit;
     script_ = config.script;
-    if (config.autopilot) autopilot_.emplace(*config.autopilot);
+    if (config.autopilot) autopilot_.emplace(*config.autopilot, config.seed);
     if (config.prefsFile) {
         // The run ends here, so the store's reason goes in the one line that says so.
         if (auto problem = prefs_.TryOpen(*config.prefsFile, log_))

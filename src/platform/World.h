@@ -151,6 +151,9 @@ public:
     std::optional<std::string> LoadSceneNow(int buildIndex);
     int activeSceneBuildIndex() const { return active_.buildIndex; }
     const std::string& activeSceneName() const { return active_.name; }
+    // Scenes loaded so far, the first one and reloads of the same build index included: a watcher
+    // tells a new scene from the old one by it.
+    uint64_t scenesLoaded() const { return scenesLoaded_; }
     // Set when a requested load failed; the front end reports it and stops.
     const std::optional<std::string>& loadError() const { return loadError_; }
 
@@ -220,6 +223,7 @@ private:
     std::vector<SceneInfo> scenes_;
     SceneLoader loader_;
     SceneInfo active_;
+    uint64_t scenesLoaded_ = 0;
     std::optional<int> pendingLoad_;
     std::optional<std::string> loadError_;
     int building_ = 0;
