@@ -19,6 +19,7 @@
 #include "gameplay/GateManager.h"
 #include "gameplay/PlayerManager.h"
 #include "gameplay/enemyManager.h"
+#include "platform/Ads.h"
 #include "platform/SceneDump.h"
 
 namespace mobrix {
@@ -231,7 +232,7 @@ TEST(TrapWatchTest, AMotionThatChangesIsReadAgain) {
 // A game over the shipped content played by the autopilot, as the runner plays it.
 class Played {
 public:
-    Played(int scene, AutopilotMode mode, uint64_t seed = 1) {
+    Played(int scene, AutopilotMode mode, uint64_t seed = 1, const std::function<void(SessionConfig&)>& more = {}) {
         game.log().Quiet();
         SessionConfig config;
         config.contentDir = kContent;
@@ -239,6 +240,7 @@ public:
         config.seed = seed;
         config.autopilot = mode;
         config.prepareWorld = [](World& w) { DefineGameSound(w); };
+        if (more) more(config);
         error = game.Start(config);
     }
     // Steps until `done` holds after a step, at most `seconds` of game time; false if it never did.
@@ -271,11 +273,78 @@ TEST(AutopilotTest, PlaysAWholeGameUnattended) {
     ASSERT_TRUE(p.RunUntil([&] { return p.scene() == kLevelTwo && p.pilot().presses("HoldToPlay") == 2; }, 160))
         << "at build index " << p.scene();
     EXPECT_EQ(p.pilot().presses("OnClickStart"), 1);
-    EXPECT_EQ(p.pilot().presses("nextLevel"), 1);
+    EXPECT_EQ(p.pilot().presses("Claim") + p.pilot().presses("nextLevel"), 1) << "one way on from the win panel";
     EXPECT_EQ(p.pilot().presses("Restart"), 0);
     EXPECT_EQ(p.game.prefs().GetInt("LevelNo"), kLevelTwo);
     EXPECT_GT(p.game.prefs().GetInt("CoinNo"), 0) << "the win paid";
     EXPECT_TRUE(p.squad() && p.squad()->gameState) << "level 2 is under way";
+}
+
+// From the start screen (where the ad service starts) until level 2 loads, the win panel's
+// buttons pressed on the way.
+struct WinPanelWay {
+    bool movedOn = false;
+    int claims = 0, continues = 0;
+    int coins = 0, bossCoins = 0, members = 0;
+};
+WinPanelWay LeaveTheWinPanel(uint64_t seed, const std::function<void(SessionConfig&)>& more = {}) {
+    Played p(kStartScreen, AutopilotMode::Good, seed, more);
+    EXPECT_EQ(p.error, std::nullopt);
+    WinPanelWay way;
+    way.movedOn = p.RunUntil(
+        [&] {
+            if (const PlayerManager* squad = p.squad(); squad && squad->totalCount > 0 && squad->numberOfStickmans > 0) {
+                way.bossCoins = squad->totalCount;
+                if (!squad->gameState) way.members = squad->numberOfStickmans;
+            }
+            return p.scene() == kLevelTwo;
+        },
+        160);
+    way.claims = p.pilot().presses("Claim");
+    way.continues = p.pilot().presses("nextLevel");
+    way.coins = p.game.prefs().GetInt("CoinNo");
+    return way;
+}
+
+TEST(AutopilotTest, TakesOneWayOffTheWinPanelAsItsSeedChooses) {
+    // The wheel's video or continue, never both: both would count the reward in twice.
+    std::set<std::string> taken;
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+        const WinPanelWay way = LeaveTheWinPanel(seed);
+        ASSERT_TRUE(way.movedOn) << "seed " << seed;
+        EXPECT_EQ(way.claims + way.continues, 1) << "seed " << seed;
+        taken.insert(way.claims ? "claim" : "continue");
+    }
+    EXPECT_EQ(taken, (std::set<std::string>{"claim", "continue"})) << "the seed never chose one of them";
+}
+
+TEST(AutopilotTest, ContinuesWhenTheWheelsVideoNeverComes) {
+    // No video to watch: the claim goes unanswered, and a while later the player continues.
+    uint64_t claimingSeed = 0;
+    for (uint64_t seed = 1; seed <= 6 && !claimingSeed; ++seed)
+        if (LeaveTheWinPanel(seed).claims) claimingSeed = seed;
+    ASSERT_NE(claimingSeed, 0u);
+    const WinPanelWay way = LeaveTheWinPanel(claimingSeed, [](SessionConfig& c) { c.ads = AdsMode::NoFill; });
+    ASSERT_TRUE(way.movedOn);
+    EXPECT_EQ(way.claims, 1);
+    EXPECT_EQ(way.continues, 1);
+    EXPECT_EQ(way.coins, way.bossCoins + 5 * way.members) << "the reward without the wheel's multiplier";
+}
+
+TEST(AutopilotTest, ClosesTheVideoItWatchedWhereAPlayerClosesIt) {
+    // In the window nobody but the player closes a video: the autopilot does, once it has ended.
+    uint64_t claimingSeed = 0;
+    for (uint64_t seed = 1; seed <= 6 && !claimingSeed; ++seed)
+        if (LeaveTheWinPanel(seed).claims) claimingSeed = seed;
+    ASSERT_NE(claimingSeed, 0u);
+    Played p(kStartScreen, AutopilotMode::Good, claimingSeed, [](SessionConfig& c) { c.playerClosesAds = true; });
+    ASSERT_EQ(p.error, std::nullopt);
+    ASSERT_TRUE(p.RunUntil([&] { return p.pilot().presses("HoldToPlay") == 2; }, 160)) << "level 2 never started";
+    EXPECT_EQ(p.scene(), kLevelTwo);
+    EXPECT_EQ(p.pilot().presses("nextLevel"), 0) << "the claim was answered";
+    const AdsService* ads = p.game.world().GetSystem<AdsService>();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(ads->panel(), nullptr) << "the video is still on screen";
 }
 
 TEST(AutopilotTest, RetriesALostLevel) {
