@@ -667,13 +667,20 @@ TEST_F(DesktopTest, AWindowTakenAwayStopsTheGameAndItsSoundUntilATap) {
 // quarter (canvas x 0 to 180, window x 90 to 225) plays the jump.
 TEST_F(DesktopTest, TheAutopilotPlaysInTheWindow) {
     REQUIRE_XVFB();
-    // Screenshot mode runs the frames back to back: level 1 is played, won and continued.
-    const fs::path prefs = dir_ / "p.json";
-    const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "70", "--autopilot", "good", "--prefs",
-                                       prefs.string(), "--screenshot", (dir_ / "won.png").string()});
+    // Screenshot mode runs the frames back to back: from the start screen, level 1 is played and
+    // won, the wheel's video (the seed's choice) watched and closed, where in the window only the
+    // player closes it, and level 2 begun.
+    const fs::path prefs = dir_ / "p.json", log = dir_ / "run.log";
+    const ShellResult r = RunInWindow({"--scene", "0", "--seconds", "90", "--autopilot", "good", "--seed", "1",
+                                       "--prefs", prefs.string(), "--log", log.string(), "--screenshot",
+                                       (dir_ / "won.png").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string saved = ReadFile(prefs);
     EXPECT_NE(saved.find("\"LevelNo\": 4"), std::string::npos) << saved;
+    const std::string lines = ReadFile(log);
+    EXPECT_NE(lines.find("Rewarded ad granted a reward: Claim5xreward"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Rewarded ad closed."), std::string::npos);
+    EXPECT_NE(lines.find("Level is4"), std::string::npos);
 }
 
 TEST_F(DesktopTest, MouseClicksLandWhereTheCanvasIsDrawn) {
