@@ -39,7 +39,9 @@ const std::vector<ScreenPlay>& Screens() {
           {"OnClicktButton(3)", "OnClicktButton(1)"}, {"OnClicktButton(3)", "OnClicktButton(2)"}},
          true},                                      // the gift boxes: a free one, then one by video
         {{{"NextLevel", {}}}},                       // continue, on a panel between levels
-        {{{"OnClickClose", {}}, {"OnClickStars(4)", "OnClickRate"}, {"OnClickStars(1)", "OnClickRate"}}},  // rating
+        // The rate dialog: not now, or four stars or two and rate. Five would leave for the store
+        // page, which an unattended run must not open.
+        {{{"OnClickClose", {}}, {"OnClickStars(3)", "OnClickRate"}, {"OnClickStars(1)", "OnClickRate"}}},
         {{{"char_reward_buttn", {}}, {"nextFromCharSel", {}}}},  // the special character: video or no thanks
         {{{"backscene", {}}}},                       // back to the level, on the scenes between levels
         {{{"home", {}}}},                            // back, on the character screen

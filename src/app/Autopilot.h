@@ -77,6 +77,8 @@ public:
     std::optional<float> aim() const { return steering_ ? std::optional<float>(aim_) : std::nullopt; }
     // How many times it pressed a button bound to this operation ("HoldToPlay", "nextLevel", ...).
     int presses(std::string_view operation) const;
+    // Every operation it pressed a button of, with how many times.
+    const std::map<std::string, int, std::less<>>& allPresses() const { return presses_; }
 
 private:
     enum class Finger : uint8_t { Up, Steering, Tapping };

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,7 @@ bool Shown(const Ref<GameObject>& panel) {
 struct WholeRun {
     std::optional<std::string> error;
     std::vector<Step> trail;
+    std::map<std::string, int, std::less<>> presses;  // the autopilot's, by operation
     bool cameRound = false;  // play came back to the first level after the last
 };
 
@@ -178,6 +180,7 @@ WholeRun PlayWholeGame(const fs::path& content, uint64_t seed) {
             }));
             if (last.buildIndex == kFirstLevel && firstLevelSeen > 0) {
                 run.cameRound = true;
+                run.presses = game.autopilot()->allPresses();
                 return run;
             }
             continue;
@@ -355,6 +358,9 @@ void ExpectWholeGame(const fs::path& content, uint64_t seed) {
     for (const std::string& f : faults) all += f + "\n";
     EXPECT_TRUE(faults.empty()) << all << "the run:\n" << Describe(run.trail);
     EXPECT_TRUE(run.cameRound) << "play did not come round to the first level\n" << Describe(run.trail);
+    std::cout << "the autopilot pressed:";
+    for (const auto& [operation, times] : run.presses) std::cout << " " << operation << " " << times;
+    std::cout << "\n";
 }
 
 TEST(WholeGame, ShippedScenesFromAFreshSave) {
