@@ -21,6 +21,8 @@ namespace {
 // its seed, and presses that way's buttons one after another. They are looked for in this order.
 struct Way {
     std::string_view first, then;  // `then` empty: one press
+    // Taken only when no other way is open, or when the way taken went unanswered.
+    bool fallback = false;
 };
 struct ScreenPlay {
     std::vector<Way> ways;
@@ -34,11 +36,13 @@ const std::vector<ScreenPlay>& Screens() {
         {{{"OnClickStart", {}}}},                    // the start screen
         {{{"Claim", {}}, {"nextLevel", {}}}},        // the win panel: the wheel's video, or continue
         {{{"Restart", {}}}},                         // retry, on the lose panel
+        // The gift boxes: a free one, then one by video; no thanks (continue) when there are no
+        // boxes or no video.
         {{{"OnClicktButton(1)", "OnClicktButton(2)"}, {"OnClicktButton(1)", "OnClicktButton(3)"},
           {"OnClicktButton(2)", "OnClicktButton(1)"}, {"OnClicktButton(2)", "OnClicktButton(3)"},
-          {"OnClicktButton(3)", "OnClicktButton(1)"}, {"OnClicktButton(3)", "OnClicktButton(2)"}},
-         true},                                      // the gift boxes: a free one, then one by video
-        {{{"NextLevel", {}}}},                       // continue, on a panel between levels
+          {"OnClicktButton(3)", "OnClicktButton(1)"}, {"OnClicktButton(3)", "OnClicktButton(2)"},
+          {"NextLevel", {}, true}},
+         true},
         // The rate dialog: not now, or four stars or two and rate. Five would leave for the store
         // page, which an unattended run must not open.
         {{{"OnClickClose", {}}, {"OnClickStars(3)", "OnClickRate"}, {"OnClickStars(1)", "OnClickRate"}}},
@@ -309,33 +313,46 @@ bool Autopilot::Buttons(const World& world, PointerArbiter& pointer) {
     for (size_t s = 0; s < screens.size(); ++s) {
         const ScreenPlay& play = screens[s];
         ScreenState& state = screens_[s];
-        std::vector<int> open;  // the ways the screen shows now
-        for (size_t w = 0; w < play.ways.size(); ++w)
-            if (find(play.ways[w].first)) open.push_back(static_cast<int>(w));
+        std::vector<int> open, first;  // the ways the screen shows now; those not kept for a fallback
+        for (size_t w = 0; w < play.ways.size(); ++w) {
+            if (!find(play.ways[w].first)) continue;
+            open.push_back(static_cast<int>(w));
+            if (!play.ways[w].fallback) first.push_back(static_cast<int>(w));
+        }
         if (state.way < 0) {
             if (open.empty()) continue;
-            state.way = open[Draw(open.size())];
+            const std::vector<int>& from = first.empty() ? open : first;
+            state.way = from[Draw(from.size())];
             state.step = 0;
         }
         const Way& way = play.ways[static_cast<size_t>(state.way)];
         const int steps = way.then.empty() ? 1 : 2;
         if (state.step >= steps) {
-            // Pressed through; a screen still there long after did not answer: another of its ways.
+            // Pressed through; a screen still there long after did not answer: its fallback, else
+            // the next of its ways.
             if (!open.empty() && now - std::max(state.lastPress, lastVideo_) >= kPatience) {
+                const auto fallback = std::find_if(open.begin(), open.end(), [&](int w) {
+                    return w != state.way && play.ways[static_cast<size_t>(w)].fallback;
+                });
                 const auto next = std::upper_bound(open.begin(), open.end(), state.way);
-                state.way = next == open.end() ? open.front() : *next;
+                state.way = fallback != open.end() ? *fallback : next == open.end() ? open.front() : *next;
                 state.step = 0;
             }
             continue;
         }
+        // A way under way holds the finger while its screen is there: no other button is pressed.
+        const bool underWay = state.step > 0 && !open.empty();
         if (play.oneAtATime && state.step > 0) {
             const bool answered = std::none_of(pressable.begin(), pressable.end(), [&](const Pressable& p) {
                 return p.button->handle() == state.pressed;
             });
-            if (!answered) continue;
+            if (!answered) return false;
         }
         const Pressable* target = find(state.step == 0 ? way.first : way.then);
-        if (!target || !target->ready) continue;
+        if (!target || !target->ready) {
+            if (underWay) return false;
+            continue;
+        }
         // A finger still down from the run lifts first.
         if (finger_ != Finger::Up) {
             Up(pointer);
