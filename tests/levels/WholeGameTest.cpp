@@ -7,9 +7,9 @@
 // each won level pays its boss's coins and the reward the win panel shows (5 per member left,
 // times the wheel's multiplier when its video was watched), each gift box opened 500, nothing else.
 //
-// It runs over the shipped scene list, however many levels it holds, and over a list of its own
-// that puts a level scene at every build index from 3 to 28 (the shipped levels taking turns), so
-// every route is walked even while only a few levels are shipped.
+// It runs over the shipped scene list, however many levels it holds, and, while that list ends
+// before build index 28, over a list of its own that puts a level scene at every build index from
+// 3 to 28 (the shipped levels taking turns), so every route is walked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -369,6 +369,8 @@ TEST(WholeGame, ShippedScenesFromAFreshSave) {
 }
 
 TEST(WholeGame, EveryRouteOverALevelAtEachBuildIndex) {
+    // Once the shipped list has them all, the run above walks every route itself.
+    if (LastLevel(kContent) >= 28) GTEST_SKIP() << "the shipped scene list has a level at every build index to 28";
     TempFolder dir("mobrix-every-route");
     WriteEveryRouteContent(dir / "content");
     ASSERT_EQ(LastLevel(dir / "content"), 28);
