@@ -241,10 +241,11 @@ TEST_F(LevelPlayTest, RestartAfterALossReplaysLevelOneFromItsStart) {
 TEST_F(LevelPlayTest, FromTheStartScreenBothLevelsAreWonAndPlayGoesOnAsLevelThree) {
     for (uint64_t seed : {1, 2}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        // Some seconds into level 3: the first two levels and their panels take about 92 s.
-        const Played p = Run({"--scene", "0", "--autopilot", "good"}, seed, 97, json::object());
+        // Some seconds into level 3: the first two levels and their panels take 92 to 110 s (the
+        // autopilot watches the wheel's video on some wins, as its seed chooses).
+        const Played p = Run({"--scene", "0", "--autopilot", "good"}, seed, 120, json::object());
         ASSERT_EQ(p.code, 0) << p.err;
-        // Each continue counts the reward in with seven coins, then the sequencer loads what follows.
+        // Each win counts the reward in with seven coins, then the sequencer loads what follows.
         EXPECT_TRUE(p.InOrder({"Level is3", "Level is....1", "PlayerWin", "INside1", "Level is4",
                                "Level is....2", "PlayerWin", "INside1", "Level is5", "Level is....3"}));
         EXPECT_EQ(p.Count("INside1"), 2 * 7);
