@@ -210,7 +210,9 @@ TEST(SelectionScreen, TheCoinVideoCountsUpInFiveFlightsAndPaysAtTheEnd) {
     for (int k = 0; k < 20 * 60 && labels.size() < 6; ++k) {
         v.run.Frames(1);
         if (labels.empty() || labels.back() != v.Balance()) labels.push_back(v.Balance());
-        if (v.Balance() != "540") EXPECT_EQ(v.run.game.prefs().GetInt(SavedKeys::CoinNo, 0), 40) << "nothing saved mid-way";
+        if (v.Balance() != "540") {
+            EXPECT_EQ(v.run.game.prefs().GetInt(SavedKeys::CoinNo, 0), 40) << "nothing saved mid-way";
+        }
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"40", "140", "240", "340", "440", "540"}));
     EXPECT_EQ(v.run.game.prefs().GetInt(SavedKeys::CoinNo, 0), 540);

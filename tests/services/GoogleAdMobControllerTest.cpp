@@ -283,7 +283,7 @@ TEST(AdController, EachRewardTypeReachesItsReceiverOrIsDroppedWhenTheScreenIsGon
     const Case cases[] = {
         {"SkipReward", [](AdWorld&) {}, [](AdWorld& s) { return s.world.activeSceneBuildIndex() == 4; }},
         {"Claim5xreward", [](AdWorld&) {},
-         [](AdWorld& s) { return Reward5X::instance && Reward5X::instance->multi; }},
+         [](AdWorld&) { return Reward5X::instance && Reward5X::instance->multi; }},
         {"SplChar", [](AdWorld& s) { GoogleAdMobController::char_rewardInstance = s.receiver.get(); },
          receiverGot("CharRewardAfterAd")},
         {"XtraCoins", [](AdWorld& s) { GoogleAdMobController::newSlelectInstance = s.receiver.get(); },
