@@ -16,7 +16,7 @@
 // The finish shows the boss and the merged figure between `smallest` and `largest` (Shown): the
 // finish camera's field of view widens with the squad in three steps only, so a boss of a lone
 // member's squad (0.5 x 2 children) would be a speck in its view and one of a hundred members
-// would not fit it. Within the bounds the spec's 0.5 per child holds.
+// would not fit it. Within the bounds the rule of 0.5 per child holds.
 #pragma once
 
 #include "game/Operations.h"
