@@ -7,10 +7,10 @@
 // uses, with content/tests/inputs/level1_good.json as the finger, for the script's 66 seconds at
 // 1/60 s. Before the first frame the squad is filled up to N members by the squad controller's own
 // MakeStickMan (past the game's limit of 1,000 members, see BigSquad.h), and every number gate is
-// made neutral (+0, x1, -0), so the squad keeps its size down the track; the enemy group, the traps and the boss are the level's. A row gives the
-// simulation's frames per second of wall time, how many times faster than real time that is, and
-// the heap in use right after the squad is made and at its highest later in the run: a steady
-// run allocates nothing that it keeps.
+// made neutral (+0, x1, -0), so the squad keeps its size down the track; the enemy group, the traps and the
+// boss are the level's. A row gives the simulation's frames per second of wall time, how many times faster
+// than real time that is, and the heap in use right after the squad is made and at its highest later in the
+// run: a steady run allocates nothing that it keeps.
 //
 // With --benchmark_min_time below 0.5 s (scripts/test.sh passes 0.01) each row plays only the
 // first two seconds, a check that the benchmark still runs rather than a measurement.
@@ -150,8 +150,8 @@ void BM_Level(benchmark::State& state) {
 
 void PrintTable() {
     std::printf("\nLevel 1 played headless, %.0f s of game at 1/60 s, gates neutral (same run)\n", gSeconds);
-    std::printf("%8s %7s %9s %11s | %8s %9s %9s | %12s %12s %7s\n", "members", "frames", "sim fps", "x real time",
-                "moving", "ms/moving", "ms/other", "heap@squad MB", "heap peak MB", "growth");
+    std::printf("%8s %7s %9s %11s | %8s %9s %9s | %12s %12s %7s\n", "members", "frames", "sim fps",
+                "x real time", "moving", "ms/moving", "ms/other", "heap@squad MB", "heap peak MB", "growth");
     for (const auto& [n, p] : gRows) {
         const double fps = static_cast<double>(p.frames) / p.seconds;
         const int64_t other = p.frames - p.movingFrames;
@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
     using namespace mobrix;
     for (int i = 1; i < argc; ++i) {
         const char* flag = "--benchmark_min_time=";
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0 && std::atof(argv[i] + std::strlen(flag)) < 0.5)
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0 &&
+            std::atof(argv[i] + std::strlen(flag)) < 0.5)
             gSeconds = 2;
     }
     benchmark::Initialize(&argc, argv);

@@ -54,7 +54,7 @@ struct Track {
         for (int i = 0; i < kTriggers; ++i) {
             GameObject* gate = world.CreateObject("gate");
             gate->SetLocalPosition({2.5f * static_cast<float>(i % 3 - 1), 1,
-                                   (static_cast<float>(i) + 0.5f) * kTrackLength / kTriggers});
+                                    (static_cast<float>(i) + 0.5f) * kTrackLength / kTriggers});
             auto* box = gate->AddComponent<BoxCollider>();
             box->isTrigger = true;
             box->size = {3, 2, 0.5f};

@@ -172,8 +172,8 @@ void BuildSquadScene(World& world, int figures) {
     for (int k = 1; k <= figures; ++k) {
         GameObject* member = world.CreateObject("Member", squad);
         const float r = 0.25f * std::sqrt(static_cast<float>(k));
-        member->SetLocalPosition({r * std::cos(2.4f * static_cast<float>(k)), -0.55f,
-                                 r * std::sin(2.4f * static_cast<float>(k))});
+        member->SetLocalPosition(
+            {r * std::cos(2.4f * static_cast<float>(k)), -0.55f, r * std::sin(2.4f * static_cast<float>(k))});
         auto* anim = member->AddComponent<Animator>();
         anim->controller = AnimatorController::Figure;
         anim->SetBool("run", true);

@@ -17,20 +17,23 @@ namespace {
 constexpr int kCallbackFrames = 512;
 
 void SynthesizeAll(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(SynthesizeGameClips());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SynthesizeGameClips());
 }
 BENCHMARK(SynthesizeAll)->Unit(benchmark::kMillisecond);
 
 void MixCallback(benchmark::State& state) {
     const std::vector<PcmClip> clips = SynthesizeGameClips();
     VoiceMixer mixer(kSynthSampleRate);
-    for (size_t i = 0; i < clips.size(); ++i) mixer.SetClip(static_cast<ClipId>(i + 1), &clips[i]);
+    for (size_t i = 0; i < clips.size(); ++i)
+        mixer.SetClip(static_cast<ClipId>(i + 1), &clips[i]);
     const auto voices = static_cast<int>(state.range(0));
     const auto play = [&](int v) {
         mixer.Play(static_cast<VoiceId>(v), static_cast<ClipId>(1 + v % static_cast<int>(clips.size())), 0.5f,
                    0.8f + 0.05f * static_cast<float>(v % 8), true);
     };
-    for (int v = 0; v < voices; ++v) play(v);
+    for (int v = 0; v < voices; ++v)
+        play(v);
     std::vector<float> out(kCallbackFrames);
     for (auto _ : state) {
         mixer.Mix(out.data(), kCallbackFrames);

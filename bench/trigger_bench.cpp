@@ -227,7 +227,8 @@ private:
                                  const btCollisionObjectWrapper* b, int, int) override {
             if (point.getDistance() > 0) return 0;  // near, not touching
             const btCollisionObject* first = a->getCollisionObject();
-            const bool firstIsGate = (first->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+            const bool firstIsGate =
+                (first->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
             gates.insert(firstIsGate ? first : b->getCollisionObject());
             return 0;
         }
@@ -289,8 +290,9 @@ bool CheckSameOverlaps(int members) {
         same = same && mine == a && mine == b && game.physics->lastStep().overlaps == mine.size();
         total += mine.size();
     }
-    std::printf("trigger_bench: %d members, 30 steps: %zu member-gate overlaps; game and both Bullet set-ups %s\n",
-                members, total, same ? "find the same ones" : "DISAGREE");
+    std::printf(
+        "trigger_bench: %d members, 30 steps: %zu member-gate overlaps; game and both Bullet set-ups %s\n",
+        members, total, same ? "find the same ones" : "DISAGREE");
     return same;
 }
 
@@ -342,15 +344,15 @@ public:
             return v == r->second.end() ? 0.0 : v->second;
         };
         std::printf("\nTrigger step against %d gates, ms per step (same run)\n", kGates);
-        std::printf("%8s %9s %9s %9s %9s %9s | %11s %11s %11s %11s\n", "members", "game", "no pairs", "bullet",
-                    "bullet/q", "asleep", "game/nopair", "bullet/game", "bullet/q", "asleep");
+        std::printf("%8s %9s %9s %9s %9s %9s | %11s %11s %11s %11s\n", "members", "game", "no pairs",
+                    "bullet", "bullet/q", "asleep", "game/nopair", "bullet/game", "bullet/q", "asleep");
         for (const int n : {100, 1000, 10000}) {
             const double game = at("game", n), floor = at("no pairs", n), world = at("bullet", n),
                          query = at("bullet/q", n), asleep = at("bullet/asleep", n);
             if (game <= 0) continue;
-            std::printf("%8d %9.3f %9.3f %9.3f %9.3f %9.3f | %10.2fx %10.1fx %10.1fx %10.1fx\n", n, game, floor,
-                        world, query, asleep, floor > 0 ? game / floor : 0.0, world / game, query / game,
-                        asleep / game);
+            std::printf("%8d %9.3f %9.3f %9.3f %9.3f %9.3f | %10.2fx %10.1fx %10.1fx %10.1fx\n", n, game,
+                        floor, world, query, asleep, floor > 0 ? game / floor : 0.0, world / game,
+                        query / game, asleep / game);
         }
     }
 
@@ -368,7 +370,8 @@ int main(int argc, char** argv) {
     bool brief = false;
     for (int i = 1; i < argc; ++i) {
         const char* flag = "--benchmark_min_time=";
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0 && std::atof(argv[i] + std::strlen(flag)) < 0.5)
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0 &&
+            std::atof(argv[i] + std::strlen(flag)) < 0.5)
             brief = true;
     }
     benchmark::Initialize(&argc, argv);

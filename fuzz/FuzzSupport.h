@@ -83,7 +83,8 @@ private:
 
 // Plays `scene` standing in for the first level over `contentDir`, as the runner's --scene-file
 // does: a load error must name its file; a scene that loads runs `frames` frames and dumps.
-inline void PlayScene(const std::filesystem::path& contentDir, const std::filesystem::path& scene, int frames) {
+inline void PlayScene(const std::filesystem::path& contentDir, const std::filesystem::path& scene,
+                      int frames) {
     GameSession game;
     game.log().Quiet();
     game.log().KeepInMemory(false);

@@ -224,7 +224,8 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args&
         for (const char* other : {"--headless", "--scene", "--scene-file", "--seconds", "--frames", "--dt",
                                   "--prefs", "--input", "--log", "--offline", "--dump-prefs", "--dump-scene",
                                   "--window", "--screenshot", "--autopilot", "--ads"}) {
-            if (seen.count(other)) return std::string("--level-map takes only --seed and --content, not ") + other;
+            if (seen.count(other))
+                return std::string("--level-map takes only --seed and --content, not ") + other;
         }
         out = std::move(a);
         return std::nullopt;

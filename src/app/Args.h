@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Ads.h"
 #include "app/Autopilot.h"
+#include "platform/Ads.h"
 
 namespace mobrix {
 
@@ -30,24 +30,24 @@ struct Args {
     bool help = false;
     bool headless = false;
 
-    std::optional<int> scene;                        // --scene N: build index to start from
-    std::optional<std::filesystem::path> sceneFile;  // --scene-file PATH
-    std::optional<double> seconds;                   // --seconds S (the runner defaults to 10)
-    std::optional<int64_t> frames;                   // --frames K
-    double dt = 1.0 / 60;                            // --dt SECONDS: the fixed step
-    uint64_t seed = 1;                               // --seed N: the world's random seed
-    std::optional<std::filesystem::path> prefsFile;  // --prefs FILE; none: memory only
-    std::optional<std::filesystem::path> inputFile;  // --input FILE
-    std::optional<std::filesystem::path> logFile;    // --log FILE; none: stderr
-    std::optional<std::filesystem::path> analyticsFile;  // --analytics FILE: the analytics calls
-    std::optional<std::filesystem::path> eventsFile;     // --events FILE: sounds, analytics and ad calls
+    std::optional<int> scene;                                // --scene N: build index to start from
+    std::optional<std::filesystem::path> sceneFile;          // --scene-file PATH
+    std::optional<double> seconds;                           // --seconds S (the runner defaults to 10)
+    std::optional<int64_t> frames;                           // --frames K
+    double dt = 1.0 / 60;                                    // --dt SECONDS: the fixed step
+    uint64_t seed = 1;                                       // --seed N: the world's random seed
+    std::optional<std::filesystem::path> prefsFile;          // --prefs FILE; none: memory only
+    std::optional<std::filesystem::path> inputFile;          // --input FILE
+    std::optional<std::filesystem::path> logFile;            // --log FILE; none: stderr
+    std::optional<std::filesystem::path> analyticsFile;      // --analytics FILE: the analytics calls
+    std::optional<std::filesystem::path> eventsFile;         // --events FILE: sounds, analytics and ad calls
     std::optional<std::filesystem::path> notificationsFile;  // --notifications FILE: the reminder schedule
-    bool offline = false;                            // --offline
-    std::optional<AdsMode> ads;                      // --ads MODE; none: the setting, else fill
-    bool dumpPrefs = false;                          // --dump-prefs
-    bool dumpScene = false;                          // --dump-scene
-    std::filesystem::path contentDir;                // --content DIR; ParseArgs sets the default
-    std::optional<AutopilotMode> autopilot;          // --autopilot good|bad: a player of its own
+    bool offline = false;                                    // --offline
+    std::optional<AdsMode> ads;                              // --ads MODE; none: the setting, else fill
+    bool dumpPrefs = false;                                  // --dump-prefs
+    bool dumpScene = false;                                  // --dump-scene
+    std::filesystem::path contentDir;                        // --content DIR; ParseArgs sets the default
+    std::optional<AutopilotMode> autopilot;                  // --autopilot good|bad: a player of its own
 
     // The window (without --headless).
     std::optional<WindowSize> window;                 // --window WxH; none: 540x960

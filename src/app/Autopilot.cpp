@@ -32,23 +32,26 @@ struct ScreenPlay {
 };
 const std::vector<ScreenPlay>& Screens() {
     static const std::vector<ScreenPlay> screens = {
-        {{{"HoldToPlay", {}}}},                      // the level's start panel (held: that finger steers)
-        {{{"OnClickStart", {}}}},                    // the start screen
-        {{{"Claim", {}}, {"nextLevel", {}}}},        // the win panel: the wheel's video, or continue
-        {{{"Restart", {}}}},                         // retry, on the lose panel
+        {{{"HoldToPlay", {}}}},                // the level's start panel (held: that finger steers)
+        {{{"OnClickStart", {}}}},              // the start screen
+        {{{"Claim", {}}, {"nextLevel", {}}}},  // the win panel: the wheel's video, or continue
+        {{{"Restart", {}}}},                   // retry, on the lose panel
         // The gift boxes: a free one, then one by video; no thanks (continue) when there are no
         // boxes or no video.
-        {{{"OnClicktButton(1)", "OnClicktButton(2)"}, {"OnClicktButton(1)", "OnClicktButton(3)"},
-          {"OnClicktButton(2)", "OnClicktButton(1)"}, {"OnClicktButton(2)", "OnClicktButton(3)"},
-          {"OnClicktButton(3)", "OnClicktButton(1)"}, {"OnClicktButton(3)", "OnClicktButton(2)"},
+        {{{"OnClicktButton(1)", "OnClicktButton(2)"},
+          {"OnClicktButton(1)", "OnClicktButton(3)"},
+          {"OnClicktButton(2)", "OnClicktButton(1)"},
+          {"OnClicktButton(2)", "OnClicktButton(3)"},
+          {"OnClicktButton(3)", "OnClicktButton(1)"},
+          {"OnClicktButton(3)", "OnClicktButton(2)"},
           {"NextLevel", {}, true}},
          true},
         // The rate dialog: not now, or four stars or two and rate. Five would leave for the store
         // page, which an unattended run must not open.
         {{{"OnClickClose", {}}, {"OnClickStars(3)", "OnClickRate"}, {"OnClickStars(1)", "OnClickRate"}}},
         {{{"char_reward_buttn", {}}, {"nextFromCharSel", {}}}},  // the special character: video or no thanks
-        {{{"backscene", {}}}},                       // back to the level, on the scenes between levels
-        {{{"home", {}}}},                            // back, on the character screen
+        {{{"backscene", {}}}},  // back to the level, on the scenes between levels
+        {{{"home", {}}}},       // back, on the character screen
     };
     return screens;
 }
@@ -107,7 +110,11 @@ struct Footprint {
     float z0 = 0, z1 = 0, low = 0, high = 0;  // its bounds along the track and in height
 
     explicit Footprint(const ColliderShape& s)
-        : kind(s.kind), radius(s.radius), z0(s.bounds.min.z), z1(s.bounds.max.z), low(s.bounds.min.y),
+        : kind(s.kind),
+          radius(s.radius),
+          z0(s.bounds.min.z),
+          z1(s.bounds.max.z),
+          low(s.bounds.min.y),
           high(s.bounds.max.y) {
         switch (kind) {
             case ColliderShape::Kind::Box:
@@ -133,7 +140,9 @@ struct Footprint {
             const float bz0 = from - grow, bz1 = to + grow;
             if (p.y > q.y) std::swap(p, q);
             if (q.y < bz0 || p.y > bz1) return;
-            const auto xAt = [&](float z) { return NearlyEqual(p.y, q.y) ? p.x : p.x + (q.x - p.x) * (z - p.y) / (q.y - p.y); };
+            const auto xAt = [&](float z) {
+                return NearlyEqual(p.y, q.y) ? p.x : p.x + (q.x - p.x) * (z - p.y) / (q.y - p.y);
+            };
             for (const float x : {xAt(std::max(p.y, bz0)), xAt(std::min(q.y, bz1))}) {
                 lo = std::min(lo, x - grow);
                 hi = std::max(hi, x + grow);
@@ -160,7 +169,6 @@ struct Footprint {
         if (lo > hi) return std::nullopt;
         return std::make_pair(lo, hi);
     }
-
 };
 
 using AimSet = std::bitset<kAims>;
@@ -393,7 +401,8 @@ void Autopilot::Watch(const World& world) {
         origin_ = origin;
         originTime_ = now;
     }
-    for (const TrapView& t : view_.traps) traps_.try_emplace(t.collider.handle());
+    for (const TrapView& t : view_.traps)
+        traps_.try_emplace(t.collider.handle());
     for (auto it = traps_.begin(); it != traps_.end();) {
         const Collider* c = nullptr;
         for (const TrapView& t : view_.traps) {
@@ -515,7 +524,8 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
     for (size_t i = 0; i < gates.size();) {
         size_t j = i + 1;
         float z1 = gates[i].z1;
-        while (j < gates.size() && gates[j].z0 - gates[i].z0 < 1) z1 = std::max(z1, gates[j++].z1);
+        while (j < gates.size() && gates[j].z0 - gates[i].z0 < 1)
+            z1 = std::max(z1, gates[j++].z1);
         // A row counts until the squad's back is through it: a member that reaches it after the
         // lock has gone fires again.
         if (z1 + r > zBack) ahead.push_back({Thing::Gates, gates[i].z0, z1, i, j - i});
@@ -606,7 +616,8 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
                 for (int i = 0; i < kAims; ++i) {
                     if (left[i] < 0) continue;
                     int killed = 0;
-                    for (const AimSet& h : hit) killed += h[i] ? 1 : 0;
+                    for (const AimSet& h : hit)
+                        killed += h[i] ? 1 : 0;
                     // Counted on today's ring; a gate before the trap changes how many stand in it.
                     left[i] -= static_cast<int>(std::lround(static_cast<double>(killed) * left[i] / present));
                     if (left[i] <= 0) left[i] = -1;
@@ -649,10 +660,10 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
         while (room < kRoom && (i - room - 1 < 0 || left[i - room - 1] == left[i]) &&
                (i + room + 1 >= kAims || left[i + room + 1] == left[i]))
             ++room;
-        const bool better =
-            best < 0 || (good ? score > bestScore : score < bestScore) ||
-            (score == bestScore && (room > bestRoom || (room == bestRoom && std::abs(aims[i] - squad.x) <
-                                                                                 std::abs(aims[best] - squad.x))));
+        const bool better = best < 0 || (good ? score > bestScore : score < bestScore) ||
+                            (score == bestScore &&
+                             (room > bestRoom || (room == bestRoom && std::abs(aims[i] - squad.x) <
+                                                                          std::abs(aims[best] - squad.x))));
         if (better) {
             best = i;
             bestScore = score;

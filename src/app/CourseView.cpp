@@ -95,7 +95,8 @@ private:
         } else if (tag == Tags::Less5 || tag == Tags::Finish || tag == Tags::Hit || tag == Tags::Speedup ||
                    tag == Tags::Jump) {
             const TextMesh* label = LabelOf(object);
-            view_.bands.push_back(BandView{b.min.x, b.max.x, b.min.z, b.max.z, tag, label ? label->text : ""});
+            view_.bands.push_back(
+                BandView{b.min.x, b.max.x, b.min.z, b.max.z, tag, label ? label->text : ""});
         } else {
             if (const Component* trap = TrapComponentOf(object)) {
                 for (const auto& c : object.components()) {
@@ -194,7 +195,8 @@ bool IsKillingTrap(std::string_view componentType) {
             return row.contact == TrapContact::Kill || row.contact == TrapContact::KillLogged ||
                    row.contact == TrapContact::KillBleeding;
     }
-    return std::find(std::begin(kOtherKillers), std::end(kOtherKillers), componentType) != std::end(kOtherKillers);
+    return std::find(std::begin(kOtherKillers), std::end(kOtherKillers), componentType) !=
+           std::end(kOtherKillers);
 }
 
 ColliderShape CourseShape(const Collider& collider, Vec3 origin) {
@@ -251,16 +253,21 @@ std::vector<Vec2> FromAbove(const ColliderShape& s) {
             break;
     }
     // The hull of the points, counter-clockwise (monotone chain).
-    std::sort(points.begin(), points.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    const auto cross = [](Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    std::sort(points.begin(), points.end(),
+              [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto cross = [](Vec2 o, Vec2 a, Vec2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
     std::vector<Vec2> hull(2 * points.size());
     size_t k = 0;
     for (size_t i = 0; i < points.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
         hull[k++] = points[i];
     }
     for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
+            --k;
         hull[k++] = points[i - 1];
     }
     hull.resize(k > 1 ? k - 1 : k);

@@ -48,12 +48,12 @@ GateLabel ParseGateLabel(std::string_view text);
 int AfterGate(const GateLabel& gate, int members);
 
 struct SquadView {
-    float x = 0;  // the squad object's world x (the course's x)
-    float z = 0;  // course z of the squad object
+    float x = 0;    // the squad object's world x (the course's x)
+    float z = 0;    // course z of the squad object
     int count = 0;  // the number its label shows (the members, when the label says nothing)
     // Each member's place relative to the squad object: x across, y along the track.
     std::vector<Vec2> members;
-    float memberRadius = 0.1f;  // of a member's collider, across
+    float memberRadius = 0.1f;            // of a member's collider, across
     float memberLow = 0, memberHigh = 1;  // world heights a member's collider covers
     // The squad object's own trigger (enemy groups, joiners), relative to its centre.
     float halfWidth = 0.5f, halfDepth = 0.2f;

@@ -10,9 +10,9 @@
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
 #include "platform/Device.h"
+#include "platform/EngineComponents.h"
 #include "platform/EventRecorder.h"
 #include "platform/Notifications.h"
-#include "platform/EngineComponents.h"
 
 namespace mobrix {
 
@@ -39,7 +39,8 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
 
     content_ = std::make_unique<Content>(config.contentDir);
     if (auto e = content_->LoadSceneList()) return e;
-    if (config.sceneFile) content_->OverrideScene(config.sceneFileIndex.value_or(config.startScene), *config.sceneFile);
+    if (config.sceneFile)
+        content_->OverrideScene(config.sceneFileIndex.value_or(config.startScene), *config.sceneFile);
     std::vector<SettingsProblem> problems;
     Settings settings = content_->LoadSettings(problems);
     if (!problems.empty() && config.strictSettings) return problems.front().line;
@@ -78,18 +79,21 @@ std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config)
         if (auto why = analytics.out().OpenFile(*config.analyticsFile, JsonLines::Mode::Truncate))
             return "cannot write the analytics file " + config.analyticsFile->string() + " (" + *why + ")";
     } else if (config.analyticsHistory) {
-        if (analytics.out().OpenFile(*config.analyticsHistory, JsonLines::Mode::Append)) analytics.MarkSinkFailed();
+        if (analytics.out().OpenFile(*config.analyticsHistory, JsonLines::Mode::Append))
+            analytics.MarkSinkFailed();
     }
     NotificationService& reminders = Notifications(*world_);
     if (config.notificationsFile) {
         if (auto why = reminders.KeepIn(*config.notificationsFile))
-            return "cannot keep the notifications in " + config.notificationsFile->string() + " (" + *why + ")";
+            return "cannot keep the notifications in " + config.notificationsFile->string() + " (" + *why +
+                   ")";
     } else if (config.notificationsHome) {
         if (auto why = reminders.KeepIn(*config.notificationsHome))
             log_.Line("Notifications: " + *why + "; the schedule is kept in memory only");
     }
     if (config.eventsFile) {
-        if (auto why = EventRecorder::Install(*world_).out().OpenFile(*config.eventsFile, JsonLines::Mode::Truncate))
+        if (auto why =
+                EventRecorder::Install(*world_).out().OpenFile(*config.eventsFile, JsonLines::Mode::Truncate))
             return "cannot write the events file " + config.eventsFile->string() + " (" + *why + ")";
     }
     return std::nullopt;

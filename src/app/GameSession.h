@@ -167,8 +167,8 @@ private:
     void Resume();
     bool foreground_ = true;
     bool waitingForTap_ = false;
-    bool tapBegun_ = false;     // the finger went down while the game waited for the tap
-    bool releaseOwed_ = false;  // the game last saw a finger down, lifted while it stood still
+    bool tapBegun_ = false;      // the finger went down while the game waited for the tap
+    bool releaseOwed_ = false;   // the game last saw a finger down, lifted while it stood still
     bool awayTimeOwed_ = false;  // the next Advance's wall time went by in the background
     bool stepping_ = false;      // the script's events of a step are being applied
 };

@@ -34,7 +34,8 @@ int Run(const Args& args, const RunnerHooks& hooks) {
     config.dt = args.dt;
     config.frameLimit = RunFrameCount(args);
     if (args.inputFile) {
-        if (auto e = config.script.emplace().Load(*args.inputFile, args.dt, *config.frameLimit)) return fail(*e);
+        if (auto e = config.script.emplace().Load(*args.inputFile, args.dt, *config.frameLimit))
+            return fail(*e);
     }
 
     GameSession game;
@@ -61,7 +62,8 @@ int Run(const Args& args, const RunnerHooks& hooks) {
         // The clips' real lengths, as the window plays them, so every front end times sounds alike.
         DefineGameSound(w);
         // A scripted run records the addresses the game opens; it never starts a browser.
-        if (auto* device = w.GetSystem<Device>()) device->SetOpenHandler([](const std::string&) { return true; });
+        if (auto* device = w.GetSystem<Device>())
+            device->SetOpenHandler([](const std::string&) { return true; });
     };
     if (auto e = game.Start(config)) return fail(*e);
     World& world = game.world();

@@ -62,7 +62,8 @@ std::optional<std::string> ReadEvent(const nlohmann::json& e, ScriptEvent& out, 
     if (press && pointer) return std::string("has both \"type\" and \"press\"");
     if (app && (press || pointer)) return std::string("has \"app\" and another kind of event");
     if (app) {
-        const std::string state = e["app"].is_string() ? e["app"].get<std::string>() : detail::TypeOf(e["app"]);
+        const std::string state =
+            e["app"].is_string() ? e["app"].get<std::string>() : detail::TypeOf(e["app"]);
         if (state != "background" && state != "foreground")
             return "unknown app state '" + state + "' (background or foreground)";
         out.kind = ScriptEvent::Kind::App;

@@ -42,7 +42,7 @@ struct ScriptEvent {
     Vec2 at{0, 0};
     std::string path;         // the button's object, for a press
     bool foreground = false;  // for an app event: "foreground" (true) or "background"
-    size_t index = 0;  // position in the file, for messages
+    size_t index = 0;         // position in the file, for messages
     int64_t frame = 0;
 };
 
@@ -51,7 +51,8 @@ public:
     // Reads and checks the whole file; on a problem returns one line naming the file and event.
     std::optional<std::string> Load(const std::filesystem::path& file, double dt, int64_t frames);
     // The same for a file's text already read; `name` is what messages call it.
-    std::optional<std::string> LoadText(const std::string& name, std::string_view text, double dt, int64_t frames);
+    std::optional<std::string> LoadText(const std::string& name, std::string_view text, double dt,
+                                        int64_t frames);
     // Applies the events due by frame k to the session's pointer and buttons. A press whose
     // object is missing or has no Button returns the line that ends the run. A press on a button
     // shown on the canvas is a finger's tap at its centre: down in this frame, up in the next

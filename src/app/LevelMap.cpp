@@ -29,9 +29,9 @@ constexpr int kSweepEvery = 3;
 constexpr float kMergeChanges = 3;
 
 // The picture's layout: rows of the course, left to right.
-constexpr float kRowLength = 60;   // course units per row
-constexpr float kAlong = 11;       // pixels per unit along the track
-constexpr float kAcross = 26;      // pixels per unit across it
+constexpr float kRowLength = 60;    // course units per row
+constexpr float kAlong = 11;        // pixels per unit along the track
+constexpr float kAcross = 26;       // pixels per unit across it
 constexpr float kHalfWidth = 3.6f;  // units shown either side of the middle
 constexpr float kLeft = 64, kRight = 24, kTitle = 84, kAbove = 40, kBelow = 22, kLegend = 64;
 constexpr float kRowHeight = kAbove + 2 * kHalfWidth * kAcross + kBelow;
@@ -89,7 +89,9 @@ std::string OneDecimal(double v) {
 struct Row {
     float z0;   // the course z at the row's left edge
     float top;  // the row's top in the picture
-    Vec2 At(float z, float x) const { return {kLeft + (z - z0) * kAlong, top + kAbove + (x + kHalfWidth) * kAcross}; }
+    Vec2 At(float z, float x) const {
+        return {kLeft + (z - z0) * kAlong, top + kAbove + (x + kHalfWidth) * kAcross};
+    }
     Vec2 TrackMin() const { return At(z0, -kHalfWidth); }
     Vec2 TrackMax() const { return At(z0 + kRowLength, kHalfWidth); }
 };
@@ -116,8 +118,10 @@ void DrawRow(Raster& p, const Row& row, const LevelRecord& r) {
                 for (int j = 0; j < 2; ++j) {
                     const float zm = (b.z0 + b.z1) / 2;
                     const Color square = (i + j) % 2 ? Color{0.1f, 0.1f, 0.1f, 1} : kWhite;
-                    p.FillRect(row.At(zm - 0.6f + 0.6f * static_cast<float>(j), b.x0 + step * static_cast<float>(i)),
-                               row.At(zm + 0.6f * static_cast<float>(j), b.x0 + step * static_cast<float>(i + 1)), square);
+                    p.FillRect(
+                        row.At(zm - 0.6f + 0.6f * static_cast<float>(j), b.x0 + step * static_cast<float>(i)),
+                        row.At(zm + 0.6f * static_cast<float>(j), b.x0 + step * static_cast<float>(i + 1)),
+                        square);
                 }
             }
         } else if (b.tag == "less5") {
@@ -130,12 +134,14 @@ void DrawRow(Raster& p, const Row& row, const LevelRecord& r) {
     for (const LevelRecord::Trap& t : r.traps) {
         for (const auto& outline : t.sweep) {
             std::vector<Vec2> points;
-            for (const Vec2& q : outline) points.push_back(row.At(q.y, q.x));
+            for (const Vec2& q : outline)
+                points.push_back(row.At(q.y, q.x));
             p.FillPolygon(points, kTrapSweep);
         }
         if (!t.sweep.empty()) {
             std::vector<Vec2> points;
-            for (const Vec2& q : t.sweep.front()) points.push_back(row.At(q.y, q.x));
+            for (const Vec2& q : t.sweep.front())
+                points.push_back(row.At(q.y, q.x));
             p.FillPolygon(points, kTrapShape);
         }
     }
@@ -181,7 +187,8 @@ void DrawRow(Raster& p, const Row& row, const LevelRecord& r) {
     for (const LevelRecord::Trap& t : r.traps) {
         if (t.sweep.empty()) continue;
         float zc = 0;
-        for (const Vec2& q : t.sweep.front()) zc += q.y / static_cast<float>(t.sweep.front().size());
+        for (const Vec2& q : t.sweep.front())
+            zc += q.y / static_cast<float>(t.sweep.front().size());
         if (inRow(zc)) p.Text(t.kind, row.At(zc, -kHalfWidth) - Vec2(0, 12), 13, Color{1, 0.6f, 0.55f, 1});
     }
     for (const GroupView& g : c.enemies) {
@@ -207,8 +214,8 @@ void DrawRow(Raster& p, const Row& row, const LevelRecord& r) {
         p.Text(std::to_string(ch.to), at + Vec2(0, offset), 15, ch.to >= ch.from ? kGain : kLoss);
     }
     p.ClearClip();
-    p.Text("z " + std::to_string(static_cast<int>(row.z0)), {kLeft / 2, row.top + kAbove + kHalfWidth * kAcross}, 13,
-           kDim);
+    p.Text("z " + std::to_string(static_cast<int>(row.z0)),
+           {kLeft / 2, row.top + kAbove + kHalfWidth * kAcross}, 13, kDim);
 }
 
 }  // namespace
@@ -260,9 +267,10 @@ LevelRecord RecordLevel(const fs::path& contentDir, int buildIndex, uint64_t see
         const int before = record.path.empty() ? now.squad.count : record.path.back().count;
         record.path.push_back({now.squad.z, now.squad.x, left, right, now.squad.count});
         // Along the track only: at the boss the counter counts down the fight.
-        const bool finished = std::any_of(record.course.bands.begin(), record.course.bands.end(), [&](const BandView& b) {
-            return b.tag == "Finish" && now.squad.z >= b.z0 - now.squad.halfDepth;
-        });
+        const bool finished =
+            std::any_of(record.course.bands.begin(), record.course.bands.end(), [&](const BandView& b) {
+                return b.tag == "Finish" && now.squad.z >= b.z0 - now.squad.halfDepth;
+            });
         if (now.squad.count != before && !finished) {
             auto& changes = record.changes;
             if (!changes.empty() && now.squad.z - changes.back().z < kMergeChanges) {
@@ -283,10 +291,13 @@ LevelRecord RecordLevel(const fs::path& contentDir, int buildIndex, uint64_t see
 Raster DrawLevelMap(const LevelRecord& r, const render::FontAtlas* font) {
     const CourseView& c = r.course;
     float end = 0;
-    for (const BandView& b : c.bands) end = std::max(end, b.z1);
-    for (const GateView& g : c.gates) end = std::max(end, g.z1);
+    for (const BandView& b : c.bands)
+        end = std::max(end, b.z1);
+    for (const GateView& g : c.gates)
+        end = std::max(end, g.z1);
     if (c.boss) end = std::max(end, c.boss->z);
-    for (const LevelRecord::Step& s : r.path) end = std::max(end, s.z);
+    for (const LevelRecord::Step& s : r.path)
+        end = std::max(end, s.z);
     const float start = -4;
     const int rows = std::max(1, static_cast<int>(std::ceil((end + 6 - start) / kRowLength)));
     const int width = static_cast<int>(kLeft + kRowLength * kAlong + kRight);
@@ -296,19 +307,24 @@ Raster DrawLevelMap(const LevelRecord& r, const render::FontAtlas* font) {
 
     // What the picture shows, and how the run came out.
     const int level = BuildIndices::LevelNumber(r.buildIndex);
-    p.Text("Level " + std::to_string(level) + "  (" + r.name + ", build index " + std::to_string(r.buildIndex) + ")",
+    p.Text("Level " + std::to_string(level) + "  (" + r.name + ", build index " +
+               std::to_string(r.buildIndex) + ")",
            {kLeft - 40, 22}, 22, kWhite, TextAlignment::Left);
     std::string outcome = "the good autopilot, seed " + std::to_string(r.seed) + ": ";
     if (!r.result.decided) {
         outcome += "no verdict";
     } else {
-        outcome += (r.result.won ? "won in " : "lost in ") + OneDecimal(r.result.seconds()) + " s from the first tap";
-        if (r.result.finishMembers >= 0) outcome += ", " + std::to_string(r.result.finishMembers) + " at the finish";
+        outcome += (r.result.won ? "won in " : "lost in ") + OneDecimal(r.result.seconds()) +
+                   " s from the first tap";
+        if (r.result.finishMembers >= 0)
+            outcome += ", " + std::to_string(r.result.finishMembers) + " at the finish";
     }
     p.Text(outcome, {kLeft - 40, 50}, 16, kDim, TextAlignment::Left);
 
     for (int i = 0; i < rows; ++i)
-        DrawRow(p, Row{start + kRowLength * static_cast<float>(i), kTitle + kRowHeight * static_cast<float>(i)}, r);
+        DrawRow(p,
+                Row{start + kRowLength * static_cast<float>(i), kTitle + kRowHeight * static_cast<float>(i)},
+                r);
 
     // The key.
     const float y = kTitle + static_cast<float>(rows) * kRowHeight + 22;
@@ -343,7 +359,8 @@ int RunLevelMap(const Args& args, const RunnerHooks& hooks) {
         Content content(args.contentDir);
         if (auto e = content.LoadSceneList()) return fail(*e);
         const auto& scenes = content.scenes();
-        if (std::none_of(scenes.begin(), scenes.end(), [&](const SceneInfo& s) { return s.buildIndex == buildIndex; }))
+        if (std::none_of(scenes.begin(), scenes.end(),
+                         [&](const SceneInfo& s) { return s.buildIndex == buildIndex; }))
             return fail("--level-map: no level " + std::to_string(args.levelMap->level) + " (build index " +
                         std::to_string(buildIndex) + ") in the scene list");
         // Found out now rather than after the run: the picture cannot be written there.
@@ -351,7 +368,8 @@ int RunLevelMap(const Args& args, const RunnerHooks& hooks) {
         std::error_code ec;
         if (png.has_parent_path()) fs::create_directories(png.parent_path(), ec);
         const bool existed = fs::exists(png, ec);
-        if (!std::ofstream(png, std::ios::binary | std::ios::app)) return fail("cannot write " + png.string());
+        if (!std::ofstream(png, std::ios::binary | std::ios::app))
+            return fail("cannot write " + png.string());
         std::string error;
         const LevelRecord record = RecordLevel(args.contentDir, buildIndex, args.seed, error);
         if (!error.empty()) {

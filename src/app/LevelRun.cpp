@@ -41,12 +41,13 @@ LevelRunResult PlayLevel(const LevelRunConfig& config) {
         if (config.afterFrame) config.afterFrame(world);
         const PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
         if (k == 0 && (!squad || &squad->world() != &world)) {
-            result.error = "build index " + std::to_string(config.buildIndex) + " (" + world.activeSceneName() +
-                           ") has no squad: not a level";
+            result.error = "build index " + std::to_string(config.buildIndex) + " (" +
+                           world.activeSceneName() + ") has no squad: not a level";
             return result;
         }
         if (result.tapAt < 0 && game.autopilot()->presses("HoldToPlay") > 0) result.tapAt = world.time.time;
-        if (result.finishMembers < 0 && squad && squad->clildCount > 0) result.finishMembers = squad->clildCount - 1;
+        if (result.finishMembers < 0 && squad && squad->clildCount > 0)
+            result.finishMembers = squad->clildCount - 1;
         const UIManager* screen = UIManager::instance.get();
         if (result.tapAt >= 0 && screen && (Shown(screen->winPanel) || Shown(screen->RestartButton))) {
             result.decided = true;

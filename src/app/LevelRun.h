@@ -38,8 +38,8 @@ struct LevelRunResult {
     std::optional<std::string> error;
     bool decided = false;  // a verdict came
     bool won = false;
-    double tapAt = -1;      // game time of the first tap
-    double verdictAt = -1;  // game time the win or lose panel showed
+    double tapAt = -1;       // game time of the first tap
+    double verdictAt = -1;   // game time the win or lose panel showed
     int finishMembers = -1;  // the squad at the finish line, when it got there
     double seconds() const { return verdictAt - tapAt; }
 };

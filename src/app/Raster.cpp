@@ -19,7 +19,9 @@ float Smooth(float edge0, float edge1, float x) {
 }  // namespace
 
 Raster::Raster(int width, int height, Color background)
-    : width_(std::max(1, width)), height_(std::max(1, height)), pixels_(static_cast<size_t>(width_ * height_) * 4) {
+    : width_(std::max(1, width)),
+      height_(std::max(1, height)),
+      pixels_(static_cast<size_t>(width_ * height_) * 4) {
     for (size_t i = 0; i < pixels_.size(); i += 4) {
         pixels_[i] = Byte(background.r);
         pixels_[i + 1] = Byte(background.g);
@@ -99,7 +101,8 @@ void Raster::FillCircle(Vec2 centre, float radius, Color c) {
     const int y1 = std::min(height_ - 1, static_cast<int>(std::ceil(centre.y + radius)));
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - centre.x, dy = static_cast<float>(y) + 0.5f - centre.y;
+            const float dx = static_cast<float>(x) + 0.5f - centre.x,
+                        dy = static_cast<float>(y) + 0.5f - centre.y;
             if (dx * dx + dy * dy <= radius * radius) Blend(x, y, c);
         }
     }
@@ -133,7 +136,8 @@ void Raster::Text(std::string_view text, Vec2 at, float lineHeight, Color c, Tex
         const int x1 = std::min(aw - 1, x0 + 1), y1 = std::min(ah - 1, y0 + 1);
         const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
         const auto t = [&](int tx, int ty) { return atlas[static_cast<size_t>(ty) * aw + tx] / 255.0f; };
-        return (t(x0, y0) * (1 - fx) + t(x1, y0) * fx) * (1 - fy) + (t(x0, y1) * (1 - fx) + t(x1, y1) * fx) * fy;
+        return (t(x0, y0) * (1 - fx) + t(x1, y0) * fx) * (1 - fy) +
+               (t(x0, y1) * (1 - fx) + t(x1, y1) * fx) * fy;
     };
     // First the dark edge of every glyph, then the letters over it.
     const Color edge{0.08f, 0.08f, 0.1f, c.a * 0.85f};

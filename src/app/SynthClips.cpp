@@ -17,11 +17,11 @@ constexpr double kRate = kSynthSampleRate;
 
 // Every clip's name and length, in the order SynthesizeGameClips returns them: the lengths are
 // known without making a single sample (a run with no sound device needs only them).
-constexpr ClipLength kClips[] = {
-    {"gatesAudio", 0.6}, {"enemyClashAudio", 0.25}, {"winAudio", 1.2},     {"deathAudio", 1.0},
-    {"addingChar", 0.12}, {"jump", 0.35},           {"coin", 0.45},        {"speedup", 0.8},
-    {"fighting", 1.2},   {"running", 0.8},          {"doorClose", 0.45},   {"ditchDown", 0.7},
-    {"Rockfalling", 1.3}, {"giftboxopen", 0.9}};
+constexpr ClipLength kClips[] = {{"gatesAudio", 0.6},  {"enemyClashAudio", 0.25}, {"winAudio", 1.2},
+                                 {"deathAudio", 1.0},  {"addingChar", 0.12},      {"jump", 0.35},
+                                 {"coin", 0.45},       {"speedup", 0.8},          {"fighting", 1.2},
+                                 {"running", 0.8},     {"doorClose", 0.45},       {"ditchDown", 0.7},
+                                 {"Rockfalling", 1.3}, {"giftboxopen", 0.9}};
 
 double LengthOf(std::string_view name) {
     for (const ClipLength& c : kClips) {

@@ -16,8 +16,9 @@ Signal SignalOf(const ColliderShape& s) {
     Signal v{};
     const Vec3 parts[4] = {
         s.kind == ColliderShape::Kind::Capsule ? s.segmentA : s.center,
-        s.kind == ColliderShape::Kind::Box ? s.axes[0] * s.halfSize.x
-                                           : (s.kind == ColliderShape::Kind::Capsule ? s.segmentB : Vec3(s.radius)),
+        s.kind == ColliderShape::Kind::Box
+            ? s.axes[0] * s.halfSize.x
+            : (s.kind == ColliderShape::Kind::Capsule ? s.segmentB : Vec3(s.radius)),
         s.kind == ColliderShape::Kind::Box ? s.axes[1] * s.halfSize.y : Vec3(0),
         s.kind == ColliderShape::Kind::Box ? s.axes[2] * s.halfSize.z : Vec3(0),
     };

@@ -189,8 +189,8 @@ private:
     std::unique_ptr<GameSession> game_;
     WebAudio* audio_ = nullptr;  // owned by the world's AudioSystem
     double speed_ = 1;
-    int width_ = 0, height_ = 0;           // the drawing buffer, in pixels
-    double scale_ = 1;                     // drawing pixels per device pixel
+    int width_ = 0, height_ = 0;  // the drawing buffer, in pixels
+    double scale_ = 1;            // drawing pixels per device pixel
     bool autoScale_ = true;
     double pacedSeconds_ = 0;
     int pacedFrames_ = 0;

@@ -17,7 +17,8 @@ void CheckKeys(const Json& j, std::initializer_list<const char*> keys) {
     }
     for (const auto& [key, value] : j.items()) {
         bool known = false;
-        for (const char* k : keys) known = known || key == k;
+        for (const char* k : keys)
+            known = known || key == k;
         if (!known) throw FieldError("unknown key '" + key + "'");
     }
 }
@@ -60,12 +61,14 @@ int CharacterCatalogue::ColourCount(const World& world) {
 
 const Charcters* CharacterCatalogue::Colour(const World& world, int position) {
     const CharacterCatalogue* catalogue = Shared(world);
-    if (!catalogue || position < 0 || position >= static_cast<int>(catalogue->charcters.size())) return nullptr;
+    if (!catalogue || position < 0 || position >= static_cast<int>(catalogue->charcters.size()))
+        return nullptr;
     return &catalogue->charcters[static_cast<size_t>(position)];
 }
 
 void CharacterCatalogue::Describe(TypeBuilder<CharacterCatalogue>& t) {
-    t.Field("charcters", &CharacterCatalogue::charcters).Field("charcters_Mesh", &CharacterCatalogue::charcters_Mesh);
+    t.Field("charcters", &CharacterCatalogue::charcters)
+        .Field("charcters_Mesh", &CharacterCatalogue::charcters_Mesh);
 }
 
 }  // namespace mobrix

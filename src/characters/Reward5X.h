@@ -31,7 +31,7 @@ public:
     Ref<Transform> pointer;
     int PointerStopedAt = 0;  // the multiplier under the pointer
     Ref<Animator> rewardAnimation;
-    bool multi = false;       // the claim's video was watched
+    bool multi = false;  // the claim's video was watched
 
     void Awake() override;
     void Start() override;

@@ -6,7 +6,8 @@
 //
 //     {"type": "char_reward", "rewardChar": [{"ref": "Display/Classic/Body"}, ...],
 //      "mats": [{"template": "mat_char_0"}, ...], "nothanks": {"ref": "Canvas/NoThanks"}}
-//     {"type": "Button", "target": {"ref": "Canvas"}, "component": "char_reward", "operation": "char_reward_buttn"}
+//     {"type": "Button", "target": {"ref": "Canvas"}, "component": "char_reward", "operation":
+//     "char_reward_buttn"}
 //
 // The watched video unlocks the colour (its id's flag := 1), selects it ("index") and leaves;
 // declining saves nothing. An offered or body position that its table does not hold is mended to
@@ -27,7 +28,7 @@ class char_reward : public Component {
 public:
     static inline Ref<char_reward> instance;
 
-    int index = 0;                           // the offered colour's catalogue position
+    int index = 0;                            // the offered colour's catalogue position
     std::vector<Ref<GameObject>> rewardChar;  // the display models by body; each carries its renderer
     std::vector<Ref<Material>> mats;          // the colours, in catalogue order
     Ref<GameObject> nothanks;                 // the decline control, with an Image

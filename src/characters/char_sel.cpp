@@ -34,7 +34,8 @@ void char_sel::Start() {
             if (figure != Mainn_char.get() && figure->GetSiblingIndex() > 0 && figure->CompareTag(chosen.tag))
                 others.push_back(figure);
         }
-        for (GameObject* figure : others) Replace(*figure, chosen, true);
+        for (GameObject* figure : others)
+            Replace(*figure, chosen, true);
     }
     butt(body);
 }

@@ -41,10 +41,14 @@ void FieldCodec<SelectMarks>::Read(SelectMarks& v, const Json& j, const RefResol
     SelectMarks marks;
     for (const auto& [key, value] : j.items()) {
         try {
-            if (key == "isTick") FieldCodec<Ref<GameObject>>::Read(marks.isTick, value, resolve);
-            else if (key == "isLock") FieldCodec<Ref<GameObject>>::Read(marks.isLock, value, resolve);
-            else if (key == "price") FieldCodec<Ref<Text>>::Read(marks.price, value, resolve);
-            else throw FieldError("unknown key '" + key + "'");
+            if (key == "isTick")
+                FieldCodec<Ref<GameObject>>::Read(marks.isTick, value, resolve);
+            else if (key == "isLock")
+                FieldCodec<Ref<GameObject>>::Read(marks.isLock, value, resolve);
+            else if (key == "price")
+                FieldCodec<Ref<Text>>::Read(marks.price, value, resolve);
+            else
+                throw FieldError("unknown key '" + key + "'");
         } catch (const FieldError& e) {
             throw FieldError(key + ": " + e.what());
         }
@@ -67,7 +71,8 @@ void newSlelect::Awake() {
     GoogleAdMobController::newSlelectInstance = Ref<Component>(this);
     const int body = SavedBody();
     Dress(body, SavedColour());
-    for (SelectMarks& marks : charcters_Mesh) Show(marks.isLock, false);
+    for (SelectMarks& marks : charcters_Mesh)
+        Show(marks.isLock, false);
 }
 
 void newSlelect::Start() {
@@ -78,14 +83,16 @@ void newSlelect::Start() {
         if (!charcters.empty()) Show(charcters[0].isLock, false);
     }
     if (world().activeSceneBuildIndex() != BuildIndices::SpecialCharacterOffer) {
-        for (SelectMarks& marks : charcters_Mesh) Show(marks.isLock, false);
+        for (SelectMarks& marks : charcters_Mesh)
+            Show(marks.isLock, false);
         TickColour(SavedColour());
         const int colours = Colours();
         for (int i = 0; i < static_cast<int>(charcters.size()); ++i) {
             SelectMarks& marks = charcters[static_cast<size_t>(i)];
             Show(marks.isLock, i < colours && !Unlocked(i));
             const Charcters* record = CharacterCatalogue::Colour(world(), i);
-            if (marks.price) marks.price->SetText(record && record->amount > 0 ? std::to_string(record->amount) : "FREE");
+            if (marks.price)
+                marks.price->SetText(record && record->amount > 0 ? std::to_string(record->amount) : "FREE");
         }
         const int body = SavedBody();
         for (int i = 0; i < static_cast<int>(charcters_Mesh.size()); ++i)
@@ -113,7 +120,8 @@ void newSlelect::SelectButton() {
     ShowBalance(static_cast<int>(rest));
     prefs.SetInt(SavedKeys::CoinNo, totalAmut);
     prefs.SetInt(SavedKeys::ColourUnlocked(record->id), 1);
-    if (static_cast<size_t>(index) < charcters.size()) Show(charcters[static_cast<size_t>(index)].isLock, false);
+    if (static_cast<size_t>(index) < charcters.size())
+        Show(charcters[static_cast<size_t>(index)].isLock, false);
     if (CharacterCatalogue* catalogue = CharacterCatalogue::Shared(world()))
         catalogue->charcters[static_cast<size_t>(index)].notLocked = true;
     prefs.SetInt(SavedKeys::Index, index);
@@ -166,7 +174,8 @@ Routine newSlelect::CoinAnim() {
         Show(coinPrefab, true);
         float t = 0;
         while (t < lerpDuration) {
-            if (coinPrefab && endtPos) MoveToward(*coinPrefab, *endtPos, std::clamp(t / lerpDuration, 0.0f, 1.0f));
+            if (coinPrefab && endtPos)
+                MoveToward(*coinPrefab, *endtPos, std::clamp(t / lerpDuration, 0.0f, 1.0f));
             t += dt();
             co_await NextFrame();
         }
@@ -213,7 +222,8 @@ void newSlelect::Dress(int body, int colour) {
 }
 
 void newSlelect::TickColour(int colour) {
-    for (int i = 0; i < static_cast<int>(charcters.size()); ++i) Show(charcters[static_cast<size_t>(i)].isTick, i == colour);
+    for (int i = 0; i < static_cast<int>(charcters.size()); ++i)
+        Show(charcters[static_cast<size_t>(i)].isTick, i == colour);
 }
 
 void newSlelect::ShowBalance(int coins) {

@@ -5,9 +5,10 @@
 //
 //     {"type": "newSlelect", "stickman": [{"ref": "Preview/Body0"}, {"ref": "Preview/Body1"}],
 //      "totalmoney": {"ref": "Canvas/Top/Coins"},
-//      "charcters": [{"isTick": {"ref": ".../Tick"}, "isLock": {"ref": ".../Lock"}, "price": {"ref": ".../Price"}}],
-//      "charcters_Mesh": [{"isTick": {"ref": ".../Tick"}, "isLock": {"ref": ".../Lock"}}]}
-//     {"type": "Button", "target": {"ref": "Canvas"}, "component": "newSlelect", "operation": "SelectIndex(4)"}
+//      "charcters": [{"isTick": {"ref": ".../Tick"}, "isLock": {"ref": ".../Lock"}, "price": {"ref":
+//      ".../Price"}}], "charcters_Mesh": [{"isTick": {"ref": ".../Tick"}, "isLock": {"ref": ".../Lock"}}]}
+//     {"type": "Button", "target": {"ref": "Canvas"}, "component": "newSlelect", "operation":
+//     "SelectIndex(4)"}
 //
 // Contract: tapping a colour previews it; an unlocked one is also saved under "index". The buy
 // button buys the previewed colour when the balance covers its price (no wrapping, no partial

@@ -3,9 +3,10 @@
 // reads. The shipped screen is build index BuildIndices::CubeSelection (scenes/cubes.json).
 //
 //     {"type": "selection", "coinsScore": {"ref": "Canvas/Score"},
-//      "cubeButtons": [{"ref": "Canvas/Grid/Cube0"}, ...], "cubeLocks": [{"ref": "Canvas/Grid/Cube0/Lock"}, ...],
-//      "selectedRightMark": {"ref": "Canvas/Grid/Mark"}}
-//     {"type": "Button", "target": {"ref": "Canvas"}, "component": "selection", "operation": "onclickCube(3)"}
+//      "cubeButtons": [{"ref": "Canvas/Grid/Cube0"}, ...], "cubeLocks": [{"ref": "Canvas/Grid/Cube0/Lock"},
+//      ...], "selectedRightMark": {"ref": "Canvas/Grid/Mark"}}
+//     {"type": "Button", "target": {"ref": "Canvas"}, "component": "selection", "operation":
+//     "onclickCube(3)"}
 //
 // Cube n is cubeButtons[n] with the lock cubeLocks[n]. Cube 0 is always selectable and shows the
 // saved "currentscore" on coinsScore; another cube only once "CubeLock<n>" reads 1. The random

@@ -12,10 +12,10 @@
 
 namespace mobrix::BuildIndices {
 
-inline constexpr int StartScreen = 0;            // the first scene the game opens
-inline constexpr int CharacterSelection = 1;     // scene name "Selection"
+inline constexpr int StartScreen = 0;         // the first scene the game opens
+inline constexpr int CharacterSelection = 1;  // scene name "Selection"
 inline constexpr int SpecialCharacterOffer = 2;
-inline constexpr int FirstLevel = 3;             // level 1, and where a fresh game resumes
+inline constexpr int FirstLevel = 3;  // level 1, and where a fresh game resumes
 // Where play goes on after the last level scene of the scene list (the level number counts on).
 inline constexpr int ReplayFrom = FirstLevel;
 

@@ -31,8 +31,8 @@ public:
 
 private:
     Ref<Transform> finish_;
-    float startZ_ = 0;     // the squad's place along the track on the first frame
-    float distance_ = 0;   // the finish line's distance ahead of it then
+    float startZ_ = 0;    // the squad's place along the track on the first frame
+    float distance_ = 0;  // the finish line's distance ahead of it then
     bool measured_ = false;
 };
 

@@ -39,7 +39,7 @@ struct Row {
     bool savesLevel;             // "LevelNo" := the level after b
     std::optional<int> offered;  // "MatIndexNo" := this colour position
     Next next;
-    const char* dimension;       // custom dimension 01 at the end; nullptr: left as it is
+    const char* dimension;  // custom dimension 01 at the end; nullptr: left as it is
 };
 
 // The special characters, colour positions 3 to 8, each offered after its level. Both tables
@@ -69,16 +69,20 @@ std::vector<Row> Then(std::vector<Row> rows, const std::vector<Row>& more) {
 const Row kPlainRow{{}, true, std::nullopt, Next::FollowingLevel, nullptr};
 
 // After a won level (NextLevelGap).
-const std::vector<Row> kAfterWin = Then(OfferRows(Next::OfferIfLocked), {
-    {{10}, true, 3, Next::GiftPanel, "Giftpanel1"},
-    {{18}, true, 3, Next::GiftPanel, "Giftpanel2"},
-    {{22}, true, 3, Next::GiftPanel, "Giftpanel3"},
-    {{27}, true, 3, Next::GiftPanel, "Giftpanel4"},
-    {{9}, true, std::nullopt, Next::CharacterSelection, "CharSelection"},
-    {{BuildIndices::RateLevels.begin(), BuildIndices::RateLevels.end()}, false, std::nullopt, Next::RateDialog,
-     "rate"},
-    kPlainRow,
-});
+const std::vector<Row> kAfterWin = Then(
+    OfferRows(Next::OfferIfLocked), {
+                                        {{10}, true, 3, Next::GiftPanel, "Giftpanel1"},
+                                        {{18}, true, 3, Next::GiftPanel, "Giftpanel2"},
+                                        {{22}, true, 3, Next::GiftPanel, "Giftpanel3"},
+                                        {{27}, true, 3, Next::GiftPanel, "Giftpanel4"},
+                                        {{9}, true, std::nullopt, Next::CharacterSelection, "CharSelection"},
+                                        {{BuildIndices::RateLevels.begin(), BuildIndices::RateLevels.end()},
+                                         false,
+                                         std::nullopt,
+                                         Next::RateDialog,
+                                         "rate"},
+                                        kPlainRow,
+                                    });
 
 // After a level skipped with a rewarded video (SkipLevelAfterAd): no gift box, rate dialog or
 // character selection, and no lock test.
@@ -100,8 +104,9 @@ int SaveLevelAfter(const UIManager& ui, int b) {
     prefs.SetInt(SavedKeys::LevelNo, next);
     // Held below its limit, so the level number shown never overflows.
     if (next != b + 1)
-        prefs.SetInt(SavedKeys::LevelOffset, static_cast<int32_t>(std::min<int64_t>(
-                                                 int64_t{ui.levelOffset} + (b + 1 - next), SavedKeys::kMaxLevelOffset)));
+        prefs.SetInt(SavedKeys::LevelOffset,
+                     static_cast<int32_t>(std::min<int64_t>(int64_t{ui.levelOffset} + (b + 1 - next),
+                                                            SavedKeys::kMaxLevelOffset)));
     return next;
 }
 
@@ -132,8 +137,10 @@ void Follow(UIManager& ui, const std::vector<Row>& table, int b) {
             // Everything read back from the store, as the offer scene will read it. A catalogue
             // without that record has no character to offer: play goes on.
             const Charcters* offered = CharacterCatalogue::Colour(
-                world, SavedKeys::ReadChoice(world, SavedKeys::MatIndexNo, CharacterCatalogue::ColourCount(world)));
-            const bool unlocked = !offered || SavedKeys::ReadFlag(world, SavedKeys::ColourUnlocked(offered->id)) != 0;
+                world,
+                SavedKeys::ReadChoice(world, SavedKeys::MatIndexNo, CharacterCatalogue::ColourCount(world)));
+            const bool unlocked =
+                !offered || SavedKeys::ReadFlag(world, SavedKeys::ColourUnlocked(offered->id)) != 0;
             world.LoadScene(unlocked ? SavedKeys::ReadLevelNo(world) : BuildIndices::SpecialCharacterOffer);
             break;
         }
@@ -166,7 +173,8 @@ void UIManager::NextLevelGap() {
     Analytics(world()).SetCustomDimension01("SpecialChar");
     Follow(*this, kAfterWin, world().activeSceneBuildIndex());
     if (Authentication::instance) {
-        Authentication::instance->LogLevelSuccess("Mobrix Success" + std::to_string(LevelNumber()), 1, 1, true);
+        Authentication::instance->LogLevelSuccess("Mobrix Success" + std::to_string(LevelNumber()), 1, 1,
+                                                  true);
     }
 }
 

@@ -29,10 +29,10 @@ class TypeBuilder;
 
 class RateUs : public Component {
 public:
-    Ref<GameObject> backPop;     // not read
-    Ref<GameObject> feedback;    // shown for 2 s after a rating of four stars or fewer
+    Ref<GameObject> backPop;   // not read
+    Ref<GameObject> feedback;  // shown for 2 s after a rating of four stars or fewer
     std::vector<Ref<GameObject>> Stars;
-    std::string filledStar;      // sprite names
+    std::string filledStar;  // sprite names
     std::string emptyStar;
     int ratedGame = 0;
     Ref<GameObject> rtbutton;

@@ -11,9 +11,13 @@
 namespace mobrix::SavedKeys {
 
 // std::to_string uses the C locale's digits with no grouping: exactly the stored form.
-std::string ColourUnlocked(int colourId) { return std::to_string(colourId); }
+std::string ColourUnlocked(int colourId) {
+    return std::to_string(colourId);
+}
 
-std::string CubeLock(int cube) { return "CubeLock" + std::to_string(cube); }
+std::string CubeLock(int cube) {
+    return "CubeLock" + std::to_string(cube);
+}
 
 namespace {
 
@@ -44,11 +48,12 @@ int32_t ReadLevelNo(World& world) {
     if (!prefs.HasKey(LevelNo)) return kFirstLevelBuildIndex;
     const int32_t value = prefs.GetInt(LevelNo);
     const auto& scenes = world.sceneList();
-    const bool level = value >= BuildIndices::FirstLevel &&
-                       std::any_of(scenes.begin(), scenes.end(),
-                                   [&](const SceneInfo& s) { return s.buildIndex == value; });
+    const bool level =
+        value >= BuildIndices::FirstLevel &&
+        std::any_of(scenes.begin(), scenes.end(), [&](const SceneInfo& s) { return s.buildIndex == value; });
     if (level) return value;
-    return Repair(world, LevelNo, value, kFirstLevelBuildIndex, "names no level; resuming at the first level");
+    return Repair(world, LevelNo, value, kFirstLevelBuildIndex,
+                  "names no level; resuming at the first level");
 }
 
 int32_t ReadLevelOffset(World& world) {

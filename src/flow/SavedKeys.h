@@ -29,8 +29,9 @@ inline constexpr const char* MatIndexNo = "MatIndexNo";  // colour offered by th
 inline constexpr const char* Index = "index";            // selected colour (position in the colour list)
 inline constexpr const char* MeshIndex = "Mesh_index";   // selected body
 inline constexpr const char* First = "First";            // non-zero: the start screen goes on by itself
-// Our own key (prefixed, so it cannot clash with the game's keys). Added to the level number shown for "LevelNo": the levels played on earlier rounds, once play
-// has gone on past the last level scene and started over (0 until then).
+// Our own key (prefixed, so it cannot clash with the game's keys). Added to the level number shown for
+// "LevelNo": the levels played on earlier rounds, once play has gone on past the last level scene and started
+// over (0 until then).
 inline constexpr const char* LevelOffset = "mobrix.LevelOffset";
 inline constexpr const char* SelectedCube = "SelectedCube";
 inline constexpr const char* CurrentScore = "currentscore";
@@ -39,7 +40,7 @@ inline constexpr const char* CurrentLevel = "current_level";
 
 // Our own keys for the player's comforts around the game, under the "mobrix." prefix as
 // LevelOffset is, so none can clash with a key of the game's.
-inline constexpr const char* Sound = "mobrix.sound";        // 0: sound and vibration off; else on
+inline constexpr const char* Sound = "mobrix.sound";          // 0: sound and vibration off; else on
 inline constexpr const char* HintShown = "mobrix.hintShown";  // 1: the first run's hint is done
 
 // "LevelNo" read on a fresh game: the first level.

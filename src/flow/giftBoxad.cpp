@@ -23,7 +23,8 @@ void Show(GameObject* object, bool visible) {
 }
 
 GameObject* Entry(const std::vector<Ref<GameObject>>& table, int index) {
-    return index >= 0 && index < static_cast<int>(table.size()) ? table[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && index < static_cast<int>(table.size()) ? table[static_cast<size_t>(index)].get()
+                                                                : nullptr;
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ void giftBoxad::Start() {
     for (const Ref<GameObject>& group : coinParent) {
         if (!group) continue;
         group->SetActive(false);
-        for (GameObject* coin : group->children()) coin->SetActive(false);
+        for (GameObject* coin : group->children())
+            coin->SetActive(false);
     }
 }
 

@@ -9,8 +9,10 @@
 // `coinParent` (the coin pictures that fly for it).
 //
 //     {"type": "giftBoxad", "iconAndTick": [{"ref": "GiftPanel/Box1/Marks"}, ...],
-//      "coinParent": [{"ref": "GiftPanel/Coins1"}, ...], "totalmoney": {"ref": "GiftPanel/Card/Balance/Amount"}}
-//     {"type": "Button", "target": {"ref": "GiftPanel"}, "component": "giftBoxad", "operation": "OnClicktButton(2)"}
+//      "coinParent": [{"ref": "GiftPanel/Coins1"}, ...], "totalmoney": {"ref":
+//      "GiftPanel/Card/Balance/Amount"}}
+//     {"type": "Button", "target": {"ref": "GiftPanel"}, "component": "giftBoxad", "operation":
+//     "OnClicktButton(2)"}
 //
 // Money never wraps (SavedKeys::AddCoins). A box is paid when its coins have landed, so a second box
 // tapped while the first one's coins still fly opens free as well; a paid box's button takes no

@@ -12,8 +12,8 @@
 #include "flow/PauseOverlay.h"
 #include "flow/RateUs.h"
 #include "flow/SoundToggle.h"
-#include "flow/giftBoxad.h"
 #include "flow/UIManager.h"
+#include "flow/giftBoxad.h"
 #include "flow/loading.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
@@ -57,8 +57,8 @@
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/NotificationExample.h"
-#include "services/onesignalnotifications.h"
 #include "services/gameanalytics.h"
+#include "services/onesignalnotifications.h"
 
 namespace mobrix {
 

@@ -57,7 +57,8 @@ public:
 
 private:
     // The same cue on this registry's own source.
-    void CueHere(const AudioClip& clip, std::optional<float> volume, std::optional<float> pitch, PlayMode mode);
+    void CueHere(const AudioClip& clip, std::optional<float> volume, std::optional<float> pitch,
+                 PlayMode mode);
 };
 
 }  // namespace mobrix

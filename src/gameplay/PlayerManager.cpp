@@ -78,7 +78,8 @@ void PlayerManager::Update() {
 void PlayerManager::OnTriggerEnter(Collider& other) {
     const std::string& tag = other.tag();
     if (tag == Tags::Enemy) BeginClash(other);
-    if (tag == Tags::Adding && world().activeSceneBuildIndex() >= BuildIndices::JoinersFrom) AbsorbJoiners(other);
+    if (tag == Tags::Adding && world().activeSceneBuildIndex() >= BuildIndices::JoinersFrom)
+        AbsorbJoiners(other);
     if (tag == Tags::Less5 && Squad()->childCount() <= 9) LoseAtCheckpoint();
     if (tag == Tags::Finish) FinishLine();
     if (tag == Tags::Hit) FormRing(1.0f);

@@ -23,7 +23,8 @@ namespace {
 template <typename T>
 const Ref<T>* Entry(const std::vector<Ref<T>>& table, int index) {
     if (table.empty()) return nullptr;
-    return index >= 0 && index < static_cast<int>(table.size()) ? &table[static_cast<size_t>(index)] : &table[0];
+    return index >= 0 && index < static_cast<int>(table.size()) ? &table[static_cast<size_t>(index)]
+                                                                : &table[0];
 }
 
 }  // namespace
@@ -41,8 +42,9 @@ void addingManager::Start() {
             joiner->name = "adding clone   " + std::to_string(k);
             // Read after the copy woke: a member body sets the table's owner to itself.
             const stickManManager* owner = stickManManager::instance.get();
-            const int colour =
-                owner ? SavedKeys::ReadLook(world(), SavedKeys::Index, static_cast<int>(owner->matrealChar.size())) : 0;
+            const int colour = owner ? SavedKeys::ReadLook(world(), SavedKeys::Index,
+                                                           static_cast<int>(owner->matrealChar.size()))
+                                     : 0;
             const Ref<Material>* material = owner ? Entry(owner->matrealChar, colour) : nullptr;
             GameObject* mesh = joiner->GetChild(1);
             auto* renderer = mesh ? mesh->GetComponent<RendererBase>() : nullptr;

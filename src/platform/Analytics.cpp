@@ -36,7 +36,8 @@ void AnalyticsService::Initialize() {
 
 void AnalyticsService::Progression(std::string status, std::string name) {
     Write("progression", "progression", {{"status", status}, {"name", name}});
-    sent_.push_back(AnalyticsRecord{AnalyticsRecord::Kind::Progression, std::move(status), std::move(name), {}});
+    sent_.push_back(
+        AnalyticsRecord{AnalyticsRecord::Kind::Progression, std::move(status), std::move(name), {}});
 }
 
 void AnalyticsService::SetCustomDimension01(std::string value) {
@@ -46,7 +47,8 @@ void AnalyticsService::SetCustomDimension01(std::string value) {
 }
 
 DependencyStatus AnalyticsService::CheckDependencies() {
-    const DependencyStatus status = sinkFailed_ ? DependencyStatus::UnavailableStorage : DependencyStatus::Available;
+    const DependencyStatus status =
+        sinkFailed_ ? DependencyStatus::UnavailableStorage : DependencyStatus::Available;
     Write("events", "checkDependencies", {{"status", DependencyStatusName(status)}});
     return status;
 }

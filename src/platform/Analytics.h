@@ -80,7 +80,8 @@ public:
     static AnalyticsService& Install(World& world);
 
 private:
-    void Write(const char* sdk, const char* call, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    void Write(const char* sdk, const char* call,
+               nlohmann::ordered_json fields = nlohmann::ordered_json::object());
 
     World& world_;
     std::vector<AnalyticsRecord> sent_;

@@ -34,7 +34,6 @@ constexpr TriggerRow kPropTriggers[] = {{"rot", AnimState::Clip},
                                         {"spike_gate_right", AnimState::Clip}};
 constexpr TriggerRow kGiftboxTriggers[] = {{"open", AnimState::Open}};
 
-
 // Indexed by AnimatorController.
 constexpr std::array<ControllerTable, 4> kControllers = {{{"figure", kFigureTriggers, true},
                                                           {"boss", kBossTriggers, false},
@@ -60,9 +59,18 @@ namespace {
 
 // Every name a controller's table reads, each with a value slot of its own in every Animator:
 // setting or reading them never searches, and a squad sets "run" on each figure every frame.
-constexpr std::string_view kKnownNames[] = {"run",        "death",        "less5",          "dance",
-                                            "fight",      "rot",          "obstcle_down",   "spike_left",
-                                            "spike_right", "spike_gate_left", "spike_gate_right", "open"};
+constexpr std::string_view kKnownNames[] = {"run",
+                                            "death",
+                                            "less5",
+                                            "dance",
+                                            "fight",
+                                            "rot",
+                                            "obstcle_down",
+                                            "spike_left",
+                                            "spike_right",
+                                            "spike_gate_left",
+                                            "spike_gate_right",
+                                            "open"};
 static_assert(std::size(kKnownNames) <= 16, "Animator::known_ holds them all");
 
 int KnownIndex(std::string_view name) {
@@ -158,7 +166,8 @@ void Animator::Awake() {
     if (table.runBool) Make("run");
     for (const TriggerRow& row : table.triggers)
         Make(row.trigger);
-    for (const std::string& name : startBools) SetBool(name, true);
+    for (const std::string& name : startBools)
+        SetBool(name, true);
 }
 
 void Animator::Enter(AnimState state, int clip) {

@@ -58,7 +58,7 @@ class Animator : public Component {
     bool clipDone_ = false;
     bool pending_ = true;  // a parameter changed, or the last look moved: look again
     AnimatorController lookedFor_ = static_cast<AnimatorController>(255);  // none yet
-    int clip_ = -1;  // index into clips, or -1
+    int clip_ = -1;                                                        // index into clips, or -1
     float time_ = 0;
     uint32_t lookedClips_ = 0;
     // The names the controllers read (Animator.cpp) keep their values here, by index, so setting

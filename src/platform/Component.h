@@ -108,7 +108,7 @@ private:
     bool destroying_ = false;
     static constexpr uint8_t kUpdateHook = 1, kLateUpdateHook = 2;
     uint8_t hooks_ = kUpdateHook | kLateUpdateHook;  // the passes it takes part in
-    size_t updateIndex_ = 0;  // positions in the World's Update and LateUpdate lists
+    size_t updateIndex_ = 0;                         // positions in the World's Update and LateUpdate lists
     size_t lateIndex_ = 0;
 };
 

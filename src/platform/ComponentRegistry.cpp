@@ -74,16 +74,25 @@ namespace detail {
 
 std::string TypeOf(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::binary: return "a number out of range (" + OutOfRangeText(j) + ")";
-        default: return "a value of another kind";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::binary:
+            return "a number out of range (" + OutOfRangeText(j) + ")";
+        default:
+            return "a value of another kind";
     }
 }
 
@@ -154,23 +163,28 @@ void FieldCodec<std::string>::Read(std::string& v, const Json& j, const RefResol
 void FieldCodec<Color>::Read(Color& v, const Json& j, const RefResolver&) {
     if (j.is_string()) {
         const auto s = j.get<std::string>();
-        const bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-                        std::all_of(s.begin() + 1, s.end(),
-                                    [](unsigned char ch) { return std::isxdigit(ch) != 0; });
+        const bool ok =
+            (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+            std::all_of(s.begin() + 1, s.end(), [](unsigned char ch) { return std::isxdigit(ch) != 0; });
         if (!ok) throw FieldError("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"" + s + "\"");
-        auto byte = [&](size_t at) { return static_cast<float>(std::stoi(s.substr(at, 2), nullptr, 16)) / 255.0f; };
+        auto byte = [&](size_t at) {
+            return static_cast<float>(std::stoi(s.substr(at, 2), nullptr, 16)) / 255.0f;
+        };
         v = Color{byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
         return;
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4))
-        throw FieldError("expected a colour [r, g, b] or [r, g, b, a] or \"#RRGGBB\", got " + detail::TypeOf(j));
+        throw FieldError("expected a colour [r, g, b] or [r, g, b, a] or \"#RRGGBB\", got " +
+                         detail::TypeOf(j));
     v = Color{detail::ReadNumber(j[0]), detail::ReadNumber(j[1]), detail::ReadNumber(j[2]),
               j.size() == 4 ? detail::ReadNumber(j[3]) : 1.0f};
 }
 
 // ---- registry ---------------------------------------------------------------------------------
 
-ComponentRegistry::ComponentRegistry() { RegisterEngineComponents(*this); }
+ComponentRegistry::ComponentRegistry() {
+    RegisterEngineComponents(*this);
+}
 
 ComponentType& ComponentRegistry::Insert(std::unique_ptr<ComponentType> type) {
     ComponentType& t = *type;
@@ -192,7 +206,8 @@ const ComponentType* ComponentRegistry::Find(std::type_index type) const {
 
 std::vector<std::string> ComponentRegistry::Names() const {
     std::vector<std::string> out;
-    for (const auto& t : types_) out.push_back(t->name);
+    for (const auto& t : types_)
+        out.push_back(t->name);
     std::sort(out.begin(), out.end());
     return out;
 }

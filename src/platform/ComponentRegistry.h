@@ -63,7 +63,7 @@ struct FieldInfo {
     std::string name;
     bool scalar = false;  // shown by --dump-scene
     std::function<void(Component&, const Json&, const RefResolver&)> read;
-    std::function<Json(const Component&)> write;      // set for scalar fields
+    std::function<Json(const Component&)> write;             // set for scalar fields
     std::function<void(Component&, const RefRemap&)> remap;  // set for fields holding references
 };
 
@@ -97,13 +97,15 @@ glm::vec<N, float> ReadVec(const Json& j) {
     if (!j.is_array() || j.size() != N)
         throw FieldError("expected an array of " + std::to_string(N) + " numbers, got " + TypeOf(j));
     glm::vec<N, float> v;
-    for (int i = 0; i < N; ++i) v[i] = ReadNumber(j[static_cast<size_t>(i)]);
+    for (int i = 0; i < N; ++i)
+        v[i] = ReadNumber(j[static_cast<size_t>(i)]);
     return v;
 }
 template <int N>
 Json WriteVec(const glm::vec<N, float>& v) {
     Json a = Json::array();
-    for (int i = 0; i < N; ++i) a.push_back(v[i]);
+    for (int i = 0; i < N; ++i)
+        a.push_back(v[i]);
     return a;
 }
 // Reads {"ref": "path"}, {"template": "name"} or null into an object; throws on anything else.
@@ -183,10 +185,9 @@ struct FieldCodec<std::vector<E>> {
         }
         v = std::move(out);
     }
-    static void Remap(std::vector<E>& v, const RefRemap& remap)
-        requires kRef
-    {
-        for (E& e : v) FieldCodec<E>::Remap(e, remap);
+    static void Remap(std::vector<E>& v, const RefRemap& remap) requires kRef {
+        for (E& e : v)
+            FieldCodec<E>::Remap(e, remap);
     }
 };
 
@@ -208,7 +209,9 @@ public:
             f.write = [member](const Component& c) { return Codec::Write(static_cast<const T&>(c).*member); };
         }
         if constexpr (requires(M & m, const RefRemap& rm) { Codec::Remap(m, rm); }) {
-            f.remap = [member](Component& c, const RefRemap& rm) { Codec::Remap(static_cast<T&>(c).*member, rm); };
+            f.remap = [member](Component& c, const RefRemap& rm) {
+                Codec::Remap(static_cast<T&>(c).*member, rm);
+            };
         }
         type_.fields.push_back(std::move(f));
         return *this;
@@ -234,8 +237,8 @@ public:
         return *this;
     }
     TypeBuilder& Operation(std::string name, void (T::*fn)(int)) {
-        type_.intOperations.emplace_back(std::move(name),
-                                         [fn](Component& c, int argument) { (static_cast<T&>(c).*fn)(argument); });
+        type_.intOperations.emplace_back(
+            std::move(name), [fn](Component& c, int argument) { (static_cast<T&>(c).*fn)(argument); });
         return *this;
     }
     // An operation that is a routine starts it on the component.

@@ -69,10 +69,10 @@ bool IsSafeRelative(const std::string& s) {
     return p.extension() == ".json";
 }
 
-const std::set<std::string> kNodeKeys = {"name",     "tag",      "layer",    "active",           "rotation",
-                                         "position", "scale",    "components", "children",       "template",
-                                         "override", "surviveSceneLoads"};
-const std::set<std::string> kOverrideKeys = {"tag",   "layer",      "active", "position",
+const std::set<std::string> kNodeKeys = {"name",     "tag",      "layer",    "active",
+                                         "rotation", "position", "scale",    "components",
+                                         "children", "template", "override", "surviveSceneLoads"};
+const std::set<std::string> kOverrideKeys = {"tag",      "layer", "active",     "position",
                                              "rotation", "scale", "components", "name"};
 
 // Builds one file (a scene or a template) into the world.
@@ -115,7 +115,8 @@ public:
                          " levels deep with template '" + tname + "'");
             Count(where, "template", shape.objects);
             obj = template_ ? world_.CopyTemplate(*t, parent) : world_.Instantiate(*t, parent);
-            if (!obj) Fail(where, "template", "the game holds too many objects for a copy of '" + tname + "'");
+            if (!obj)
+                Fail(where, "template", "the game holds too many objects for a copy of '" + tname + "'");
             if (!name.empty()) obj->name = name;
         } else {
             Count(where, "", 1);
@@ -125,7 +126,8 @@ public:
         const std::string path = obj->Path();
         ApplyCommon(*obj, node, path, instance);
         if (node.contains("surviveSceneLoads")) {
-            if (!node["surviveSceneLoads"].is_boolean()) Fail(path, "surviveSceneLoads", "expected true or false");
+            if (!node["surviveSceneLoads"].is_boolean())
+                Fail(path, "surviveSceneLoads", "expected true or false");
             if (parent) Fail(path, "surviveSceneLoads", "only a root object can survive scene loads");
             // Marked only once the whole file loads, so a failed scene leaves no survivor behind.
             if (node["surviveSceneLoads"].get<bool>() && !template_) survivors_.push_back(obj);
@@ -156,9 +158,10 @@ public:
             const Json& kids = node["children"];
             if (!kids.is_array()) Fail(path, "children", "expected an array of objects");
             for (size_t i = 0; i < kids.size(); ++i) {
-                BuildNode(kids[i], obj, path + "/" + (kids[i].is_object() && kids[i].contains("name") &&
-                                                              kids[i]["name"].is_string()
-                                                          ? kids[i]["name"].get<std::string>()
+                BuildNode(kids[i], obj,
+                          path + "/" +
+                              (kids[i].is_object() && kids[i].contains("name") && kids[i]["name"].is_string()
+                                   ? kids[i]["name"].get<std::string>()
                                    : "[" + std::to_string(i) + "]"),
                           level + 1);
             }
@@ -179,7 +182,8 @@ public:
             resolve.templ = [&](std::string_view name) -> GameObject* {
                 std::string err;
                 GameObject* t = content_.Template(world_, std::string(name), err);
-                if (!t && !err.empty()) throw LoadError(err + " (used by " + display_ + " object '" + path + "')");
+                if (!t && !err.empty())
+                    throw LoadError(err + " (used by " + display_ + " object '" + path + "')");
                 return t;
             };
             for (const auto& [key, value] : p.fields->items()) {
@@ -196,7 +200,8 @@ public:
     }
 
     void CheckBindings() {
-        for (GameObject* r : roots_) CheckBindings(*r);
+        for (GameObject* r : roots_)
+            CheckBindings(*r);
     }
 
     void KeepSurvivors() {
@@ -236,8 +241,10 @@ private:
         }
         if (node.contains("layer")) {
             const Json& layer = node["layer"];
-            if (!layer.is_number_integer() || layer.get<int64_t>() < 0 || layer.get<int64_t>() >= kColliderLayers)
-                Fail(path, "layer", "expected a whole number from 0 to " + std::to_string(kColliderLayers - 1));
+            if (!layer.is_number_integer() || layer.get<int64_t>() < 0 ||
+                layer.get<int64_t>() >= kColliderLayers)
+                Fail(path, "layer",
+                     "expected a whole number from 0 to " + std::to_string(kColliderLayers - 1));
             obj.layer = layer.get<int>();
         }
         if (node.contains("active")) {
@@ -293,12 +300,14 @@ private:
         if (ref.starts_with("./")) return owner.Find(ref.substr(2));
         if (template_) {
             GameObject* root = &owner;
-            while (root->parent()) root = root->parent();
+            while (root->parent())
+                root = root->parent();
             return root->Find(ref);
         }
         const size_t slash = ref.find('/');
         const std::string_view first = ref.substr(0, slash);
-        const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : ref.substr(slash + 1);
+        const std::string_view rest =
+            slash == std::string_view::npos ? std::string_view{} : ref.substr(slash + 1);
         for (GameObject* r : roots_) {
             if (r->name != first) continue;
             if (GameObject* hit = r->Find(rest)) return hit;
@@ -309,10 +318,12 @@ private:
     void CheckBindings(GameObject& obj) {
         for (const auto& c : obj.components()) {
             if (auto* b = dynamic_cast<Button*>(c.get())) {
-                if (auto err = b->CheckBinding()) throw LoadError(display_ + ": object '" + obj.Path() + "': " + *err);
+                if (auto err = b->CheckBinding())
+                    throw LoadError(display_ + ": object '" + obj.Path() + "': " + *err);
             }
         }
-        for (GameObject* child : obj.children()) CheckBindings(*child);
+        for (GameObject* child : obj.children())
+            CheckBindings(*child);
     }
 
     const Content& content_;
@@ -360,7 +371,8 @@ std::optional<std::string> Content::LoadSceneList() {
     std::vector<std::string> shared;
     if (json->contains("sharedTemplates")) {
         const Json& names = (*json)["sharedTemplates"];
-        if (!names.is_array()) return display + ": field 'sharedTemplates': expected an array of template names";
+        if (!names.is_array())
+            return display + ": field 'sharedTemplates': expected an array of template names";
         for (size_t i = 0; i < names.size(); ++i) {
             if (!names[i].is_string() || !IsPlainName(names[i].get<std::string>()))
                 return display + ": field 'sharedTemplates': entry " + std::to_string(i) +
@@ -409,7 +421,8 @@ void Content::Attach(World& world) {
     });
 }
 
-std::optional<std::string> Content::SceneFileOf(const SceneInfo& scene, fs::path& out, std::string& display) const {
+std::optional<std::string> Content::SceneFileOf(const SceneInfo& scene, fs::path& out,
+                                                std::string& display) const {
     if (auto it = overrides_.find(scene.buildIndex); it != overrides_.end()) {
         out = it->second;
         display = it->second.string();
@@ -438,8 +451,9 @@ std::optional<std::string> Content::BuildSceneFile(World& world, const fs::path&
         for (size_t i = 0; i < objs.size(); ++i) {
             const Json& n = objs[i];
             b.BuildNode(n, nullptr,
-                        n.is_object() && n.contains("name") && n["name"].is_string() ? n["name"].get<std::string>()
-                                                                                     : "[" + std::to_string(i) + "]");
+                        n.is_object() && n.contains("name") && n["name"].is_string()
+                            ? n["name"].get<std::string>()
+                            : "[" + std::to_string(i) + "]");
         }
         b.ResolveFields();
         b.CheckBindings();
@@ -473,14 +487,16 @@ GameObject* Content::Template(World& world, const std::string& name, std::string
     Builder b(*this, world, display, true);
     GameObject* root = nullptr;
     try {
-        root = b.BuildNode(*json, nullptr, json->is_object() && json->contains("name") && (*json)["name"].is_string()
-                                               ? (*json)["name"].get<std::string>()
-                                               : name);
+        root = b.BuildNode(*json, nullptr,
+                           json->is_object() && json->contains("name") && (*json)["name"].is_string()
+                               ? (*json)["name"].get<std::string>()
+                               : name);
         b.ResolveFields();
         b.CheckBindings();
     } catch (const LoadError& e) {
         error = e.text();
-        for (GameObject* r : b.roots()) world.Destroy(r);
+        for (GameObject* r : b.roots())
+            world.Destroy(r);
         building_.pop_back();
         return nullptr;
     }

@@ -49,7 +49,7 @@ void InstallEngineSystems(World& world) {
     PhysicsSystem::Install(world);  // first: its step leads Stage::BeforeUpdate
     CameraBrain::Install(world);
     AdsService::Install(world);  // before the UI: a video on screen takes the pointer first
-    InstallUI(world);  // keep below physics: taps run after the trigger calls, before Update
+    InstallUI(world);            // keep below physics: taps run after the trigger calls, before Update
     AudioSystem::Install(world);
     Device::Install(world);
     TweenSystem::Install(world);  // Stage::AfterRoutines

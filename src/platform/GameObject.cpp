@@ -15,7 +15,8 @@ GameObject::~GameObject() = default;
 
 bool GameObject::survivesSceneLoad() const {
     const GameObject* root = this;
-    while (root->parent_) root = root->parent_;
+    while (root->parent_)
+        root = root->parent_;
     return root->survives_;
 }
 
@@ -29,7 +30,8 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::RefreshActive(bool parentActive) {
     activeInHierarchy_ = parentActive && activeSelf_;
-    for (GameObject* c : children_) c->RefreshActive(activeInHierarchy_);
+    for (GameObject* c : children_)
+        c->RefreshActive(activeInHierarchy_);
 }
 
 // ---- transform ----------------------------------------------------------------------------
@@ -65,7 +67,8 @@ void GameObject::SetLocalScale(Vec3 s) {
 void GameObject::TransformChanged() {
     valid_ = 0;
     ++worldVersion_;
-    for (GameObject* c : children_) c->InvalidateBelow();
+    for (GameObject* c : children_)
+        c->InvalidateBelow();
 }
 
 void GameObject::InvalidateBelow() {
@@ -127,9 +130,13 @@ Vec3 GameObject::lossyScale() const {
     return worldScale_;
 }
 
-Vec3 GameObject::TransformPoint(Vec3 p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
+Vec3 GameObject::TransformPoint(Vec3 p) const {
+    return Vec3(localToWorld() * Vec4(p, 1));
+}
 
-Vec3 GameObject::InverseTransformPoint(Vec3 p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
+Vec3 GameObject::InverseTransformPoint(Vec3 p) const {
+    return Vec3(worldToLocal() * Vec4(p, 1));
+}
 
 // ---- hierarchy ----------------------------------------------------------------------------
 
@@ -164,7 +171,8 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
         SetRotation(worldRot);
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
         Vec3 scale = localScale_;
-        for (int i = 0; i < 3; ++i) scale[i] = ps[i] != 0 ? worldScale[i] / ps[i] : worldScale[i];
+        for (int i = 0; i < 3; ++i)
+            scale[i] = ps[i] != 0 ? worldScale[i] / ps[i] : worldScale[i];
         SetLocalScale(scale);
     }
     const bool before = activeInHierarchy_;

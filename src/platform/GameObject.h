@@ -66,7 +66,7 @@ private:
     bool activeInHierarchy_ = true;
     bool template_ = false;
     bool destroying_ = false;
-    bool survives_ = false;  // marked to survive scene loads (meaningful on roots)
+    bool survives_ = false;      // marked to survive scene loads (meaningful on roots)
     mutable uint8_t valid_ = 0;  // which world values are cached (CacheBit)
     World* world_;
     GameObject* parent_ = nullptr;

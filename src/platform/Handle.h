@@ -25,7 +25,7 @@ class GameObject;
 class Component;
 
 struct Handle {
-    uint32_t index = 0;       // 0 is never used: a default Handle is absent
+    uint32_t index = 0;  // 0 is never used: a default Handle is absent
     uint32_t generation = 0;
     friend bool operator==(Handle a, Handle b) = default;
 };
@@ -71,9 +71,11 @@ public:
     // referring components).
     T* get() const {
         if constexpr (std::is_base_of_v<Component, T>) {
-            return static_cast<T*>(static_cast<Component*>(HandleTable::Resolve(handle_, HandleKind::Component)));
+            return static_cast<T*>(
+                static_cast<Component*>(HandleTable::Resolve(handle_, HandleKind::Component)));
         } else {
-            return static_cast<T*>(static_cast<GameObject*>(HandleTable::Resolve(handle_, HandleKind::Object)));
+            return static_cast<T*>(
+                static_cast<GameObject*>(HandleTable::Resolve(handle_, HandleKind::Object)));
         }
     }
     T* operator->() const { return get(); }

@@ -36,7 +36,8 @@ void JsonLines::OpenStorage(std::string key, size_t maxLines) {
             if (stop > at) stored_.push_back(text.substr(at, stop - at));
             at = stop + 1;
         }
-        while (stored_.size() > maxLines_) stored_.pop_front();
+        while (stored_.size() > maxLines_)
+            stored_.pop_front();
     }
 }
 
@@ -57,7 +58,8 @@ void JsonLines::Write(const nlohmann::ordered_json& record) {
     }
     if (!storageKey_.empty()) {
         stored_.push_back(line);
-        while (stored_.size() > maxLines_) stored_.pop_front();
+        while (stored_.size() > maxLines_)
+            stored_.pop_front();
         std::string text;
         for (const std::string& l : stored_) {
             text += l;

@@ -25,7 +25,9 @@ struct Color {
     friend bool operator==(const Color&, const Color&) = default;
 };
 
-inline Quat Identity() { return Quat(1, 0, 0, 0); }
+inline Quat Identity() {
+    return Quat(1, 0, 0, 0);
+}
 
 Quat FromEulerDegrees(Vec3 degrees);
 // Each component in [0, 360).

@@ -108,7 +108,8 @@ std::string NotificationService::ToJson() const {
         e["title"] = n.title;
         e["message"] = n.message;
         e["smallIcon"] = n.smallIcon;
-        e["smallIconColor"] = {n.smallIconColor.r, n.smallIconColor.g, n.smallIconColor.b, n.smallIconColor.a};
+        e["smallIconColor"] = {n.smallIconColor.r, n.smallIconColor.g, n.smallIconColor.b,
+                               n.smallIconColor.a};
         e["largeIcon"] = n.largeIcon;
         list.push_back(e);
     }
@@ -119,7 +120,8 @@ std::string NotificationService::ToJson() const {
 void NotificationService::Load(const std::string& text) {
     const OrderedJson doc = OrderedJson::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!doc.is_object()) return;  // replaced at the next write
-    if (doc.contains("pushAppId") && doc["pushAppId"].is_string()) pushAppId_ = doc["pushAppId"].get<std::string>();
+    if (doc.contains("pushAppId") && doc["pushAppId"].is_string())
+        pushAppId_ = doc["pushAppId"].get<std::string>();
     if (!doc.contains("notifications") || !doc["notifications"].is_array()) return;
     for (const OrderedJson& e : doc["notifications"]) {
         if (!e.is_object()) continue;
@@ -131,10 +133,12 @@ void NotificationService::Load(const std::string& text) {
         n.message = e.value("message", "");
         n.smallIcon = e.value("smallIcon", "");
         n.largeIcon = e.value("largeIcon", "");
-        if (e.contains("smallIconColor") && e["smallIconColor"].is_array() && e["smallIconColor"].size() == 4) {
+        if (e.contains("smallIconColor") && e["smallIconColor"].is_array() &&
+            e["smallIconColor"].size() == 4) {
             const OrderedJson& c = e["smallIconColor"];
             if (std::all_of(c.begin(), c.end(), [](const OrderedJson& v) { return v.is_number(); }))
-                n.smallIconColor = {c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), c[3].get<float>()};
+                n.smallIconColor = {c[0].get<float>(), c[1].get<float>(), c[2].get<float>(),
+                                    c[3].get<float>()};
         }
         nextId_ = std::max(nextId_, n.id + 1);
         scheduled_.push_back(std::move(n));
@@ -179,10 +183,11 @@ void NotificationService::Deliver() {
     const Notifier::State state = notifier_->Check(why);
     if (state == Notifier::State::Unable) {
         if (!saidUnable_) {
-            const std::string where = !file_.empty()           ? file_.string()
+            const std::string where = !file_.empty()         ? file_.string()
                                       : !storageKey_.empty() ? "the page's local storage"
                                                              : "memory";
-            world_.log().Line("Notifications: " + why + "; reminders are kept in " + where + " but not shown");
+            world_.log().Line("Notifications: " + why + "; reminders are kept in " + where +
+                              " but not shown");
             saidUnable_ = true;
         }
         return;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -424,8 +424,9 @@ void PhysicsSystem::Refresh() {
     // The edge follows the scene: the grid is built again when asked for another edge, or once
     // the number of live colliders has doubled or halved since the edge was chosen.
     size_t solidsRefiled = 0;
-    const bool rebuild = gridCell_ == 0 || gridCellSize_ != cellSize ||
-                         (!(cellSize > 0) && (liveCount_ > 2 * gridLiveCount_ + 8 || 2 * liveCount_ + 8 < gridLiveCount_));
+    const bool rebuild =
+        gridCell_ == 0 || gridCellSize_ != cellSize ||
+        (!(cellSize > 0) && (liveCount_ > 2 * gridLiveCount_ + 8 || 2 * liveCount_ + 8 < gridLiveCount_));
     for (uint32_t slot = 0; slot < watch_.size(); ++slot) {
         Watch& w = watch_[slot];
         const Collider* c = w.collider;
@@ -542,7 +543,8 @@ void PhysicsSystem::RebuildGrid() {
             const Vec3 s = records_[slot].shape.bounds.size();
             const double extent = std::max({s.x, s.y, s.z});
             if (extent > cap) continue;
-            for (const int k : {static_cast<int>(w.layer), kColliderLayers, w.trigger ? kColliderLayers + 1 : -1}) {
+            for (const int k :
+                 {static_cast<int>(w.layer), kColliderLayers, w.trigger ? kColliderLayers + 1 : -1}) {
                 if (k < 0) continue;
                 layerSum[k] += extent;
                 ++layerN[k];
@@ -569,8 +571,8 @@ void PhysicsSystem::RebuildGrid() {
         if (r.range.oversize) continue;
         if (!watch_[slot].trigger) continue;
         cells[1] += static_cast<size_t>(r.range.hi[0] - r.range.lo[0] + 1) *
-                                               static_cast<size_t>(r.range.hi[1] - r.range.lo[1] + 1) *
-                                               static_cast<size_t>(r.range.hi[2] - r.range.lo[2] + 1);
+                    static_cast<size_t>(r.range.hi[1] - r.range.lo[1] + 1) *
+                    static_cast<size_t>(r.range.hi[2] - r.range.lo[2] + 1);
     }
     size_t buckets = 64;
     while (buckets < cells[1] * 2)
@@ -728,8 +730,8 @@ void PhysicsSystem::FindPairs() {
                     for (int z = range.lo[2]; z <= range.hi[2]; ++z) {
                         for (int table = 1; table >= (w.trigger && solidCount_ > 0 ? 0 : 1); --table) {
                             const std::vector<GridEntry>& entries = entries_[table];
-                            for (uint32_t e = bucketHeads_[table][Bucket(x, y, z, layer, table == 1)]; e != kNone;
-                                 e = entries[e].next)
+                            for (uint32_t e = bucketHeads_[table][Bucket(x, y, z, layer, table == 1)];
+                                 e != kNone; e = entries[e].next)
                                 Consider(q, entries[e].proxy);
                         }
                     }

@@ -221,8 +221,8 @@ private:
     std::vector<uint32_t> bucketHeads_[2];
     std::vector<GridEntry> entries_[2];
     std::vector<uint32_t> freeEntries_[2];
-    size_t solidCount_ = 0;     // live colliders that are no triggers
-    bool solidsFiled_ = false;  // their table is up to date
+    size_t solidCount_ = 0;                      // live colliders that are no triggers
+    bool solidsFiled_ = false;                   // their table is up to date
     std::vector<uint32_t> oversize_;             // live proxies too big for the grid
     uint32_t layerCount_[kColliderLayers] = {};  // live proxies per layer
     uint32_t liveLayers_ = 0;

@@ -332,7 +332,7 @@ std::optional<std::string> PrefsStore::TryOpen(const fs::path& file, Log& log) {
         return std::nullopt;
     }
     fs::path backup;
-        // Writing now would destroy the only copy of the player's data.
+    // Writing now would destroy the only copy of the player's data.
     if (!MoveAside(file, backup, error))
         return name + " is corrupt (" + problem + ") and could not be moved aside (" + error + ")";
     Report("Prefs: " + name + " is corrupt (" + problem + "); moved it to " + backup.string() +

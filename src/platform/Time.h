@@ -18,7 +18,7 @@ struct Time {
     double time = 0;              // scaled seconds since the world started
     double unscaledTime = 0;      // real seconds since the world started
     float timeScale = 1;
-    uint64_t frameCount = 0;      // frames begun so far; the first frame is frame 1
+    uint64_t frameCount = 0;  // frames begun so far; the first frame is frame 1
 
     void Advance(float realDt) {
         unscaledDeltaTime = realDt;

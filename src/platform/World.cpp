@@ -4,7 +4,6 @@
 #include <cassert>
 #include <unordered_map>
 
-
 namespace mobrix {
 
 struct World::RoutineEntry {
@@ -30,21 +29,26 @@ World::World(const ComponentRegistry& registry, PrefsStore& prefs, Log& log, uin
 
 World::~World() {
     tearingDown_ = true;
-    for (auto& r : routines_) r->DestroyFrames();
+    for (auto& r : routines_)
+        r->DestroyFrames();
     routines_.clear();
     delayed_.clear();
     // Free children before parents, then whatever is left; every handle becomes absent.
     for (auto* list : {&roots_, &survivors_, &templateRoots_}) {
-        while (!list->empty()) DestroyNow(list->back());
+        while (!list->empty())
+            DestroyNow(list->back());
     }
-    while (!objects_.empty()) FreeObject(objects_.back().get());
+    while (!objects_.empty())
+        FreeObject(objects_.back().get());
     stages_.clear();
     systems_.clear();
 }
 
 // ---- the frame ----------------------------------------------------------------------------
 
-void World::AddStage(Stage stage, std::function<void(World&)> run) { stages_.emplace_back(stage, std::move(run)); }
+void World::AddStage(Stage stage, std::function<void(World&)> run) {
+    stages_.emplace_back(stage, std::move(run));
+}
 
 void World::Step(float realDt) {
     auto runStage = [&](Stage s) {
@@ -146,8 +150,10 @@ void World::Awaken(GameObject& root) {
     if (!root.activeInHierarchy_ || root.template_) return;
     Ref<GameObject> keep(root);
     // Awake may add components or children, or destroy things: walk by index and re-check.
-    for (size_t i = 0; i < root.components_.size(); ++i) AwakenComponent(*root.components_[i]);
-    for (size_t i = 0; keep && i < root.children_.size(); ++i) Awaken(*root.children_[i]);
+    for (size_t i = 0; i < root.components_.size(); ++i)
+        AwakenComponent(*root.components_[i]);
+    for (size_t i = 0; keep && i < root.children_.size(); ++i)
+        Awaken(*root.children_[i]);
 }
 
 void World::OnActivated(GameObject& object) {
@@ -155,7 +161,7 @@ void World::OnActivated(GameObject& object) {
 }
 
 GameObject* World::CopyTree(const GameObject& src, GameObject* parent, bool asTemplate,
-                           std::vector<std::pair<Handle, Handle>>& map) {
+                            std::vector<std::pair<Handle, Handle>>& map) {
     GameObject* obj = NewObject(src.name, parent, asTemplate);
     obj->tag = src.tag;
     obj->layer = src.layer;
@@ -171,7 +177,8 @@ GameObject* World::CopyTree(const GameObject& src, GameObject* parent, bool asTe
         raw->enabled = c->enabled;
         map.emplace_back(c->handle_, raw->handle_);
     }
-    for (const GameObject* child : src.children_) CopyTree(*child, obj, asTemplate, map);
+    for (const GameObject* child : src.children_)
+        CopyTree(*child, obj, asTemplate, map);
     return obj;
 }
 
@@ -179,7 +186,8 @@ void World::RemapCopy(const std::vector<std::pair<Handle, Handle>>& pairs) {
     auto key = [](Handle h) { return (uint64_t{h.index} << 32) | h.generation; };
     std::unordered_map<uint64_t, Handle> table;
     table.reserve(pairs.size());
-    for (const auto& [from, to] : pairs) table.emplace(key(from), to);
+    for (const auto& [from, to] : pairs)
+        table.emplace(key(from), to);
     const RefRemap remap = [&](Handle h) {
         auto it = table.find(key(h));
         return it != table.end() ? it->second : h;
@@ -243,8 +251,10 @@ void World::Destroy(GameObject* object) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->destroying_ = true;
-        for (auto& c : o->components_) c->destroying_ = true;
-        for (GameObject* ch : o->children_) stack.push_back(ch);
+        for (auto& c : o->components_)
+            c->destroying_ = true;
+        for (GameObject* ch : o->children_)
+            stack.push_back(ch);
     }
     destroyQueue_.push_back(object->handle_);
 }
@@ -258,7 +268,8 @@ void World::Destroy(Component* component) {
 void World::DontDestroyOnLoad(GameObject* object) {
     if (!object || object->template_) return;
     GameObject* root = object;
-    while (root->parent_) root = root->parent_;
+    while (root->parent_)
+        root = root->parent_;
     if (root->survives_) return;
     roots_.erase(std::find(roots_.begin(), roots_.end(), root));
     root->survives_ = true;
@@ -268,7 +279,8 @@ void World::DontDestroyOnLoad(GameObject* object) {
 GameObject* World::Find(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
-    const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    const std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     for (const auto* list : {&roots_, &survivors_}) {
         for (GameObject* r : *list) {
             if (r->name != first) continue;
@@ -343,7 +355,8 @@ void World::EndOfFrame() {
 void World::DestroyNow(GameObject* object) {
     auto& list = object->parent_ ? object->parent_->children_ : RootListOf(*object);
     // From the back: unloads and clean-ups destroy the last entries first.
-    if (auto it = std::find(list.rbegin(), list.rend(), object); it != list.rend()) list.erase(std::next(it).base());
+    if (auto it = std::find(list.rbegin(), list.rend(), object); it != list.rend())
+        list.erase(std::next(it).base());
     object->parent_ = nullptr;
     FreeObject(object);
 }
@@ -370,7 +383,8 @@ void World::FreeObject(GameObject* object) {
         FreeObject(child);
     }
     object->children_.clear();
-    while (!object->components_.empty()) FreeComponent(*object, object->components_.size() - 1);
+    while (!object->components_.empty())
+        FreeComponent(*object, object->components_.size() - 1);
     HandleTable::Free(object->handle_);
     // Swap-remove from the object list; deleting the last owner frees the object.
     const size_t i = object->worldIndex_;
@@ -381,7 +395,9 @@ void World::FreeObject(GameObject* object) {
 
 // ---- scenes -----------------------------------------------------------------------------------
 
-void World::SetSceneList(std::vector<SceneInfo> scenes) { scenes_ = std::move(scenes); }
+void World::SetSceneList(std::vector<SceneInfo> scenes) {
+    scenes_ = std::move(scenes);
+}
 
 bool World::LoadScene(int buildIndex) {
     const bool known = std::any_of(scenes_.begin(), scenes_.end(),
@@ -408,7 +424,8 @@ std::optional<std::string> World::LoadSceneNow(int buildIndex) {
 }
 
 void World::UnloadActiveScene() {
-    while (!roots_.empty()) DestroyNow(roots_.back());
+    while (!roots_.empty())
+        DestroyNow(roots_.back());
     // Routines and delayed calls of the unloaded components end here rather than next frame.
     for (auto& r : routines_) {
         if (!Ref<Component>::FromHandle(r->owner)) r->DestroyFrames();
@@ -425,16 +442,20 @@ std::optional<std::string> World::DoLoad(const SceneInfo& scene) {
     std::optional<std::string> err = loader_(*this, scene);
     --building_;
     if (err) {
-        while (!roots_.empty()) DestroyNow(roots_.back());
-        while (survivors_.size() > survivorsBefore) DestroyNow(survivors_.back());
+        while (!roots_.empty())
+            DestroyNow(roots_.back());
+        while (survivors_.size() > survivorsBefore)
+            DestroyNow(survivors_.back());
         return err;
     }
     active_ = scene;
     ++scenesLoaded_;
     // The new scene's roots, and its roots that were marked to survive later loads.
     std::vector<GameObject*> built = roots_;
-    built.insert(built.end(), survivors_.begin() + static_cast<std::ptrdiff_t>(survivorsBefore), survivors_.end());
-    for (GameObject* r : built) Awaken(*r);
+    built.insert(built.end(), survivors_.begin() + static_cast<std::ptrdiff_t>(survivorsBefore),
+                 survivors_.end());
+    for (GameObject* r : built)
+        Awaken(*r);
     return std::nullopt;
 }
 
@@ -517,7 +538,8 @@ void World::Invoke(Component& owner, std::string_view operation, float delay) {
     const bool known = owner.type_ && owner.type_->FindOperation(operation);
     assert(known && "Invoke of an operation the component's type does not register");
     if (!known) return;
-    delayed_.push_back(DelayedCall{owner.handle_, std::string(operation), time.time + delay, time.frameCount});
+    delayed_.push_back(
+        DelayedCall{owner.handle_, std::string(operation), time.time + delay, time.frameCount});
 }
 
 void World::CancelInvoke(const Component& owner, std::string_view operation) {

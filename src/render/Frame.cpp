@@ -117,7 +117,7 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
     time_ = static_cast<float>(world.time.time);
     culled_ = 0;
     const ComponentRegistry& registry = world.registry();
-    types_ = {registry.Find(typeid(MeshRenderer)), registry.Find(typeid(SkinnedMeshRenderer)),
+    types_ = {registry.Find(typeid(MeshRenderer)),   registry.Find(typeid(SkinnedMeshRenderer)),
               registry.Find(typeid(SpriteRenderer)), registry.Find(typeid(TextMesh)),
               registry.Find(typeid(ParticleSystem)), registry.Find(typeid(Animator))};
 
@@ -210,7 +210,8 @@ void FrameBuilder::AddFigure(const GameObject& object, const SkinnedMeshRenderer
     const float poseTime = anim ? anim->stateTime() : time_;
     const float phase = Unit(Hash(object.handle().index));
     Add(Pass::Figure, static_cast<uint8_t>(FigureKindFromName(sr.figure)), TextureId::White,
-        {model, ToVec4(sr.EffectiveColor()), {static_cast<float>(pose), poseTime, phase, 0}}, LodForHeight(pixels));
+        {model, ToVec4(sr.EffectiveColor()), {static_cast<float>(pose), poseTime, phase, 0}},
+        LodForHeight(pixels));
     if (sr.castShadow) {
         const float r = kShadowRadius * glm::length(Vec3(model[0]));
         Mat4 m = glm::translate(Mat4(1), feet + Vec3(0, 0.01f, 0));
@@ -306,7 +307,8 @@ void FrameBuilder::Flatten() {
         kindDone[first.shape] = true;
         for (size_t tier = 0; tier < static_cast<size_t>(FigureLod::Count); ++tier) {
             const auto lod = static_cast<FigureLod>(tier);
-            Batch batch{Pass::Figure, first.shape, lod, TextureId::White, static_cast<int>(instances_.size()), 0};
+            Batch batch{
+                Pass::Figure, first.shape, lod, TextureId::White, static_cast<int>(instances_.size()), 0};
             for (const Bucket& b : buckets_) {
                 if (b.pass == Pass::Figure && b.shape == first.shape && b.lod == lod) {
                     instances_.insert(instances_.end(), b.items.begin(), b.items.end());

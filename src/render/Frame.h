@@ -63,7 +63,7 @@ enum class Pass : uint8_t { Opaque, Figure, Transparent };
 
 struct Batch {
     Pass pass = Pass::Opaque;
-    uint8_t shape = 0;  // MeshId, or FigureKind for Pass::Figure
+    uint8_t shape = 0;                // MeshId, or FigureKind for Pass::Figure
     FigureLod lod = FigureLod::Full;  // for Pass::Figure
     TextureId texture = TextureId::White;
     int first = 0;  // into FrameBuilder::instances()
@@ -114,8 +114,9 @@ public:
     // camera plane around the anchor (world units, y up); c = atlas uv; d = colour.
     const std::vector<QuadInstance>& labels() const { return labels_; }
     // Screen UI in draw order: a = rect (canvas pixels, y down); b = atlas uv; c = colour;
-    // d = (UiMode, corner radius, outline width, turn in radians about the rect's centre). A video of the ad network (Ads.h) on screen
-    // comes last, over the whole canvas: its picture, countdown, progress bar and close control.
+    // d = (UiMode, corner radius, outline width, turn in radians about the rect's centre). A video of the ad
+    // network (Ads.h) on screen comes last, over the whole canvas: its picture, countdown, progress bar and
+    // close control.
     const std::vector<QuadInstance>& ui() const { return ui_; }
     // Figures left out this frame for being off the screen.
     int culledFigures() const { return culled_; }

@@ -166,7 +166,8 @@ struct Renderer::Impl {
     Uniforms meshU, figureU, shadowU, labelU, uiU, skyU;
     std::array<GpuMesh, static_cast<size_t>(MeshId::Count)> meshes{};
     // By kind, then tier of detail.
-    std::array<std::array<GpuMesh, static_cast<size_t>(FigureLod::Count)>, static_cast<size_t>(FigureKind::Count)>
+    std::array<std::array<GpuMesh, static_cast<size_t>(FigureLod::Count)>,
+               static_cast<size_t>(FigureKind::Count)>
         figures{};
     std::array<FigureJoints, static_cast<size_t>(FigureKind::Count)> joints{};
     std::array<GLuint, static_cast<size_t>(TextureId::Count)> textures{};

@@ -1,7 +1,7 @@
 #include "services/Authentication.h"
 
-#include <string>
 #include <cstdint>
+#include <string>
 
 #include "platform/Analytics.h"
 #include "platform/ComponentRegistry.h"

@@ -25,8 +25,10 @@ public:
 
     void Start() override;
 
-    void LogLevelSuccess(const std::string& levelName, int numberOfAttemps, int elapsedTimeInSec, bool hintUsed);
-    void LogLevelFail(const std::string& levelName, int numberOfAttempts, int elapsedTimeInSec, bool hintUsed);
+    void LogLevelSuccess(const std::string& levelName, int numberOfAttemps, int elapsedTimeInSec,
+                         bool hintUsed);
+    void LogLevelFail(const std::string& levelName, int numberOfAttempts, int elapsedTimeInSec,
+                      bool hintUsed);
     void SplashPage();
     void CharacterSelectionPage();
     void SpecialCharSelectionPage();

@@ -10,7 +10,8 @@ namespace mobrix {
 
 void onesignalnotifications::Start() {
     // The settings' push app id; without one (a bad setting, already reported) no registration.
-    if (const std::optional<std::string>& id = world().settings().pushAppId) Notifications(world()).RegisterPush(*id);
+    if (const std::optional<std::string>& id = world().settings().pushAppId)
+        Notifications(world()).RegisterPush(*id);
 }
 
 }  // namespace mobrix

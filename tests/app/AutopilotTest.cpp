@@ -38,11 +38,19 @@ TEST(GateLabelTest, ReadsTheSignAndNumberTheGateShows) {
         GateLabel label;
     };
     const Case cases[] = {
-        {"12", {GateKind::Add, 12}},     {"+12", {GateKind::Add, 12}},     {"X3", {GateKind::Multiply, 3}},
-        {"x3", {GateKind::Multiply, 3}}, {"-6", {GateKind::Subtract, 6}},  {"0", {GateKind::Add, 0}},
+        {"12", {GateKind::Add, 12}},
+        {"+12", {GateKind::Add, 12}},
+        {"X3", {GateKind::Multiply, 3}},
+        {"x3", {GateKind::Multiply, 3}},
+        {"-6", {GateKind::Subtract, 6}},
+        {"0", {GateKind::Add, 0}},
         // What a gate shows before its first frame, and what no gate shows.
-        {"+", {}},                       {"", {}},                         {"X", {}},
-        {"-", {}},                       {"3a", {}},                       {"--3", {}},
+        {"+", {}},
+        {"", {}},
+        {"X", {}},
+        {"-", {}},
+        {"3a", {}},
+        {"--3", {}},
         {"X-2", {}},
     };
     for (const Case& c : cases) {
@@ -92,12 +100,14 @@ TEST(CourseViewTest, LevelFourAsAPlayerSeesIt) {
 
     std::vector<GateManager*> gates;
     for (GameObject* root : game.world().sceneRoots())
-        for (GateManager* g : root->GetComponentsInChildren<GateManager>()) gates.push_back(g);
+        for (GateManager* g : root->GetComponentsInChildren<GateManager>())
+            gates.push_back(g);
     ASSERT_EQ(view.gates.size(), gates.size());
     ASSERT_EQ(view.gates.size(), 6u);
     for (const GateView& seen : view.gates) {
-        const auto held = std::find_if(gates.begin(), gates.end(),
-                                       [&](GateManager* g) { return g->gameObject()->handle() == seen.object; });
+        const auto held = std::find_if(gates.begin(), gates.end(), [&](GateManager* g) {
+            return g->gameObject()->handle() == seen.object;
+        });
         ASSERT_NE(held, gates.end());
         const GateKind kind = (*held)->mSign == 3   ? GateKind::Add
                               : (*held)->mSign == 1 ? GateKind::Multiply
@@ -110,7 +120,8 @@ TEST(CourseViewTest, LevelFourAsAPlayerSeesIt) {
     }
 
     std::multiset<std::string> traps;
-    for (const TrapView& t : view.traps) traps.insert(t.kind);
+    for (const TrapView& t : view.traps)
+        traps.insert(t.kind);
     EXPECT_EQ(traps, (std::multiset<std::string>{"Hammer", "circle_spike"}));
 
     ASSERT_EQ(view.enemies.size(), 1u);
@@ -119,7 +130,8 @@ TEST(CourseViewTest, LevelFourAsAPlayerSeesIt) {
     EXPECT_TRUE(view.joiners.empty());
 
     std::multiset<std::string> bands;
-    for (const BandView& b : view.bands) bands.insert(b.tag);
+    for (const BandView& b : view.bands)
+        bands.insert(b.tag);
     EXPECT_EQ(bands, (std::multiset<std::string>{"Finish", "speedup"}));
     ASSERT_TRUE(view.boss);
     EXPECT_EQ(view.boss->count, 30);
@@ -151,16 +163,27 @@ struct Motion {
 };
 
 const Motion kMotions[] = {
-    {"a trap that stands", [](double) { return Box({2.3f, 0.3f, 95}, 0, {1.3f, 0.3f, 1.3f}); },
+    {"a trap that stands",
+     [](double) {
+         return Box({2.3f, 0.3f, 95}, 0, {1.3f, 0.3f, 1.3f});
+     },
      TrapWatch::Motion::Still, 0},
     {"a slider across the track, 2.4 s there and back",
-     [](double t) { return Box({1.8f * static_cast<float>(std::sin(6.2831853 * t / 2.4)), 0.4f, 50}, 0, {0.6f, 0.4f, 0.3f}); },
+     [](double t) {
+         return Box({1.8f * static_cast<float>(std::sin(6.2831853 * t / 2.4)), 0.4f, 50}, 0,
+                    {0.6f, 0.4f, 0.3f});
+     },
      TrapWatch::Motion::Repeating, 2.4},
     {"a spinning blade, a turn a second",
-     [](double t) { return Box({2.3f, 0.3f, 95}, static_cast<float>(360 * t), {1.5f, 0.3f, 0.2f}); },
+     [](double t) {
+         return Box({2.3f, 0.3f, 95}, static_cast<float>(360 * t), {1.5f, 0.3f, 0.2f});
+     },
      TrapWatch::Motion::Repeating, 1.0},
     {"a hammer swinging 90 degrees, 1 s a leg",
-     [](double t) { return Box({-3.35f, 0.4f, 130}, static_cast<float>(45 - 45 * std::cos(3.14159265 * t)), {1.7f, 0.3f, 0.3f}); },
+     [](double t) {
+         return Box({-3.35f, 0.4f, 130}, static_cast<float>(45 - 45 * std::cos(3.14159265 * t)),
+                    {1.7f, 0.3f, 0.3f});
+     },
      TrapWatch::Motion::Repeating, 2.0},
 };
 
@@ -170,7 +193,8 @@ TEST(TrapWatchTest, ForetellsWhereARepeatingOrStandingTrapWillBe) {
         SCOPED_TRACE(m.what);
         TrapWatch watch;
         double t = 0;
-        for (; t < 6; t += dt) watch.See(m.at(t), t);
+        for (; t < 6; t += dt)
+            watch.See(m.at(t), t);
         const double now = t - dt;
         EXPECT_EQ(watch.motion(), m.kind);
         if (m.kind == TrapWatch::Motion::Repeating) {
@@ -189,11 +213,15 @@ TEST(TrapWatchTest, ForetellsWhereARepeatingOrStandingTrapWillBe) {
 TEST(TrapWatchTest, ATrapItCannotReadIsExpectedAnywhereItHasBeen) {
     const double dt = 1.0 / 60;
     // Faster and faster to the right: nothing repeats.
-    const auto speeding = [](double t) { return Box({0.3f * static_cast<float>(t * t), 0.4f, 40}, 0, {0.5f, 0.4f, 0.3f}); };
+    const auto speeding = [](double t) {
+        return Box({0.3f * static_cast<float>(t * t), 0.4f, 40}, 0, {0.5f, 0.4f, 0.3f});
+    };
     TrapWatch early, late;
     double earlyNow = 0, lateNow = 0;
-    for (double t = 0; t < 1; t += dt) early.See(speeding(earlyNow = t), t);
-    for (double t = 0; t < 6; t += dt) late.See(speeding(lateNow = t), t);
+    for (double t = 0; t < 1; t += dt)
+        early.See(speeding(earlyNow = t), t);
+    for (double t = 0; t < 6; t += dt)
+        late.See(speeding(lateNow = t), t);
     // Too little seen yet, and a motion that does not come back: both the box around all of it.
     for (const auto& [w, now] : {std::pair{&early, earlyNow}, std::pair{&late, lateNow}}) {
         const ColliderShape later = w->At(now + 2);
@@ -213,16 +241,22 @@ TEST(TrapWatchTest, AMotionThatChangesIsReadAgain) {
     double t = 0;
     // A slider that stops at one end, say, when a switch holds it. Two of its periods must be
     // seen before it is read.
-    for (; t < 6; t += dt) watch.See(Box({1.8f * static_cast<float>(std::sin(6.2831853 * t / 2.4)), 0.4f, 50}, 0, {0.6f, 0.4f, 0.3f}), t);
+    for (; t < 6; t += dt)
+        watch.See(
+            Box({1.8f * static_cast<float>(std::sin(6.2831853 * t / 2.4)), 0.4f, 50}, 0, {0.6f, 0.4f, 0.3f}),
+            t);
     ASSERT_EQ(watch.motion(), TrapWatch::Motion::Repeating);
     // Held there: at first it is expected anywhere along its rail, then where it stands; it is
     // called still once the sliding has left what the watch keeps in mind.
-    for (; t < 6.2; t += dt) watch.See(Box({-1.8f, 0.4f, 50}, 0, {0.6f, 0.4f, 0.3f}), t);
+    for (; t < 6.2; t += dt)
+        watch.See(Box({-1.8f, 0.4f, 50}, 0, {0.6f, 0.4f, 0.3f}), t);
     EXPECT_LT(watch.At(t + 1.3).bounds.min.x, -2.3f);
     EXPECT_GT(watch.At(t + 1.3).bounds.max.x, 2.3f);
-    for (; t < 8.5; t += dt) watch.See(Box({-1.8f, 0.4f, 50}, 0, {0.6f, 0.4f, 0.3f}), t);
+    for (; t < 8.5; t += dt)
+        watch.See(Box({-1.8f, 0.4f, 50}, 0, {0.6f, 0.4f, 0.3f}), t);
     EXPECT_NEAR(watch.At(t + 1.3).center.x, -1.8f, 1e-5);
-    for (; t < 6 + TrapWatch::kMemorySeconds + 4.5; t += dt) watch.See(Box({-1.8f, 0.4f, 50}, 0, {0.6f, 0.4f, 0.3f}), t);
+    for (; t < 6 + TrapWatch::kMemorySeconds + 4.5; t += dt)
+        watch.See(Box({-1.8f, 0.4f, 50}, 0, {0.6f, 0.4f, 0.3f}), t);
     EXPECT_EQ(watch.motion(), TrapWatch::Motion::Still);
     EXPECT_NEAR(watch.At(t + 1.3).center.x, -1.8f, 1e-5);
 }
@@ -232,7 +266,8 @@ TEST(TrapWatchTest, AMotionThatChangesIsReadAgain) {
 // A game over the shipped content played by the autopilot, as the runner plays it.
 class Played {
 public:
-    Played(int scene, AutopilotMode mode, uint64_t seed = 1, const std::function<void(SessionConfig&)>& more = {}) {
+    Played(int scene, AutopilotMode mode, uint64_t seed = 1,
+           const std::function<void(SessionConfig&)>& more = {}) {
         game.log().Quiet();
         SessionConfig config;
         config.contentDir = kContent;
@@ -270,10 +305,12 @@ TEST(AutopilotTest, PlaysAWholeGameUnattended) {
     // panel, and on into level 2.
     Played p(kStartScreen, AutopilotMode::Good);
     ASSERT_EQ(p.error, std::nullopt);
-    ASSERT_TRUE(p.RunUntil([&] { return p.scene() == kLevelTwo && p.pilot().presses("HoldToPlay") == 2; }, 160))
+    ASSERT_TRUE(
+        p.RunUntil([&] { return p.scene() == kLevelTwo && p.pilot().presses("HoldToPlay") == 2; }, 160))
         << "at build index " << p.scene();
     EXPECT_EQ(p.pilot().presses("OnClickStart"), 1);
-    EXPECT_EQ(p.pilot().presses("Claim") + p.pilot().presses("nextLevel"), 1) << "one way on from the win panel";
+    EXPECT_EQ(p.pilot().presses("Claim") + p.pilot().presses("nextLevel"), 1)
+        << "one way on from the win panel";
     EXPECT_EQ(p.pilot().presses("Restart"), 0);
     EXPECT_EQ(p.game.prefs().GetInt("LevelNo"), kLevelTwo);
     EXPECT_GT(p.game.prefs().GetInt("CoinNo"), 0) << "the win paid";
@@ -293,7 +330,8 @@ WinPanelWay LeaveTheWinPanel(uint64_t seed, const std::function<void(SessionConf
     WinPanelWay way;
     way.movedOn = p.RunUntil(
         [&] {
-            if (const PlayerManager* squad = p.squad(); squad && squad->totalCount > 0 && squad->numberOfStickmans > 0) {
+            if (const PlayerManager* squad = p.squad();
+                squad && squad->totalCount > 0 && squad->numberOfStickmans > 0) {
                 way.bossCoins = squad->totalCount;
                 if (!squad->gameState) way.members = squad->numberOfStickmans;
             }
@@ -337,9 +375,11 @@ TEST(AutopilotTest, ClosesTheVideoItWatchedWhereAPlayerClosesIt) {
     for (uint64_t seed = 1; seed <= 6 && !claimingSeed; ++seed)
         if (LeaveTheWinPanel(seed).claims) claimingSeed = seed;
     ASSERT_NE(claimingSeed, 0u);
-    Played p(kStartScreen, AutopilotMode::Good, claimingSeed, [](SessionConfig& c) { c.playerClosesAds = true; });
+    Played p(kStartScreen, AutopilotMode::Good, claimingSeed,
+             [](SessionConfig& c) { c.playerClosesAds = true; });
     ASSERT_EQ(p.error, std::nullopt);
-    ASSERT_TRUE(p.RunUntil([&] { return p.pilot().presses("HoldToPlay") == 2; }, 160)) << "level 2 never started";
+    ASSERT_TRUE(p.RunUntil([&] { return p.pilot().presses("HoldToPlay") == 2; }, 160))
+        << "level 2 never started";
     EXPECT_EQ(p.scene(), kLevelTwo);
     EXPECT_EQ(p.pilot().presses("nextLevel"), 0) << "the claim was answered";
     const AdsService* ads = p.game.world().GetSystem<AdsService>();
@@ -363,7 +403,8 @@ TEST(AutopilotTest, TakesANewGripWhenItsDragIsCutShort) {
     Played p(kLevelOne, AutopilotMode::Good);
     ASSERT_EQ(p.error, std::nullopt);
     const auto squad = [&] { return p.squad(); };
-    ASSERT_TRUE(p.RunUntil([&] { return squad() && squad()->gameState && p.game.world().time.time > 2; }, 10));
+    ASSERT_TRUE(
+        p.RunUntil([&] { return squad() && squad()->gameState && p.game.world().time.time > 2; }, 10));
     ASSERT_NE(squad(), nullptr);
     ASSERT_TRUE(squad()->moveByTouch);
     ASSERT_TRUE(p.game.arbiter().LoseFocus());

@@ -78,9 +78,10 @@ public:
                     const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
                     dbus_uint32_t replaces = 0;
                     dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &app, DBUS_TYPE_UINT32, &replaces,
-                                          DBUS_TYPE_STRING, &icon, DBUS_TYPE_STRING, &summary, DBUS_TYPE_STRING,
-                                          &body, DBUS_TYPE_INVALID);
-                    got = std::string(app ? app : "") + " | " + (summary ? summary : "") + " | " + (body ? body : "");
+                                          DBUS_TYPE_STRING, &icon, DBUS_TYPE_STRING, &summary,
+                                          DBUS_TYPE_STRING, &body, DBUS_TYPE_INVALID);
+                    got = std::string(app ? app : "") + " | " + (summary ? summary : "") + " | " +
+                          (body ? body : "");
                 }
                 dbus_message_unref(m);
                 if (!got.empty()) return got;

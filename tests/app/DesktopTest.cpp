@@ -238,8 +238,9 @@ TEST_F(DesktopTest, NoArgumentsOpensTheFirstSceneWithThePlayersSaveAndQuitsWhenA
     const std::string folder = ShellQuote(save.parent_path().string());
     const std::string started = "[ -f " + ShellQuote(save.string()) + " ] && grep -qs initialize " + folder +
                                 "/analytics.jsonl && grep -qs 168 " + folder + "/notifications.json";
-    const std::string script = Mobrix({}) + " & pid=$!; i=0; until " + started +
-                               " || [ $i -ge 300 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -TERM $pid; wait $pid";
+    const std::string script =
+        Mobrix({}) + " & pid=$!; i=0; until " + started +
+        " || [ $i -ge 300 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill -TERM $pid; wait $pid";
     const ShellResult r = Shell(UnderX(script));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(save)) << "the game keeps the player's save without --prefs";
@@ -271,10 +272,11 @@ TEST_F(DesktopTest, ASaveThatCannotBeReadLeavesTheGamePlayingFromMemory) {
     fs::create_symlink("/proc/self/mem", save);
     const ShellResult r = RunInWindow({"--content", content_.string(), "--seconds", "0.3"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("Prefs: " + save.string() +
-                         ": cannot read the file (Input/output error); saved values will last only until the game "
-                         "quits"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("Prefs: " + save.string() +
+                   ": cannot read the file (Input/output error); saved values will last only until the game "
+                   "quits"),
+        std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_symlink(save)) << "left as it was";
 }
@@ -326,7 +328,8 @@ TEST_F(DesktopTest, TheSkipVideoPlaysFullScreenAndItsRewardWaitsBehindTheCloseCo
     // PLAY, SKIP at 2 s: the video opens at about 5 s, ends at 15 s, its reward skips the level at
     // 15.5 s, and the player taps the close control at 17 s.
     const fs::path input = dir_ / "skip.json";
-    WriteFile(input, R"([{"t": 0.5, "press": "Canvas/StartButton"}, {"t": 2.0, "press": "Canvas/TopBar/SkipButton"},
+    WriteFile(input,
+              R"([{"t": 0.5, "press": "Canvas/StartButton"}, {"t": 2.0, "press": "Canvas/TopBar/SkipButton"},
         {"t": 17.0, "type": "down", "x": 654, "y": 66}, {"t": 17.1, "type": "up", "x": 654, "y": 66}])");
     const auto shot = [&](const std::string& seconds, const std::string& ads) {
         const fs::path png = dir_ / ("shot" + seconds + ads + ".png");
@@ -359,7 +362,8 @@ TEST_F(DesktopTest, TheSkipVideoPlaysFullScreenAndItsRewardWaitsBehindTheCloseCo
     EXPECT_GT(closeControl(late).bright, 200) << "the close control, after five seconds";
 
     const auto [closed, saved, log] = shot("18", "fill");
-    EXPECT_GT(closed.Box(0.35, 0.68, 0.65, 0.8).squadBlue, 0.3) << "level 2's squad, once the video is closed";
+    EXPECT_GT(closed.Box(0.35, 0.68, 0.65, 0.8).squadBlue, 0.3)
+        << "level 2's squad, once the video is closed";
     EXPECT_NE(saved.find("\"LevelNo\": 4"), std::string::npos) << saved;
     const size_t reward = log.find("Rewarded ad granted a reward: SkipReward");
     ASSERT_NE(reward, std::string::npos) << log;
@@ -432,8 +436,9 @@ TEST_F(DesktopTest, TheLevelScreenKeepsItsLayoutOnPhonesTabletsAndWideWindows) {
         const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height);
         const fs::path shot = dir_ / ("level-" + size + ".png");
         // A fresh store, no script: a person's first run, so the hint shows.
-        const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "1", "--window", size, "--prefs",
-                                           (dir_ / ("p-" + size + ".json")).string(), "--screenshot", shot.string()});
+        const ShellResult r =
+            RunInWindow({"--scene", "3", "--seconds", "1", "--window", size, "--prefs",
+                         (dir_ / ("p-" + size + ".json")).string(), "--screenshot", shot.string()});
         ASSERT_EQ(r.code, 0) << r.err;
         const Image img = LoadPng(shot);
         ASSERT_EQ(img.width, shape.width);
@@ -444,8 +449,9 @@ TEST_F(DesktopTest, TheLevelScreenKeepsItsLayoutOnPhonesTabletsAndWideWindows) {
         const double barShare = tall ? static_cast<double>(img.height - v.height) / 2 / img.height
                                      : static_cast<double>(img.width - v.width) / 2 / img.width;
         ASSERT_GT(barShare, 0.02);
-        for (const Region& bar : {tall ? img.Box(0, 0, 1, barShare * 0.9) : img.Box(0, 0, barShare * 0.9, 1),
-                                  tall ? img.Box(0, 1 - barShare * 0.9, 1, 1) : img.Box(1 - barShare * 0.9, 0, 1, 1)}) {
+        for (const Region& bar :
+             {tall ? img.Box(0, 0, 1, barShare * 0.9) : img.Box(0, 0, barShare * 0.9, 1),
+              tall ? img.Box(0, 1 - barShare * 0.9, 1, 1) : img.Box(1 - barShare * 0.9, 0, 1, 1)}) {
             EXPECT_EQ(bar.dark, bar.bright) << "a bar is one flat colour";
             EXPECT_LT(Luma(bar.mean), 40);
         }
@@ -472,8 +478,8 @@ TEST_F(DesktopTest, TheProgressBarFillsFromTheLeftAsTheRunGoes) {
     const fs::path input = dir_ / "run.json";
     WriteFile(input, R"([{"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"}])");
     const fs::path shot = dir_ / "run.png";
-    const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "12", "--input", input.string(), "--prefs",
-                                       (dir_ / "p.json").string(), "--screenshot", shot.string()});
+    const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "12", "--input", input.string(),
+                                       "--prefs", (dir_ / "p.json").string(), "--screenshot", shot.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const Image img = LoadPng(shot);
     const float length = kProgressTo - kProgressFrom;
@@ -592,8 +598,9 @@ TEST_F(DesktopTest, TheSoundButtonSilencesTheWindowAndTheChoiceOutlivesIt) {
     const auto play = [&](const std::string& events, const fs::path& raw) {
         const fs::path input = dir_ / "input.json";
         WriteFile(input, events);
-        return RunInWindow({"--scene", "3", "--seconds", "2.5", "--input", input.string(), "--prefs", prefs.string()},
-                           "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuote(raw.string()));
+        return RunInWindow(
+            {"--scene", "3", "--seconds", "2.5", "--input", input.string(), "--prefs", prefs.string()},
+            "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuote(raw.string()));
     };
     const std::string start = R"({"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"})";
     // The run's sound from its start; then the sound button, and nothing from then on.
@@ -626,9 +633,10 @@ TEST_F(DesktopTest, AWindowTakenAwayStopsTheGameAndItsSoundUntilATap) {
     WriteFile(input, R"([{"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"}])");
     const fs::path raw = dir_ / "away.raw";
     const fs::path log = dir_ / "away.log";
-    const std::string game = Mobrix({"--scene", "3", "--window", "360x640", "--seconds", "8", "--input",
-                                     input.string(), "--prefs", (dir_ / "p.json").string(), "--log", log.string()},
-                                    "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuote(raw.string()));
+    const std::string game =
+        Mobrix({"--scene", "3", "--window", "360x640", "--seconds", "8", "--input", input.string(), "--prefs",
+                (dir_ / "p.json").string(), "--log", log.string()},
+               "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + ShellQuote(raw.string()));
     // Away two seconds after the level has started (its first frame logs the level number).
     const std::string script =
         game + " & pid=$!; w=$(xdotool search --sync --name '^Mobrix$' | head -1); i=0; " +
@@ -646,9 +654,10 @@ TEST_F(DesktopTest, AWindowTakenAwayStopsTheGameAndItsSoundUntilATap) {
     ASSERT_EQ(app.size(), 3u) << ReadFile(log);
     const std::string frame = app[0].substr(std::string("App: in the background at frame ").size());
     const std::string n = frame.substr(0, frame.find(';'));
-    EXPECT_EQ(app, (std::vector<std::string>{"App: in the background at frame " + n + "; the game stands still",
-                                             "App: back at frame " + n + "; waiting for a tap to continue",
-                                             "App: the game goes on at frame " + n}));
+    EXPECT_EQ(app,
+              (std::vector<std::string>{"App: in the background at frame " + n + "; the game stands still",
+                                        "App: back at frame " + n + "; waiting for a tap to continue",
+                                        "App: the game goes on at frame " + n}));
     EXPECT_GT(std::stoi(n), 30) << "after hold-to-play";
 
     const std::vector<float> heard = LeftChannel(raw);
@@ -671,9 +680,9 @@ TEST_F(DesktopTest, TheAutopilotPlaysInTheWindow) {
     // won, the wheel's video (the seed's choice) watched and closed, where in the window only the
     // player closes it, and level 2 begun.
     const fs::path prefs = dir_ / "p.json", log = dir_ / "run.log";
-    const ShellResult r = RunInWindow({"--scene", "0", "--seconds", "90", "--autopilot", "good", "--seed", "1",
-                                       "--prefs", prefs.string(), "--log", log.string(), "--screenshot",
-                                       (dir_ / "won.png").string()});
+    const ShellResult r =
+        RunInWindow({"--scene", "0", "--seconds", "90", "--autopilot", "good", "--seed", "1", "--prefs",
+                     prefs.string(), "--log", log.string(), "--screenshot", (dir_ / "won.png").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string saved = ReadFile(prefs);
     EXPECT_NE(saved.find("\"LevelNo\": 4"), std::string::npos) << saved;

@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 int Covered(const Raster& r, Color background) {
     int n = 0;
     for (int y = 0; y < r.height(); ++y)
-        for (int x = 0; x < r.width(); ++x) n += r.At(x, y) == background ? 0 : 1;
+        for (int x = 0; x < r.width(); ++x)
+            n += r.At(x, y) == background ? 0 : 1;
     return n;
 }
 
@@ -37,13 +38,28 @@ TEST(RasterTest, ShapesCoverTheirArea) {
         int area;
     };
     const std::vector<Case> cases = {
-        {"a rectangle", [&](Raster& r) { r.FillRect({10, 20}, {60, 40}, white); }, 1000},
-        {"a triangle", [&](Raster& r) { r.FillPolygon({{0, 0}, {100, 0}, {0, 100}}, white); }, 5000},
+        {"a rectangle",
+         [&](Raster& r) {
+             r.FillRect({10, 20}, {60, 40}, white);
+         },
+         1000},
+        {"a triangle",
+         [&](Raster& r) {
+             r.FillPolygon({{0, 0}, {100, 0}, {0, 100}}, white);
+         },
+         5000},
         // A U: the notch between its arms stays empty.
         {"a concave polygon",
-         [&](Raster& r) { r.FillPolygon({{0, 0}, {30, 0}, {30, 90}, {60, 90}, {60, 0}, {90, 0}, {90, 100}, {0, 100}}, white); },
+         [&](Raster& r) {
+             r.FillPolygon({{0, 0}, {30, 0}, {30, 90}, {60, 90}, {60, 0}, {90, 0}, {90, 100}, {0, 100}},
+                           white);
+         },
          9000 - 30 * 90},
-        {"a circle", [&](Raster& r) { r.FillCircle({100, 100}, 40, white); }, 5027},
+        {"a circle",
+         [&](Raster& r) {
+             r.FillCircle({100, 100}, 40, white);
+         },
+         5027},
         {"a clipped rectangle",
          [&](Raster& r) {
              r.SetClip({0, 0}, {30, 200});

@@ -18,7 +18,7 @@
 namespace mobrix {
 namespace {
 
-constexpr int kBusyFrames = 20 * 60;   // 20 s of random fingers
+constexpr int kBusyFrames = 20 * 60;    // 20 s of random fingers
 constexpr int kQuietFrames = 100 * 60;  // then 100 s untouched: a level runs to its end in less
 
 std::vector<SceneInfo> ShippedScenes() {
@@ -55,8 +55,8 @@ TEST_P(MonkeyTest, RandomFingersLeaveTheGameWonLostOrAtAStartPanel) {
     Random fingers(static_cast<uint64_t>(scene.buildIndex) + 1);
     PointerTracker& pointer = game.pointer();
     const auto anywhere = [&] { return Vec2(fingers.Range(0.0f, 720.0f), fingers.Range(0.0f, 1280.0f)); };
-    int holdFor = 0;     // frames the finger stays down
-    bool drag = false;   // it moves while it is down
+    int holdFor = 0;    // frames the finger stays down
+    bool drag = false;  // it moves while it is down
     Vec2 at(0, 0);
     for (int frame = 0; frame < kBusyFrames; ++frame) {
         if (holdFor > 0) {
@@ -76,7 +76,8 @@ TEST_P(MonkeyTest, RandomFingersLeaveTheGameWonLostOrAtAStartPanel) {
         ASSERT_EQ(game.Step(), std::nullopt) << "frame " << frame;
     }
     if (holdFor > 0) pointer.Up(at);
-    for (int frame = 0; frame < kQuietFrames; ++frame) ASSERT_EQ(game.Step(), std::nullopt);
+    for (int frame = 0; frame < kQuietFrames; ++frame)
+        ASSERT_EQ(game.Step(), std::nullopt);
 
     const std::string state = Settled();
     EXPECT_NE(state, "") << "scene " << scene.name << " ended in build index "

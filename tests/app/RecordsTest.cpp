@@ -57,7 +57,8 @@ std::vector<json> JsonLines(const fs::path& file) {
 std::string Call(json line) {
     std::string s = line["sdk"].get<std::string>() + " " + line["call"].get<std::string>();
     for (const char* key : {"status", "name", "value"}) {
-        if (line.contains(key)) s += " " + (line[key].is_string() ? line[key].get<std::string>() : line[key].dump());
+        if (line.contains(key))
+            s += " " + (line[key].is_string() ? line[key].get<std::string>() : line[key].dump());
     }
     if (line.contains("params")) s += " " + line["params"].dump();
     return s;
@@ -72,9 +73,10 @@ TEST_F(RecordsTest, AWholeLevelFromTheStartScreenWritesItsAnalyticsInOrder) {
     const fs::path analytics = dir_ / "out" / "analytics.jsonl";
     const fs::path events = dir_ / "events.jsonl";
     // PLAY on the start screen, level 1 won and continued, level 2 begun.
-    const Outcome r = Headless({"--scene", "0", "--seconds", "71", "--input",
-                            (kContent / "tests/inputs/start_to_level3.json").string(), "--analytics",
-                            analytics.string(), "--events", events.string(), "--log", (dir_ / "log").string()});
+    const Outcome r =
+        Headless({"--scene", "0", "--seconds", "71", "--input",
+                  (kContent / "tests/inputs/start_to_level3.json").string(), "--analytics",
+                  analytics.string(), "--events", events.string(), "--log", (dir_ / "log").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<json> calls = JsonLines(analytics);
     std::vector<std::string> got;
@@ -120,16 +122,18 @@ TEST_F(RecordsTest, AWholeLevelFromTheStartScreenWritesItsAnalyticsInOrder) {
     EXPECT_EQ(analyticsInTrail, calls);
     for (size_t i = 1; i < trail.size(); ++i)
         EXPECT_LE(trail[i - 1]["frame"], trail[i]["frame"]);
-    const json& first = trail[static_cast<size_t>(std::find_if(trail.begin(), trail.end(), [](const json& l) {
-                                                      return l["kind"] == "sound";
-                                                  }) - trail.begin())];
+    const json& first = trail[static_cast<size_t>(
+        std::find_if(trail.begin(), trail.end(), [](const json& l) { return l["kind"] == "sound"; }) -
+        trail.begin())];
     EXPECT_EQ(first["clip"], "running");
     EXPECT_EQ(first["source"], "Player");
     EXPECT_EQ(first["mode"], "clip");
     EXPECT_EQ(first["loop"], true);
     EXPECT_EQ(first["volume"], 0.8);
     // The win's sound comes after the Complete event, the coins' after it, before the next Start.
-    const auto at = [&](const std::string& what) { return std::find(order.begin(), order.end(), what) - order.begin(); };
+    const auto at = [&](const std::string& what) {
+        return std::find(order.begin(), order.end(), what) - order.begin();
+    };
     EXPECT_LT(at("Complete"), at("coin"));
     EXPECT_LT(at("coin"), std::find(order.rbegin(), order.rend(), "Start").base() - order.begin() - 1);
 }
@@ -138,9 +142,10 @@ TEST_F(RecordsTest, TheTrailHoldsTheAdCallsInOrderAndAStartWritesTheWeeksSchedul
     const fs::path events = dir_ / "events.jsonl";
     const fs::path schedule = dir_ / "notifications.json";
     // PLAY, then the level's skip offer asks for a video (the simulated network fills it).
-    const Outcome r = Headless({"--scene", "0", "--seconds", "8", "--input",
-                                (kContent / "tests/inputs/skip_level.json").string(), "--events", events.string(),
-                                "--notifications", schedule.string(), "--log", (dir_ / "log").string()});
+    const Outcome r =
+        Headless({"--scene", "0", "--seconds", "8", "--input",
+                  (kContent / "tests/inputs/skip_level.json").string(), "--events", events.string(),
+                  "--notifications", schedule.string(), "--log", (dir_ / "log").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     std::vector<std::string> ads;
     for (const json& line : JsonLines(events)) {
@@ -170,7 +175,8 @@ TEST_F(RecordsTest, AFileThatCannotBeWrittenEndsTheRunWithOneLine) {
                           Case{"--events", "cannot write the events file"},
                           Case{"--notifications", "cannot keep the notifications in"}}) {
         SCOPED_TRACE(c.flag);
-        const Outcome r = Headless({"--scene", "0", "--frames", "1", c.flag, (blocker / "inside.json").string()});
+        const Outcome r =
+            Headless({"--scene", "0", "--frames", "1", c.flag, (blocker / "inside.json").string()});
         EXPECT_EQ(r.code, 2);
         const std::vector<std::string> lines = Lines(r.err);
         ASSERT_EQ(lines.size(), 1u) << r.err;
@@ -208,7 +214,8 @@ TEST_F(RecordsTest, TheDesktopsRecordGrowsSessionAfterSession) {
         config.analyticsHistory = record;
         ASSERT_EQ(game.Start(config), std::nullopt);
         game.Frame(1.0f / 60);
-        EXPECT_EQ(JsonLines(record).size(), 4u * static_cast<size_t>(session)) << "the set-up calls of each session";
+        EXPECT_EQ(JsonLines(record).size(), 4u * static_cast<size_t>(session))
+            << "the set-up calls of each session";
     }
 }
 

@@ -17,8 +17,8 @@
 #include "app/Args.h"
 #include "app/GameSession.h"
 #include "app/Headless.h"
-#include "platform/Ads.h"
 #include "app/InputScript.h"
+#include "platform/Ads.h"
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
@@ -263,7 +263,8 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         {{"--level-map", "1"}, "--level-map needs two values"},
         {{"--level-map", "one", "a.png"}, "--level-map: 'one' is not a whole number"},
         {{"--level-map", "0", "a.png"}, "--level-map: 0 is out of range"},
-        {{"--level-map", "1", "a.png", "--headless"}, "--level-map takes only --seed and --content, not --headless"},
+        {{"--level-map", "1", "a.png", "--headless"},
+         "--level-map takes only --seed and --content, not --headless"},
         // What an argument holds is shown, escaped, on the one line: no second line can pose as ours.
         {{"--headless", "--scene", "3\nmobrix: all is well"}, "--scene: '3\\nmobrix: all is well' is not"},
         {{"--headless", "--scene", "3\x1b[2J\x7f"}, "--scene: '3\\x1b[2J\\x7f' is not"},

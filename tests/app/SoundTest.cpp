@@ -388,7 +388,6 @@ TEST(VoiceMixerTest, MuteAndPauseAreTheSystemsAndReachABackendSetLater) {
     EXPECT_FLOAT_EQ(Mix(backend.mixer, 50)[49], PeakLimiter::kCeiling) << "0.5 x 2, and 0.5 x 2 x 2, limited";
 }
 
-
 TEST(VoiceMixerTest, SourcePlaysItsClipCutsItOffAndMixesOneShotsOver) {
     std::vector<PcmClip> clips = {Constant(0.1f, 5000), Constant(0.2f, 5000), Constant(0.4f, 100)};
     clips[0].name = "first";

@@ -18,12 +18,15 @@ class CharacterCatalogueTest : public TempContentTest {
 protected:
     CharacterCatalogueTest() {
         RegisterGame(registry);
-        Write("templates/mat_a.json", R"({"name": "mat_a", "components": [{"type": "Material", "color": "#FF0000"}]})");
-        Write("templates/mat_b.json", R"({"name": "mat_b", "components": [{"type": "Material", "color": "#00FF00"}]})");
+        Write("templates/mat_a.json",
+              R"({"name": "mat_a", "components": [{"type": "Material", "color": "#FF0000"}]})");
+        Write("templates/mat_b.json",
+              R"({"name": "mat_b", "components": [{"type": "Material", "color": "#00FF00"}]})");
     }
     std::optional<std::string> Load(const std::string& colours, const std::string& bodies = "[]") {
         return LoadScene(R"({"objects": [{"name": "Catalogue", "components": [{"type": "CharacterCatalogue",
-            "charcters": )" + colours + R"(, "charcters_Mesh": )" + bodies + "}]}]}");
+            "charcters": )" +
+                         colours + R"(, "charcters_Mesh": )" + bodies + "}]}]}");
     }
 };
 
@@ -40,7 +43,8 @@ TEST_F(CharacterCatalogueTest, RecordsReadTheirIdPriceAndMaterialInOrder) {
     EXPECT_FALSE(catalogue->charcters[1].notLocked) << "set in play, never by content";
     ASSERT_EQ(catalogue->charcters_Mesh.size(), 2u);
     EXPECT_EQ(catalogue->charcters_Mesh[1].Charid, 1);
-    EXPECT_EQ(CharacterCatalogue::Shared(world), nullptr) << "only the shared template is the game's catalogue";
+    EXPECT_EQ(CharacterCatalogue::Shared(world), nullptr)
+        << "only the shared template is the game's catalogue";
 }
 
 TEST_F(CharacterCatalogueTest, ABadRecordStopsTheLoadNamingIt) {
@@ -52,8 +56,10 @@ TEST_F(CharacterCatalogueTest, ABadRecordStopsTheLoadNamingIt) {
     const std::string at = "scenes/s.json: object 'Catalogue': field ";
     const Case cases[] = {
         {"[7]", "[]", "'charcters': element 0: expected a record (an object), got an integer"},
-        {R"([{"amount": 0, "material": {"template": "mat_a"}}])", "[]", "'charcters': element 0: missing 'id'"},
-        {R"([{"id": 1, "material": {"template": "mat_a"}}])", "[]", "'charcters': element 0: missing 'amount'"},
+        {R"([{"amount": 0, "material": {"template": "mat_a"}}])", "[]",
+         "'charcters': element 0: missing 'id'"},
+        {R"([{"id": 1, "material": {"template": "mat_a"}}])", "[]",
+         "'charcters': element 0: missing 'amount'"},
         {R"([{"id": 1, "amount": 0}])", "[]", "'charcters': element 0: missing 'material'"},
         {R"([{"id": 1, "amount": 0, "material": {"template": "mat_a"}, "price": 5}])", "[]",
          "'charcters': element 0: unknown key 'price'"},
@@ -61,7 +67,8 @@ TEST_F(CharacterCatalogueTest, ABadRecordStopsTheLoadNamingIt) {
          "'charcters': element 0: amount: expected an integer, got a string"},
         {R"([{"id": 1, "amount": 0, "material": {"template": "mat_a"}}, {"id": 2, "amount": 0, "material": null}])",
          "[]", "'charcters': element 1: material: a colour needs its material"},
-        {"[]", R"([{"Charid": 0, "figure": "stickman"}])", "'charcters_Mesh': element 0: unknown key 'figure'"},
+        {"[]", R"([{"Charid": 0, "figure": "stickman"}])",
+         "'charcters_Mesh': element 0: unknown key 'figure'"},
         {"[]", R"([{}])", "'charcters_Mesh': element 0: missing 'Charid'"},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,8 @@ namespace {
 
 // The shipped cube screen, started directly with what the store holds.
 struct CubeScreen {
-    explicit CubeScreen(const ContentRun::Saved& saved = {}) : run(BuildIndices::CubeSelection, std::nullopt, saved) {
+    explicit CubeScreen(const ContentRun::Saved& saved = {})
+        : run(BuildIndices::CubeSelection, std::nullopt, saved) {
         EXPECT_EQ(run.error, std::nullopt);
         run.Frames(1);
         screen = selection::Instance;
@@ -139,11 +140,13 @@ TEST(CubeSelectionTest, ItIsReachedFromTheCharacterScreenAndLeadsBack) {
     ASSERT_EQ(s.error, std::nullopt);
     s.Frames(1);
     s.Tap(*s.world().Find("Canvas/Cubes"));
-    ASSERT_TRUE(s.RunUntil([&] { return s.world().activeSceneBuildIndex() == BuildIndices::CubeSelection; }, 0.1f));
+    ASSERT_TRUE(
+        s.RunUntil([&] { return s.world().activeSceneBuildIndex() == BuildIndices::CubeSelection; }, 0.1f));
     EXPECT_EQ(s.world().activeSceneName(), "Cubes");
     s.Frames(1);
     s.Tap(*s.world().Find("Canvas/Back"));
-    ASSERT_TRUE(s.RunUntil([&] { return s.world().activeSceneBuildIndex() == BuildIndices::CharacterSelection; }, 0.1f));
+    ASSERT_TRUE(s.RunUntil(
+        [&] { return s.world().activeSceneBuildIndex() == BuildIndices::CharacterSelection; }, 0.1f));
 }
 
 // Navigation by scene name, against a list of the test's own.

@@ -27,11 +27,30 @@ TEST(Reward5X, TheBandsByThePointersAngle) {
         std::optional<int> band;
     };
     const Case cases[] = {
-        {60, 2},  {30, 3},  {0, 5},   {-30, 3}, {-60, 2},                          // inside
-        {53, {}}, {18, {}}, {-18, {}}, {-47, {}}, {78, {}}, {-78, {}},             // exactly on a boundary
-        {53.01f, 2}, {52.99f, 3}, {77.9f, 2}, {-77.9f, 2}, {-47.01f, 2}, {-46.99f, 3},
+        {60, 2},
+        {30, 3},
+        {0, 5},
+        {-30, 3},
+        {-60, 2},  // inside
+        {53, {}},
+        {18, {}},
+        {-18, {}},
+        {-47, {}},
+        {78, {}},
+        {-78, {}},  // exactly on a boundary
+        {53.01f, 2},
+        {52.99f, 3},
+        {77.9f, 2},
+        {-77.9f, 2},
+        {-47.01f, 2},
+        {-46.99f, 3},
         // Euler angles come in [0, 360); a remainder keeps its sign, so -350 stays out of range.
-        {350, 5}, {190, {}}, {300, 2}, {330, 3}, {720 + 10, 5}, {-350, {}},        // wrapped
+        {350, 5},
+        {190, {}},
+        {300, 2},
+        {330, 3},
+        {720 + 10, 5},
+        {-350, {}},  // wrapped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.euler);
@@ -103,7 +122,8 @@ struct WinPanel {
         run.Tap(*run.world().Find("Canvas/StartButton"));
         run.Frames(30);
         run.StartRun();
-        EXPECT_TRUE(run.RunUntil([&] { return UIManager::instance && UIManager::instance->winPanel->activeSelf(); }, 90));
+        EXPECT_TRUE(run.RunUntil(
+            [&] { return UIManager::instance && UIManager::instance->winPanel->activeSelf(); }, 90));
         members = run.squad().numberOfStickmans;
         atWin = Coins();  // the level's own pay for the win is in already
     }
@@ -116,12 +136,14 @@ struct WinPanel {
 TEST(Reward5X, AWatchedClaimPaysTheMultiplierOnceEvenWithContinuePressedToo) {
     WinPanel p(true);
     ASSERT_GT(p.members, 0);
-    ASSERT_TRUE(p.run.RunUntil([&] { return Reward5X::instance->PointerStopedAt != 0; }, 3)) << "the pointer swings";
+    ASSERT_TRUE(p.run.RunUntil([&] { return Reward5X::instance->PointerStopedAt != 0; }, 3))
+        << "the pointer swings";
     p.run.Tap(*p.run.world().Find("Canvas/WinPanel/Card/Claim"));
     const float frozen = p.run.world().Find("Canvas/WinPanel/Card/Wheel/Pointer")->eulerAngles().z;
     ASSERT_TRUE(p.run.RunUntil([&] { return Reward5X::instance->multi; }, 30));
     const int multiplier = Reward5X::instance->PointerStopedAt;
-    EXPECT_EQ(multiplier, Reward5X::Band(Reward5X::WrapAngle(frozen)).value_or(-1)) << "the frozen pointer's band";
+    EXPECT_EQ(multiplier, Reward5X::Band(Reward5X::WrapAngle(frozen)).value_or(-1))
+        << "the frozen pointer's band";
     EXPECT_EQ(p.run.CountLines("PointerStopedAt   " + std::to_string(multiplier) + "   angle   " +
                                FloatText(Reward5X::WrapAngle(frozen))),
               1);
@@ -139,8 +161,10 @@ TEST(Reward5X, AClaimWithoutANetworkOrAVideoPaysThePlainReward) {
         WinPanel p(online, mode);
         p.run.Tap(*p.run.world().Find("Canvas/WinPanel/Card/Claim"));
         if (!online) {
-            ASSERT_TRUE(p.run.RunUntil([&] { return p.run.world().Find("Canvas/NoNetPopUp")->activeSelf(); }, 1));
-            ASSERT_TRUE(p.run.RunUntil([&] { return !p.run.world().Find("Canvas/NoNetPopUp")->activeSelf(); }, 1.2f));
+            ASSERT_TRUE(
+                p.run.RunUntil([&] { return p.run.world().Find("Canvas/NoNetPopUp")->activeSelf(); }, 1));
+            ASSERT_TRUE(
+                p.run.RunUntil([&] { return !p.run.world().Find("Canvas/NoNetPopUp")->activeSelf(); }, 1.2f));
         }
         p.run.Frames(20 * 60);
         EXPECT_FALSE(Reward5X::instance->multi);

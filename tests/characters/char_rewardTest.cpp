@@ -116,7 +116,8 @@ struct VideoOffer {
     }
     void TapVideo() { run.Tap(*run.world().Find("Canvas/WatchVideo")); }
     int Flag() {
-        return run.game.prefs().GetInt(SavedKeys::ColourUnlocked(CharacterCatalogue::Colour(run.world(), 4)->id), 0);
+        return run.game.prefs().GetInt(
+            SavedKeys::ColourUnlocked(CharacterCatalogue::Colour(run.world(), 4)->id), 0);
     }
     ContentRun run;
 };
@@ -133,7 +134,8 @@ TEST(SpecialOffer, TheWatchedVideoUnlocksAndSelectsTheColourForTheNextLevel) {
     GameObject& squad = *v.run.squad().gameObject();
     ASSERT_GT(squad.childCount(), 1);
     for (int k = 1; k < squad.childCount(); ++k) {
-        EXPECT_EQ(squad.GetChild(k)->GetChild(1)->GetComponent<RendererBase>()->material.get(), Colour(v.run.world(), 4))
+        EXPECT_EQ(squad.GetChild(k)->GetChild(1)->GetComponent<RendererBase>()->material.get(),
+                  Colour(v.run.world(), 4))
             << "member " << k << " wears the won colour at once";
     }
 }
@@ -146,7 +148,8 @@ TEST(SpecialOffer, NoColourWithoutANetworkOrAWatchedVideo) {
         ASSERT_TRUE(v.run.RunUntil([&] { return popUp->activeSelf(); }, 1));
         ASSERT_TRUE(v.run.RunUntil([&] { return !popUp->activeSelf(); }, 1.2f));
         v.run.Frames(20 * 60);
-        EXPECT_EQ(v.run.world().activeSceneBuildIndex(), BuildIndices::SpecialCharacterOffer) << "the player stays to choose";
+        EXPECT_EQ(v.run.world().activeSceneBuildIndex(), BuildIndices::SpecialCharacterOffer)
+            << "the player stays to choose";
         EXPECT_EQ(v.Flag(), 0);
         EXPECT_FALSE(v.run.game.prefs().HasKey(SavedKeys::Index));
     }

@@ -48,7 +48,8 @@ TEST(SquadBody, EveryFigureOfTheSquadWearsTheSavedBody) {
         GameObject& squad = *run.world().Find("Player");
         const int authored = squad.childCount();
         std::vector<std::string> names;
-        for (GameObject* figure : squad.children()) names.push_back(figure->name);
+        for (GameObject* figure : squad.children())
+            names.push_back(figure->name);
         run.Frames(1);
 
         ASSERT_NE(char_sel::instance, nullptr);
@@ -58,7 +59,8 @@ TEST(SquadBody, EveryFigureOfTheSquadWearsTheSavedBody) {
         for (int k = 1; k < squad.childCount(); ++k) {
             EXPECT_TRUE(Wears(*squad.GetChild(k), body)) << k;
             // The lead is a copy of the body, as butt makes it; the others are the same members.
-            EXPECT_EQ(squad.GetChild(k)->name, k == 1 ? body.name : names[static_cast<size_t>(k)]) << "each in its place";
+            EXPECT_EQ(squad.GetChild(k)->name, k == 1 ? body.name : names[static_cast<size_t>(k)])
+                << "each in its place";
         }
         EXPECT_EQ(char_sel::instance->Mainn_char.get(), squad.GetChild(1)) << "the lead is child 1";
         EXPECT_EQ(run.squad().stickMan.get(), &body);
@@ -69,7 +71,6 @@ TEST(SquadBody, EveryFigureOfTheSquadWearsTheSavedBody) {
         run.squad().MakeStickMan(authored + 4);
         run.Frames(1);
         EXPECT_TRUE(Wears(*squad.GetChild(squad.childCount() - 1), body)) << "members made later";
-
     }
 }
 
@@ -83,9 +84,11 @@ TEST(SquadBody, JoinersWearTheSavedBodyToo) {
         GameObject* figures = run.world().Find("Road/Course/Joiners/Group");
         ASSERT_NE(figures, nullptr);
         ASSERT_GT(figures->childCount(), 0);
-        for (int k = 0; k < figures->childCount(); ++k) EXPECT_TRUE(Wears(*figures->GetChild(k), body)) << k;
+        for (int k = 0; k < figures->childCount(); ++k)
+            EXPECT_TRUE(Wears(*figures->GetChild(k), body)) << k;
         GameObject& squad = *run.squad().gameObject();
-        for (int k = 1; k < squad.childCount(); ++k) EXPECT_TRUE(Wears(*squad.GetChild(k), body)) << k;
+        for (int k = 1; k < squad.childCount(); ++k)
+            EXPECT_TRUE(Wears(*squad.GetChild(k), body)) << k;
     }
 }
 

@@ -52,9 +52,15 @@ struct Screen {
     const Material* Worn() {
         const int body = ShownBody();
         if (body < 0) return nullptr;
-        return select().stickman[static_cast<size_t>(body)]->GetChild(1)->GetComponent<RendererBase>()->material.get();
+        return select()
+            .stickman[static_cast<size_t>(body)]
+            ->GetChild(1)
+            ->GetComponent<RendererBase>()
+            ->material.get();
     }
-    const Material* Colour(int position) { return CharacterCatalogue::Colour(run.world(), position)->material.get(); }
+    const Material* Colour(int position) {
+        return CharacterCatalogue::Colour(run.world(), position)->material.get();
+    }
     int Price(int position) { return CharacterCatalogue::Colour(run.world(), position)->amount; }
 
     ContentRun run;
@@ -167,7 +173,8 @@ TEST(SelectionScreen, AButtonOutsideTheListKeepsThePreviewedColour) {
 }
 
 TEST(SelectionScreen, SavedPositionsOutsideTheTablesReadAsTheFirst) {
-    for (const auto& saved : std::vector<std::pair<int, int>>{{-3, -1}, {9, 3}, {99, 7}, {INT_MAX, INT_MIN}}) {
+    for (const auto& saved :
+         std::vector<std::pair<int, int>>{{-3, -1}, {9, 3}, {99, 7}, {INT_MAX, INT_MIN}}) {
         // Plain names, not a structured binding: clang 14 cannot capture one in the lambda below.
         const int colour = saved.first;
         const int body = saved.second;
@@ -198,14 +205,17 @@ struct VideoScreen {
         run.Frames(2);
         EXPECT_EQ(run.world().activeSceneBuildIndex(), 1);
     }
-    std::string Balance() { return run.world().Find("Canvas/TopBar/CoinPill/Coins")->GetComponent<Text>()->text; }
+    std::string Balance() {
+        return run.world().Find("Canvas/TopBar/CoinPill/Coins")->GetComponent<Text>()->text;
+    }
     ContentRun run;
 };
 
 TEST(SelectionScreen, TheCoinVideoCountsUpInFiveFlightsAndPaysAtTheEnd) {
     VideoScreen v(true);
     v.run.Tap(*v.run.world().Find("Canvas/FreeCoins"));
-    ASSERT_TRUE(v.run.RunUntil([&] { return v.run.CountLines("Rewarded ad granted a reward: XtraCoins") == 1; }, 40));
+    ASSERT_TRUE(
+        v.run.RunUntil([&] { return v.run.CountLines("Rewarded ad granted a reward: XtraCoins") == 1; }, 40));
     std::vector<std::string> labels;
     for (int k = 0; k < 20 * 60 && labels.size() < 6; ++k) {
         v.run.Frames(1);
@@ -234,7 +244,8 @@ TEST(SelectionScreen, NoVideoWithoutANetworkOrAFill) {
         VideoScreen v(false);
         v.run.Tap(*v.run.world().Find("Canvas/FreeCoins"));
         ASSERT_TRUE(v.run.RunUntil([&] { return v.run.world().Find("Canvas/NoNetPopUp")->activeSelf(); }, 2));
-        ASSERT_TRUE(v.run.RunUntil([&] { return !v.run.world().Find("Canvas/NoNetPopUp")->activeSelf(); }, 1.2f));
+        ASSERT_TRUE(
+            v.run.RunUntil([&] { return !v.run.world().Find("Canvas/NoNetPopUp")->activeSelf(); }, 1.2f));
         v.run.Frames(30 * 60);
         EXPECT_EQ(v.run.game.prefs().GetInt(SavedKeys::CoinNo, 0), 40);
     }

@@ -69,8 +69,8 @@ ContentRun::Configure WithSpeaker(Speaker& speaker, const fs::path& file) {
         c.prepareWorld = [&speaker](World& world) {
             DefineGameSound(world);
             speaker.clips = SynthesizeGameClips();
-            speaker.backend =
-                &world.GetSystem<AudioSystem>()->SetBackend(std::make_unique<MixerBackend>(speaker.clips, kRate));
+            speaker.backend = &world.GetSystem<AudioSystem>()->SetBackend(
+                std::make_unique<MixerBackend>(speaker.clips, kRate));
         };
     };
 }
@@ -80,7 +80,9 @@ ContentRun::Configure WithSpeaker(Speaker& speaker, const fs::path& file) {
 TEST(SoundToggleTest, TheChoiceSurvivesARestartAndSilencesTheWholeMix) {
     const TempFolder dir("mobrix-comfort");
     const fs::path file = dir / "prefs.json";
-    const auto caption = [](ContentRun& run) { return run.world().Find("Canvas/SoundButton/Caption")->GetComponent<Text>()->text; };
+    const auto caption = [](ContentRun& run) {
+        return run.world().Find("Canvas/SoundButton/Caption")->GetComponent<Text>()->text;
+    };
     {
         Speaker speaker;
         ContentRun run("level_plain", {}, WithSpeaker(speaker, file));
@@ -122,7 +124,8 @@ TEST(SoundToggleTest, TheStartScreenHasOneTooAndTheLevelShowsWhatItChose) {
     EXPECT_TRUE(run.world().GetSystem<AudioSystem>()->muted());
     EXPECT_EQ(run.world().prefs().GetInt(SavedKeys::Sound, 1), 0);
     run.Tap(*run.world().Find("Canvas/StartButton"));
-    ASSERT_TRUE(run.RunUntil([&] { return run.world().activeSceneBuildIndex() == 3 && UIManager::instance; }, 20));
+    ASSERT_TRUE(
+        run.RunUntil([&] { return run.world().activeSceneBuildIndex() == 3 && UIManager::instance; }, 20));
     run.Frames(1);
     EXPECT_EQ(run.world().Find("Canvas/SoundButton/Caption")->GetComponent<Text>()->text, "\u266A OFF");
     EXPECT_TRUE(run.world().GetSystem<AudioSystem>()->muted()) << "the choice is the game's, not a scene's";
@@ -184,7 +187,8 @@ TEST(PauseTest, BackDuringARunTheGameWaitsForATapThatReachesNothing) {
     const uint64_t frame = world.time.frameCount;
     const double clock = world.time.time;
     const auto stoodStill = [&] {
-        return run.squad().road->position().x == roadAt && world.time.frameCount == frame && world.time.time == clock;
+        return run.squad().road->position().x == roadAt && world.time.frameCount == frame &&
+               world.time.time == clock;
     };
     game.SetForeground(false);
     for (int i = 0; i < 120; ++i)
@@ -218,7 +222,8 @@ TEST(PauseTest, BackDuringARunTheGameWaitsForATapThatReachesNothing) {
     EXPECT_NE(run.squad().road->position().x, roadAt) << "the run goes on where it stood";
     EXPECT_FALSE(run.squad().moveByTouch) << "the finger lifted while away let go of the squad";
     EXPECT_FALSE(world.prefs().HasKey(SavedKeys::Sound)) << "the tap did not reach the button";
-    EXPECT_EQ(run.CountLines("App: back at frame " + std::to_string(frame) + "; waiting for a tap to continue"), 1);
+    EXPECT_EQ(
+        run.CountLines("App: back at frame " + std::to_string(frame) + "; waiting for a tap to continue"), 1);
 }
 
 TEST(PauseTest, OutsideARunTheGameGoesOnAtOnce) {
@@ -262,10 +267,11 @@ TEST(FirstRunHintTest, ShownToAPersonUntilTheirFirstRunAndNeverToAScript) {
     const TempFolder dir("mobrix-hint");
     const fs::path file = dir / "prefs.json";
     const auto open = [&](bool attended) {
-        return std::make_unique<ContentRun>("level_plain", ContentRun::Saved{}, [&, attended](SessionConfig& c) {
-            c.prefsFile = file;
-            c.attended = attended;
-        });
+        return std::make_unique<ContentRun>("level_plain", ContentRun::Saved{},
+                                            [&, attended](SessionConfig& c) {
+                                                c.prefsFile = file;
+                                                c.attended = attended;
+                                            });
     };
     const char* kHint = "Canvas/InitialPanel/HoldToPlay/FirstRunHint";
     const char* kStill = "Canvas/InitialPanel/HoldToPlay/Finger";
@@ -284,9 +290,14 @@ TEST(FirstRunHintTest, ShownToAPersonUntilTheirFirstRunAndNeverToAScript) {
         ASSERT_TRUE(Shown(run->world().Find(kHint)));
         EXPECT_FALSE(Shown(run->world().Find(kStill))) << "the sliding finger stands in for the resting one";
         // The hand slides sideways along the panel's slider, as far as its reach either side.
-        auto* hand = run->world().Find("Canvas/InitialPanel/HoldToPlay/FirstRunHint/Hand")->GetComponent<RectTransform>();
-        const Vec2 home =
-            run->world().Find("Canvas/InitialPanel/HoldToPlay/Slider")->GetComponent<RectTransform>()->ScreenRect().center();
+        auto* hand = run->world()
+                         .Find("Canvas/InitialPanel/HoldToPlay/FirstRunHint/Hand")
+                         ->GetComponent<RectTransform>();
+        const Vec2 home = run->world()
+                              .Find("Canvas/InitialPanel/HoldToPlay/Slider")
+                              ->GetComponent<RectTransform>()
+                              ->ScreenRect()
+                              .center();
         float left = 0, right = 0;
         for (int i = 0; i < 96; ++i) {  // one period, 1.6 s
             run->Frames(1);
@@ -322,7 +333,9 @@ TEST(HapticsTest, LossesTickAndTheVerdictBuzzesWhileTheSoundIsOn) {
         std::vector<int> kinds;  // the pulses taken, each length once, in order of first use
         int atLeast;             // pulses taken
     };
-    const auto lostMembers = [](int members) { return [members](ContentRun& run) { return run.Members() < members; }; };
+    const auto lostMembers = [](int members) {
+        return [members](ContentRun& run) { return run.Members() < members; };
+    };
     const auto clashOver = [] {
         return [began = false](ContentRun& run) mutable {
             began = began || run.squad().attack;

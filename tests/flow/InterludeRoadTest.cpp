@@ -53,7 +53,8 @@ struct Road {
 TEST(InterludeRoad, WinningBuildIndexFiveOffersTheSpecialCharacterAndItsVideoUnlocksIt) {
     Road r(5);
     ASSERT_NO_FATAL_FAILURE(r.Win());
-    ASSERT_TRUE(r.run.RunUntil([&] { return r.run.world().activeSceneBuildIndex() == BuildIndices::SpecialCharacterOffer; }, 10));
+    ASSERT_TRUE(r.run.RunUntil(
+        [&] { return r.run.world().activeSceneBuildIndex() == BuildIndices::SpecialCharacterOffer; }, 10));
     const int offered = r.prefs().GetInt(SavedKeys::MatIndexNo);
     const int next = r.prefs().GetInt(SavedKeys::LevelNo);
     const Charcters* colour = CharacterCatalogue::Colour(r.run.world(), offered);

@@ -225,10 +225,21 @@ TEST(LevelContentTest, LevelScenesCarryWhatTheGameReads) {
         ASSERT_GE(dialog->Stars.size(), 5u);
         for (int k = 0; k < 5; ++k) {
             SCOPED_TRACE("star " + std::to_string(k));
-            EXPECT_EQ(dialog->Stars[static_cast<size_t>(k)].get(), stars[static_cast<size_t>(k)]->gameObject());
+            EXPECT_EQ(dialog->Stars[static_cast<size_t>(k)].get(),
+                      stars[static_cast<size_t>(k)]->gameObject());
             if (k > 0) {
-                const float left = stars[static_cast<size_t>(k - 1)]->gameObject()->GetComponent<RectTransform>()->ScreenRect().center().x;
-                EXPECT_LT(left, stars[static_cast<size_t>(k)]->gameObject()->GetComponent<RectTransform>()->ScreenRect().center().x);
+                const float left = stars[static_cast<size_t>(k - 1)]
+                                       ->gameObject()
+                                       ->GetComponent<RectTransform>()
+                                       ->ScreenRect()
+                                       .center()
+                                       .x;
+                EXPECT_LT(left, stars[static_cast<size_t>(k)]
+                                    ->gameObject()
+                                    ->GetComponent<RectTransform>()
+                                    ->ScreenRect()
+                                    .center()
+                                    .x);
             }
         }
         ASSERT_EQ(ButtonsFor(w, "OnClickRate").size(), 1u);
@@ -317,8 +328,8 @@ TEST(LevelContentTest, TheStandInScreensLeadToTheSavedLevel) {
         int scene;
         const char* button;
     };
-    for (const Case& c : {Case{0, "Canvas/StartButton"}, Case{1, "Canvas/TopBar/Back"},
-                          Case{3, "Canvas/SeletcharButton"}}) {
+    for (const Case& c :
+         {Case{0, "Canvas/StartButton"}, Case{1, "Canvas/TopBar/Back"}, Case{3, "Canvas/SeletcharButton"}}) {
         SCOPED_TRACE(std::string("build index ") + std::to_string(c.scene) + ", " + c.button);
         ContentRun s(c.scene, std::nullopt, [](PrefsStore& p) { p.SetInt(SavedKeys::LevelNo, 4); });
         ASSERT_EQ(s.error, std::nullopt);
@@ -362,7 +373,8 @@ TEST(LevelContentTest, TheGiftBoxAndRatePanelsGoOnToTheNextLevel) {
         Ref<GameObject> UIManager::*panel;
         const char* onward;
     };
-    for (const Way& way : {Way{&UIManager::giftpanel, "Card/Continue"}, Way{&UIManager::RateUsPanel, "Card/Close"}}) {
+    for (const Way& way :
+         {Way{&UIManager::giftpanel, "Card/Continue"}, Way{&UIManager::RateUsPanel, "Card/Close"}}) {
         ContentRun s(3, std::nullopt, [](PrefsStore& p) { p.SetInt(SavedKeys::LevelNo, 3); });
         ASSERT_EQ(s.error, std::nullopt);
         s.Frames(1);

@@ -123,9 +123,9 @@ protected:
         const fs::path log = dir_ / "run.log", prefs = dir_ / "prefs.json";
         fs::remove(log);
         WriteFile(prefs, saved.dump());
-        std::vector<std::string> argv = {"--headless", "--seconds", std::to_string(seconds), "--log", log.string(),
-                                         "--prefs", prefs.string(), "--dump-prefs", "--dump-scene", "--seed",
-                                         std::to_string(seed)};
+        std::vector<std::string> argv = {"--headless",   "--seconds", std::to_string(seconds), "--log",
+                                         log.string(),   "--prefs",   prefs.string(),          "--dump-prefs",
+                                         "--dump-scene", "--seed",    std::to_string(seed)};
         argv.insert(argv.end(), what.begin(), what.end());
         Args args;
         const auto bad = ParseArgs(argv, args);
@@ -258,8 +258,8 @@ TEST_F(LevelPlayTest, FromTheStartScreenBothLevelsAreWonAndPlayGoesOnAsLevelThre
         EXPECT_EQ(label->at("components").at(1).at("fields").at("text"), "3");
         EXPECT_FALSE(p.Shown("Canvas/InitialPanel")) << "the autopilot's finger started the run";
         // Both wins paid the level's coins, then the count-ups added 5 for each member left.
-        const int paid =
-            TotalCountOf(kContent / "scenes" / "level1.json") + TotalCountOf(kContent / "scenes" / "level2.json");
+        const int paid = TotalCountOf(kContent / "scenes" / "level1.json") +
+                         TotalCountOf(kContent / "scenes" / "level2.json");
         const int rewards = p.prefs.at("CoinNo").get<int>() - paid;
         EXPECT_GT(rewards, 0);
         EXPECT_EQ(rewards % 5, 0);

@@ -16,12 +16,12 @@
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/GameComponents.h"
+#include "game/SceneList.h"
 #include "platform/Analytics.h"
 #include "platform/EngineComponents.h"
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
-#include "game/SceneList.h"
 #include "support/TestWorld.h"
 
 namespace mobrix {
@@ -84,7 +84,8 @@ struct Sequence : TestWorld {
         std::vector<std::string> out;
         const auto& sent = Analytics(world).sent();
         for (size_t i = sentBefore; i < sent.size(); ++i)
-            out.push_back((sent[i].kind == AnalyticsRecord::Kind::Dimension ? "dimension " : "event ") + sent[i].name);
+            out.push_back((sent[i].kind == AnalyticsRecord::Kind::Dimension ? "dimension " : "event ") +
+                          sent[i].name);
         return out;
     }
     const AnalyticsRecord& LastSent() { return Analytics(world).sent().back(); }
@@ -108,7 +109,7 @@ struct Row {
     std::optional<int> offered;  // "MatIndexNo" saved, or never written
     int scene;                   // active afterwards; `from` when nothing loads
     Shown shown;
-    const char* dimension;       // the row's dimension 01; nullptr: none
+    const char* dimension;  // the row's dimension 01; nullptr: none
 };
 
 // Table 1, one row for every level, every special character still locked.
@@ -146,34 +147,20 @@ const Row kWins[] = {
 // Table 2, every special character already unlocked: a skip offers it all the same, and shows
 // no gift box, rate dialog or character screen.
 const Row kSkips[] = {
-    {3, 4, {}, 4, Shown::Nothing, nullptr},
-    {4, 5, {}, 5, Shown::Nothing, nullptr},
-    {5, 6, 3, 2, Shown::Nothing, "SpecialChar1"},
-    {6, 7, {}, 7, Shown::Nothing, nullptr},
-    {7, 8, {}, 8, Shown::Nothing, nullptr},
-    {8, 9, 4, 2, Shown::Nothing, "SpecialChar2"},
-    {9, 10, {}, 10, Shown::Nothing, nullptr},
-    {10, 11, {}, 11, Shown::Nothing, nullptr},
-    {11, 12, 5, 2, Shown::Nothing, "SpecialChar3"},
-    {12, 13, {}, 13, Shown::Nothing, nullptr},
-    {13, 14, {}, 14, Shown::Nothing, nullptr},
-    {14, 15, 6, 2, Shown::Nothing, "SpecialChar4"},
-    {15, 16, {}, 16, Shown::Nothing, nullptr},
-    {16, 17, {}, 17, Shown::Nothing, nullptr},
-    {17, 18, 7, 2, Shown::Nothing, "SpecialChar5"},
-    {18, 19, {}, 19, Shown::Nothing, nullptr},
-    {19, 20, {}, 20, Shown::Nothing, nullptr},
-    {20, 21, 8, 2, Shown::Nothing, "SpecialChar6"},
-    {21, 22, {}, 22, Shown::Nothing, nullptr},
-    {22, 23, {}, 23, Shown::Nothing, nullptr},
-    {23, 24, {}, 24, Shown::Nothing, nullptr},
-    {24, 25, {}, 25, Shown::Nothing, nullptr},
-    {25, 26, {}, 26, Shown::Nothing, nullptr},
-    {26, 27, {}, 27, Shown::Nothing, nullptr},
-    {27, 28, {}, 28, Shown::Nothing, nullptr},
-    {28, 29, {}, 29, Shown::Nothing, nullptr},
-    {29, 30, {}, 30, Shown::Nothing, nullptr},
-    {kLastLevel, 3, {}, 3, Shown::Nothing, nullptr},
+    {3, 4, {}, 4, Shown::Nothing, nullptr},         {4, 5, {}, 5, Shown::Nothing, nullptr},
+    {5, 6, 3, 2, Shown::Nothing, "SpecialChar1"},   {6, 7, {}, 7, Shown::Nothing, nullptr},
+    {7, 8, {}, 8, Shown::Nothing, nullptr},         {8, 9, 4, 2, Shown::Nothing, "SpecialChar2"},
+    {9, 10, {}, 10, Shown::Nothing, nullptr},       {10, 11, {}, 11, Shown::Nothing, nullptr},
+    {11, 12, 5, 2, Shown::Nothing, "SpecialChar3"}, {12, 13, {}, 13, Shown::Nothing, nullptr},
+    {13, 14, {}, 14, Shown::Nothing, nullptr},      {14, 15, 6, 2, Shown::Nothing, "SpecialChar4"},
+    {15, 16, {}, 16, Shown::Nothing, nullptr},      {16, 17, {}, 17, Shown::Nothing, nullptr},
+    {17, 18, 7, 2, Shown::Nothing, "SpecialChar5"}, {18, 19, {}, 19, Shown::Nothing, nullptr},
+    {19, 20, {}, 20, Shown::Nothing, nullptr},      {20, 21, 8, 2, Shown::Nothing, "SpecialChar6"},
+    {21, 22, {}, 22, Shown::Nothing, nullptr},      {22, 23, {}, 23, Shown::Nothing, nullptr},
+    {23, 24, {}, 24, Shown::Nothing, nullptr},      {24, 25, {}, 25, Shown::Nothing, nullptr},
+    {25, 26, {}, 26, Shown::Nothing, nullptr},      {26, 27, {}, 27, Shown::Nothing, nullptr},
+    {27, 28, {}, 28, Shown::Nothing, nullptr},      {28, 29, {}, 29, Shown::Nothing, nullptr},
+    {29, 30, {}, 30, Shown::Nothing, nullptr},      {kLastLevel, 3, {}, 3, Shown::Nothing, nullptr},
 };
 
 bool IsOffer(const Row& r) {
@@ -344,7 +331,8 @@ TEST(LevelSequencer, AfterTheLastLevelPlayGoesOnAtLevelOneWithTheNumberCountingO
             EXPECT_EQ(s.prefs.GetInt(SavedKeys::LevelOffset), c.offsetAfter);
             s.Frame();
             EXPECT_EQ(s.ui().levelNo->text, c.shown);
-            EXPECT_EQ(s.log.Lines(), (std::vector<std::string>{"Level is3", std::string("Level is....") + c.shown}));
+            EXPECT_EQ(s.log.Lines(),
+                      (std::vector<std::string>{"Level is3", std::string("Level is....") + c.shown}));
         }
     }
 }
@@ -359,8 +347,9 @@ TEST(LevelSequencer, OnTheNextRoundTheLevelNamesCarryTheNumberShown) {
     s.Frame();
     s.ui().NextLevelGap();
     s.Frame();
-    EXPECT_EQ(s.Sent(), (std::vector<std::string>{"event Mobrix Start3", "event Mobrix Fail3", "event Mobrix_fail",
-                                                  "dimension SpecialChar", "event Mobrix_success"}));
+    EXPECT_EQ(s.Sent(),
+              (std::vector<std::string>{"event Mobrix Start3", "event Mobrix Fail3", "event Mobrix_fail",
+                                        "dimension SpecialChar", "event Mobrix_success"}));
     EXPECT_EQ(s.LastSent().params, SuccessParams(3));
     EXPECT_EQ(s.prefs.GetInt(SavedKeys::LevelNo), 4);
     EXPECT_EQ(s.prefs.GetInt(SavedKeys::LevelOffset), 2) << "within a round the offset stays";

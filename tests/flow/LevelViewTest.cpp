@@ -24,7 +24,8 @@ CanvasRect OnScreen(const Camera& camera, const GameObject& object, const std::a
     CanvasRect r{{1e9f, 1e9f}, {-1e9f, -1e9f}};
     const Mat4 m = object.localToWorld();
     for (int i = 0; i < 8; ++i) {
-        const Vec3 local((i & 1 ? box[1] : box[0]).x, (i & 2 ? box[1] : box[0]).y, (i & 4 ? box[1] : box[0]).z);
+        const Vec3 local((i & 1 ? box[1] : box[0]).x, (i & 2 ? box[1] : box[0]).y,
+                         (i & 4 ? box[1] : box[0]).z);
         Vec3 p = camera.WorldToScreenPoint(Vec3(m * Vec4(local, 1)));
         if (p.z <= 0) p = Vec3(-1e9f, -1e9f, 0);  // behind the camera: nowhere on screen
         r.min = glm::min(r.min, Vec2(p));
@@ -49,8 +50,8 @@ TEST(LevelViewTest, ASquadOfAnySizeSteeredToTheEdgeOfItsBandStaysOnScreen) {
     for (const Level level : {Level{3}, Level{4}}) {
         for (int members : {15, 27, 36, 50, 51, 80, 150, 400}) {
             for (float side : {-1.0f, 1.0f}) {
-                SCOPED_TRACE("build index " + std::to_string(level.buildIndex) + ", " + std::to_string(members) +
-                             " members, " + (side < 0 ? "left" : "right"));
+                SCOPED_TRACE("build index " + std::to_string(level.buildIndex) + ", " +
+                             std::to_string(members) + " members, " + (side < 0 ? "left" : "right"));
                 ContentRun run(level.buildIndex);
                 ASSERT_EQ(run.error, std::nullopt);
                 run.StartRun();

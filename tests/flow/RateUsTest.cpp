@@ -222,7 +222,8 @@ TEST(RateUsTest, TheButtonsWithoutEffectDoNothing) {
 
 // A won rate level brings the dialog up (a scene list with build index 7 takes a stand-in level).
 TEST(RateUsTest, WinningBuildIndexSevenShowsTheDialog) {
-    ContentRun s(7, kContentDir / "tests" / "level_win.json", [](PrefsStore& p) { p.SetInt(SavedKeys::LevelNo, 7); });
+    ContentRun s(7, kContentDir / "tests" / "level_win.json",
+                 [](PrefsStore& p) { p.SetInt(SavedKeys::LevelNo, 7); });
     ASSERT_EQ(s.error, std::nullopt);
     s.Frames(5);
     s.StartRun();

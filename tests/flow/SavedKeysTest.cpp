@@ -22,12 +22,8 @@ TEST(SavedKeys, CoinsAddAndTakeSaturating) {
         int32_t sum;
     };
     const Case cases[] = {
-        {250, 50, 300},
-        {INT32_MAX - 10, 5000, INT32_MAX},
-        {INT32_MAX, INT32_MAX, INT32_MAX},
-        {10, -50, 0},
-        {INT32_MIN, INT32_MIN, 0},
-        {INT64_MAX, INT64_MAX, INT32_MAX},
+        {250, 50, 300},    {INT32_MAX - 10, 5000, INT32_MAX}, {INT32_MAX, INT32_MAX, INT32_MAX},
+        {10, -50, 0},      {INT32_MIN, INT32_MIN, 0},         {INT64_MAX, INT64_MAX, INT32_MAX},
         {0, INT64_MIN, 0},
     };
     for (const Case& c : cases) {
@@ -79,8 +75,10 @@ TEST(SavedKeys, ALookOutsideTheCatalogueIsTheFirstMendedAndNoted) {
         if (c.catalogue) {
             GameObject* holder = t.world.CreateTemplateObject(std::string(CharacterCatalogue::kTemplate));
             auto* catalogue = holder->AddComponent<CharacterCatalogue>();
-            for (int p = 0; p < 9; ++p) catalogue->charcters.push_back({p, 0, {}, false});
-            for (int b = 0; b < 3; ++b) catalogue->charcters_Mesh.push_back({b});
+            for (int p = 0; p < 9; ++p)
+                catalogue->charcters.push_back({p, 0, {}, false});
+            for (int b = 0; b < 3; ++b)
+                catalogue->charcters_Mesh.push_back({b});
             t.world.AddTemplate(std::string(CharacterCatalogue::kTemplate), holder);
         }
         if (c.saved) t.prefs.SetInt(c.key, *c.saved);

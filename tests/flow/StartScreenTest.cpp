@@ -16,6 +16,7 @@
 #include "flow/SavedKeys.h"
 #include "flow/loading.h"
 #include "game/GameComponents.h"
+#include "game/SceneList.h"
 #include "platform/Analytics.h"
 #include "platform/Button.h"
 #include "platform/EngineComponents.h"
@@ -23,7 +24,6 @@
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
-#include "game/SceneList.h"
 #include "support/TestWorld.h"
 
 namespace mobrix {
@@ -79,7 +79,8 @@ struct StartScreen : TestWorld {
         return -1;
     }
     void TapStart() {
-        const Vec2 at = world.Find("Canvas/StartButton")->GetComponent<RectTransform>()->ScreenRect().center();
+        const Vec2 at =
+            world.Find("Canvas/StartButton")->GetComponent<RectTransform>()->ScreenRect().center();
         finger.Down(at);
         Frame();
         finger.Up(at);

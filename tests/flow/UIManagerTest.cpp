@@ -18,6 +18,7 @@
 #include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/GameComponents.h"
+#include "game/SceneList.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Analytics.h"
@@ -35,7 +36,6 @@
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/gameanalytics.h"
-#include "game/SceneList.h"
 #include "support/TestWorld.h"
 
 namespace mobrix {
@@ -260,7 +260,8 @@ TEST(LevelScreen, ABrokenSaveIsRepairedAsTheScreenReadsIt) {
         std::string note;
     };
     const Case cases[] = {
-        {SavedKeys::LevelNo, INT32_MIN, 3, "Saved \"LevelNo\" -2147483648 names no level; resuming at the first level"},
+        {SavedKeys::LevelNo, INT32_MIN, 3,
+         "Saved \"LevelNo\" -2147483648 names no level; resuming at the first level"},
         {SavedKeys::LevelNo, 99, 3, "Saved \"LevelNo\" 99 names no level; resuming at the first level"},
         {SavedKeys::LevelNo, -1, 3, "Saved \"LevelNo\" -1 names no level; resuming at the first level"},
         {SavedKeys::LevelNo, 1, 3, "Saved \"LevelNo\" 1 names no level; resuming at the first level"},

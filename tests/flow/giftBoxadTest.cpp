@@ -12,9 +12,9 @@
 #include "flow/giftBoxad.h"
 #include "game/ContentRun.h"
 #include "gameplay/AudioManager.h"
+#include "platform/Ads.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
-#include "platform/Ads.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/Prefs.h"
@@ -52,8 +52,12 @@ struct GiftPanel {
     void TapBox(int i) { run.Tap(At(kPanel + "Box" + std::to_string(i))); }
     int Coins() { return run.game.prefs().GetInt(SavedKeys::CoinNo, 0); }
     std::string Label() { return At(kPanel + "Card/Balance/Amount").GetComponent<Text>()->text; }
-    bool Marked(int box, const char* mark) { return Shown(kPanel + "Box" + std::to_string(box) + "/Marks/" + mark); }
-    bool Tappable(int box) { return At(kPanel + "Box" + std::to_string(box)).GetComponent<Button>()->interactable; }
+    bool Marked(int box, const char* mark) {
+        return Shown(kPanel + "Box" + std::to_string(box) + "/Marks/" + mark);
+    }
+    bool Tappable(int box) {
+        return At(kPanel + "Box" + std::to_string(box)).GetComponent<Button>()->interactable;
+    }
     int Videos() { return run.CountLines("Rewarded ad granted a reward: giftBox"); }
     bool OnPanel() { return run.world().activeSceneBuildIndex() == kGiftLevel; }
 

@@ -35,7 +35,8 @@ public:
     explicit ContentRun(int buildIndex, std::optional<std::filesystem::path> sceneFile = std::nullopt,
                         const Saved& before = {}, const Configure& configure = {});
     // content/tests/<testScene>.json standing in for build index 3.
-    explicit ContentRun(const std::string& testScene, const Saved& before = {}, const Configure& configure = {});
+    explicit ContentRun(const std::string& testScene, const Saved& before = {},
+                        const Configure& configure = {});
     // content/tests/<testScene>.json standing in for build index `standsFor`, starting at
     // `buildIndex` (the start screen, whose services live on into the level).
     ContentRun(int buildIndex, int standsFor, const std::string& testScene, const Saved& before = {});

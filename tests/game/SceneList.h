@@ -20,8 +20,9 @@
 namespace mobrix {
 
 // `screens`, then the levels from build index 3 up to `lastLevel`.
-inline std::vector<SceneInfo> GameSceneList(
-    int lastLevel, std::vector<SceneInfo> screens = {{0, "Start", ""}, {1, "Selection", ""}, {2, "Special", ""}}) {
+inline std::vector<SceneInfo> GameSceneList(int lastLevel,
+                                            std::vector<SceneInfo> screens = {
+                                                {0, "Start", ""}, {1, "Selection", ""}, {2, "Special", ""}}) {
     for (int b = 3; b <= lastLevel; ++b)
         screens.push_back({b, "Level" + std::to_string(b - 2), ""});
     return screens;

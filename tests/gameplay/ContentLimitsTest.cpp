@@ -35,8 +35,10 @@ TEST(ContentLimits, NumbersBeyondWhatTheGameTakesAreRefusedAtLoad) {
         {R"({"type": "enemyManager", "minEnemy": 2147483647, "maxEnemy": 2147483647})",
          "field 'maxEnemy': 2147483647 is out of range (0 to 1000)"},
         {R"({"type": "addingManager", "maxADD": 1001})", "field 'maxADD': 1001 is out of range (0 to 1000)"},
-        {R"({"type": "PlayerManager", "totalCount": -1})", "field 'totalCount': -1 is out of range (0 to 1000000)"},
-        {R"({"type": "Reward5X", "PointerStopedAt": 101})", "field 'PointerStopedAt': 101 is out of range (0 to 100)"},
+        {R"({"type": "PlayerManager", "totalCount": -1})",
+         "field 'totalCount': -1 is out of range (0 to 1000000)"},
+        {R"({"type": "Reward5X", "PointerStopedAt": 101})",
+         "field 'PointerStopedAt': 101 is out of range (0 to 100)"},
         {R"({"type": "GateManager", "maxPlayers": 1e400})",
          "field 'maxPlayers': integer out of the 32-bit range (1e400)"},
     };
@@ -66,13 +68,16 @@ TEST(ContentLimits, TheWorldMakesNoCopyPastItsLimit) {
     LevelFixture level;
     World& w = *level.world;
     GameObject* piece = w.CreateTemplateObject("Piece");
-    for (int i = 0; i < 99; ++i) w.CreateTemplateObject("Part", piece);
+    for (int i = 0; i < 99; ++i)
+        w.CreateTemplateObject("Part", piece);
     int made = 0;
-    while (w.Instantiate(*piece) && made < 10000) ++made;
+    while (w.Instantiate(*piece) && made < 10000)
+        ++made;
     EXPECT_LE(w.objectCount(), World::kMaxObjects);
     EXPECT_GT(w.objectCount() + 100, World::kMaxObjects);
     EXPECT_EQ(w.Instantiate(*piece), nullptr);
-    EXPECT_EQ(level.CountLines("World: " + std::to_string(w.objectCount()) + " objects; a copy of 'Piece' would pass " +
+    EXPECT_EQ(level.CountLines("World: " + std::to_string(w.objectCount()) +
+                               " objects; a copy of 'Piece' would pass " +
                                std::to_string(World::kMaxObjects) + " and is not made"),
               1);
 }

@@ -151,7 +151,8 @@ TEST(GateManagerTest, AddAndMultiplyGatesGrowTheSquadOnceForAllItsMembers) {
         {"x1 adds no one", 6, kMultiply, 1, 6, false},
         {"x0 adds no one", 6, kMultiply, 0, 6, false},
         {"+4 met by 10 members makes 14", 10, kAdd, 4, 14, true},
-        {"x1000 met by 12 members stops at the squad's limit", 12, kMultiply, 1000, PlayerManager::kMaxMembers, false},
+        {"x1000 met by 12 members stops at the squad's limit", 12, kMultiply, 1000,
+         PlayerManager::kMaxMembers, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -116,7 +116,8 @@ TEST(JoinerTest, TheGroupWearsTheSavedBodyAndColourInItsSpiral) {
             const float r = 0.3f * std::sqrt(static_cast<float>(k));
             const Vec3 slot(r * std::cos(2.4f * static_cast<float>(k)), -0.6f,
                             r * std::sin(2.4f * static_cast<float>(k)));
-            EXPECT_LT(glm::length(figure->localPosition() - slot), 1e-5f) << k << " stands in its slot at once";
+            EXPECT_LT(glm::length(figure->localPosition() - slot), 1e-5f)
+                << k << " stands in its slot at once";
             EXPECT_EQ(figure->GetChild(1)->GetComponent<RendererBase>()->material.get(), colour);
             EXPECT_EQ(figure->GetChild(0)->name,
                       j.bodies[static_cast<size_t>(std::max(c.body, 0))]->GetChild(0)->name);

@@ -91,7 +91,8 @@ struct Rules {
 
 Rules ReadRules() {
     const json rules = json::parse(ReadFile(kContent / "tests" / "level_rules.json"));
-    return {rules.at("goodRunSeconds").at("min").get<double>(), rules.at("goodRunSeconds").at("max").get<double>(),
+    return {rules.at("goodRunSeconds").at("min").get<double>(),
+            rules.at("goodRunSeconds").at("max").get<double>(),
             rules.value("lengthNotYetKept", json::object())};
 }
 
@@ -105,8 +106,11 @@ class LevelProofTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LevelProofTest, PlaysToItsVerdict) {
     const Case& c = GetParam();
-    const LevelRunResult run =
-        PlayLevel({.contentDir = kContent, .buildIndex = c.level.buildIndex, .mode = c.mode, .seed = c.seed, .afterFrame = {}});
+    const LevelRunResult run = PlayLevel({.contentDir = kContent,
+                                          .buildIndex = c.level.buildIndex,
+                                          .mode = c.mode,
+                                          .seed = c.seed,
+                                          .afterFrame = {}});
     ASSERT_EQ(run.error, std::nullopt);
     ASSERT_GE(run.tapAt, 0) << "the autopilot never started the run";
     ASSERT_TRUE(run.decided) << "no verdict within the run's limit";
@@ -124,11 +128,13 @@ TEST_P(LevelProofTest, PlaysToItsVerdict) {
     const bool keeps = run.seconds() >= rules.min && run.seconds() <= rules.max;
     if (rules.notYetKept.contains(c.level.name)) {
         EXPECT_FALSE(keeps) << c.level.name << " now takes " << seconds.str() << " s, within " << rules.min
-                            << " to " << rules.max << ": take it off \"lengthNotYetKept\" in level_rules.json";
+                            << " to " << rules.max
+                            << ": take it off \"lengthNotYetKept\" in level_rules.json";
         std::cout << c.level.name << ": won in " << seconds.str() << " s (the rule is " << rules.min << " to "
                   << rules.max << " s; listed as not yet kept)\n";
     } else {
-        EXPECT_TRUE(keeps) << c.level.name << ": won in " << seconds.str() << " s from the first tap to the verdict; "
+        EXPECT_TRUE(keeps) << c.level.name << ": won in " << seconds.str()
+                           << " s from the first tap to the verdict; "
                            << "a level takes " << rules.min << " to " << rules.max << " s";
     }
 }

@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,12 +77,15 @@ struct Step {
 std::string Describe(const std::vector<Step>& trail) {
     std::ostringstream out;
     for (const Step& s : trail) {
-        out << "  " << (s.kind == Step::Scene ? "scene " : s.kind == Step::GiftBoxes ? "gift boxes over " : "rate dialog over ")
-            << s.buildIndex << ": LevelNo " << s.levelNo << ", CoinNo " << s.coinNo << ", MatIndexNo " << s.matIndexNo
-            << ", offset " << s.levelOffset;
+        out << "  "
+            << (s.kind == Step::Scene       ? "scene "
+                : s.kind == Step::GiftBoxes ? "gift boxes over "
+                                            : "rate dialog over ")
+            << s.buildIndex << ": LevelNo " << s.levelNo << ", CoinNo " << s.coinNo << ", MatIndexNo "
+            << s.matIndexNo << ", offset " << s.levelOffset;
         if (s.won)
-            out << " (won before it: boss " << s.bossCoins << ", " << s.members << " members x" << s.multiplier
-                << ", shown " << s.shownReward << ")";
+            out << " (won before it: boss " << s.bossCoins << ", " << s.members << " members x"
+                << s.multiplier << ", shown " << s.shownReward << ")";
         if (s.boxes) out << " (" << s.boxes << " gift boxes opened before it)";
         out << "\n";
     }
@@ -97,11 +100,12 @@ struct WholeRun {
     std::optional<std::string> error;
     std::vector<Step> trail;
     std::map<std::string, int, std::less<>> presses;  // the autopilot's, by operation
-    bool cameRound = false;  // play came back to the first level after the last
+    bool cameRound = false;                           // play came back to the first level after the last
 };
 
 int BoxPresses(const Autopilot& pilot) {
-    return pilot.presses("OnClicktButton(1)") + pilot.presses("OnClicktButton(2)") + pilot.presses("OnClicktButton(3)");
+    return pilot.presses("OnClicktButton(1)") + pilot.presses("OnClicktButton(2)") +
+           pilot.presses("OnClicktButton(3)");
 }
 
 // The levels in play order: build index 3 and each next one while the list has it.
@@ -110,9 +114,11 @@ int LastLevel(const fs::path& content) {
     if (list.LoadSceneList()) return kFirstLevel - 1;
     int last = kFirstLevel - 1;
     const auto listed = [&](int b) {
-        return std::any_of(list.scenes().begin(), list.scenes().end(), [&](const SceneInfo& s) { return s.buildIndex == b; });
+        return std::any_of(list.scenes().begin(), list.scenes().end(),
+                           [&](const SceneInfo& s) { return s.buildIndex == b; });
     };
-    while (listed(last + 1)) ++last;
+    while (listed(last + 1))
+        ++last;
     return last;
 }
 
@@ -175,9 +181,10 @@ WholeRun PlayWholeGame(const fs::path& content, uint64_t seed) {
             mark(keys(Step::Scene));
             winSeen = winTaken = giftSeen = rateSeen = false;
             const Step& last = run.trail.back();
-            const int firstLevelSeen = static_cast<int>(std::count_if(run.trail.begin(), run.trail.end(), [](const Step& s) {
-                return s.kind == Step::Scene && s.buildIndex == kFirstLevel && s.won;
-            }));
+            const int firstLevelSeen =
+                static_cast<int>(std::count_if(run.trail.begin(), run.trail.end(), [](const Step& s) {
+                    return s.kind == Step::Scene && s.buildIndex == kFirstLevel && s.won;
+                }));
             if (last.buildIndex == kFirstLevel && firstLevelSeen > 0) {
                 run.cameRound = true;
                 run.presses = game.autopilot()->allPresses();
@@ -224,31 +231,36 @@ std::vector<std::string> Check(const std::vector<Step>& trail, int lastLevel) {
         return faults;
     }
     int coins = 0;
-    int level = kFirstLevel;      // the level scene due next
-    int levelNo = kFirstLevel;    // "LevelNo" as it must stand
-    int offered = 0;              // "MatIndexNo" as it must stand
-    int offset = 0;               // "mobrix.LevelOffset"
+    int level = kFirstLevel;    // the level scene due next
+    int levelNo = kFirstLevel;  // "LevelNo" as it must stand
+    int offered = 0;            // "MatIndexNo" as it must stand
+    int offset = 0;             // "mobrix.LevelOffset"
     int levelsWon = 0;
     std::vector<int> expected{kFirstLevel};  // scenes or panels due next, in order
     size_t i = 1;
     const auto keysAre = [&](size_t at, const Step& s) {
-        if (s.levelNo != levelNo) fault(at, "LevelNo " + std::to_string(s.levelNo) + ", expected " + std::to_string(levelNo));
-        if (s.coinNo != coins) fault(at, "CoinNo " + std::to_string(s.coinNo) + ", expected " + std::to_string(coins));
+        if (s.levelNo != levelNo)
+            fault(at, "LevelNo " + std::to_string(s.levelNo) + ", expected " + std::to_string(levelNo));
+        if (s.coinNo != coins)
+            fault(at, "CoinNo " + std::to_string(s.coinNo) + ", expected " + std::to_string(coins));
         if (s.matIndexNo != offered)
             fault(at, "MatIndexNo " + std::to_string(s.matIndexNo) + ", expected " + std::to_string(offered));
         if (s.levelOffset != offset)
-            fault(at, "level offset " + std::to_string(s.levelOffset) + ", expected " + std::to_string(offset));
+            fault(at,
+                  "level offset " + std::to_string(s.levelOffset) + ", expected " + std::to_string(offset));
     };
     while (i < trail.size()) {
         // A level scene: lost and retried any number of times, then won.
         const Step& start = trail[i];
         if (start.kind != Step::Scene || start.buildIndex != level) {
-            fault(i, "scene " + std::to_string(start.buildIndex) + ", expected level scene " + std::to_string(level));
+            fault(i, "scene " + std::to_string(start.buildIndex) + ", expected level scene " +
+                         std::to_string(level));
             return faults;
         }
         keysAre(i, start);
         ++i;
-        while (i < trail.size() && trail[i].kind == Step::Scene && trail[i].buildIndex == level && !trail[i].won) {
+        while (i < trail.size() && trail[i].kind == Step::Scene && trail[i].buildIndex == level &&
+               !trail[i].won) {
             keysAre(i, trail[i]);  // a retry changes nothing saved
             ++i;
         }
@@ -262,8 +274,8 @@ std::vector<std::string> Check(const std::vector<Step>& trail, int lastLevel) {
         const int reward = kCoinsPerMember * left.members * left.multiplier;
         if (left.shownReward != reward)
             fault(i, "the win panel showed " + std::to_string(left.shownReward) + " coins for " +
-                         std::to_string(left.members) + " members x" + std::to_string(left.multiplier) + ", expected " +
-                         std::to_string(reward));
+                         std::to_string(left.members) + " members x" + std::to_string(left.multiplier) +
+                         ", expected " + std::to_string(reward));
         coins += left.bossCoins + reward;
         ++levelsWon;
         const int b = level;
@@ -301,7 +313,8 @@ std::vector<std::string> Check(const std::vector<Step>& trail, int lastLevel) {
                 if (i < trail.size()) coins += kCoinsPerBox * trail[i].boxes;
                 break;
             case After::RateDialog:
-                if (!expect(Step::RateDialog, b, "the rate dialog (LevelNo still the level won)")) return faults;
+                if (!expect(Step::RateDialog, b, "the rate dialog (LevelNo still the level won)"))
+                    return faults;
                 ++i;
                 levelNo = next;
                 if (next != b + 1) offset += b + 1 - next;
@@ -312,7 +325,8 @@ std::vector<std::string> Check(const std::vector<Step>& trail, int lastLevel) {
             // Round again: the first level, with the level number counting on.
             if (i < trail.size()) {
                 if (trail[i].buildIndex != kFirstLevel)
-                    fault(i, "expected the first level again after the last, scene " + std::to_string(trail[i].buildIndex));
+                    fault(i, "expected the first level again after the last, scene " +
+                                 std::to_string(trail[i].buildIndex));
                 keysAre(i, trail[i]);
             }
             if (i + 1 != trail.size()) fault(i, "the run went on past the first level's return");
@@ -328,7 +342,8 @@ std::vector<std::string> Check(const std::vector<Step>& trail, int lastLevel) {
 void WriteEveryRouteContent(const fs::path& to) {
     fs::create_directories(to);
     for (const auto& entry : fs::directory_iterator(kContent)) {
-        if (entry.path().filename() != "scenes.json") fs::create_directory_symlink(entry.path(), to / entry.path().filename());
+        if (entry.path().filename() != "scenes.json")
+            fs::create_directory_symlink(entry.path(), to / entry.path().filename());
     }
     json list = json::parse(ReadFile(kContent / "scenes.json"));
     const int lastShipped = LastLevel(kContent);
@@ -355,11 +370,13 @@ void ExpectWholeGame(const fs::path& content, uint64_t seed) {
     ASSERT_EQ(run.error, std::nullopt) << Describe(run.trail);
     const std::vector<std::string> faults = Check(run.trail, LastLevel(content));
     std::string all;
-    for (const std::string& f : faults) all += f + "\n";
+    for (const std::string& f : faults)
+        all += f + "\n";
     EXPECT_TRUE(faults.empty()) << all << "the run:\n" << Describe(run.trail);
     EXPECT_TRUE(run.cameRound) << "play did not come round to the first level\n" << Describe(run.trail);
     std::cout << "the autopilot pressed:";
-    for (const auto& [operation, times] : run.presses) std::cout << " " << operation << " " << times;
+    for (const auto& [operation, times] : run.presses)
+        std::cout << " " << operation << " " << times;
     std::cout << "\n";
 }
 
@@ -370,7 +387,8 @@ TEST(WholeGame, ShippedScenesFromAFreshSave) {
 
 TEST(WholeGame, EveryRouteOverALevelAtEachBuildIndex) {
     // Once the shipped list has them all, the run above walks every route itself.
-    if (LastLevel(kContent) >= 28) GTEST_SKIP() << "the shipped scene list has a level at every build index to 28";
+    if (LastLevel(kContent) >= 28)
+        GTEST_SKIP() << "the shipped scene list has a level at every build index to 28";
     TempFolder dir("mobrix-every-route");
     WriteEveryRouteContent(dir / "content");
     ASSERT_EQ(LastLevel(dir / "content"), 28);

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/GameSession.h"
 #include "app/Autopilot.h"
+#include "app/GameSession.h"
 #include "game/ContentRun.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/GateManager.h"
@@ -242,7 +242,8 @@ TEST_P(LevelSwitchLogTest, APlayedLevelLogsTheSwitchBetweenTheLastGateAndTheCoun
     ASSERT_EQ(game.Start(config), std::nullopt);
     // Played to the win: what follows it (the panel, the next level) is not this test's.
     const std::vector<std::string>& log = game.log().Lines();
-    for (int64_t k = 0; k < static_cast<int64_t>(70 / kDt) && std::find(log.begin(), log.end(), "PlayerWin") == log.end();
+    for (int64_t k = 0;
+         k < static_cast<int64_t>(70 / kDt) && std::find(log.begin(), log.end(), "PlayerWin") == log.end();
          ++k)
         ASSERT_EQ(game.Step(), std::nullopt);
 

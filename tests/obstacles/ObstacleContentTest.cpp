@@ -187,7 +187,8 @@ TEST(SceneryContentTest, EveryPieceOfTheSceneryTestSceneMoves) {
 
     run.Frames(2 * 60);
 
-    EXPECT_GT(std::abs(glm::dot(carouselStart, carousel->localRotation()) - 1), 1e-4f) << "the carousel turns";
+    EXPECT_GT(std::abs(glm::dot(carouselStart, carousel->localRotation()) - 1), 1e-4f)
+        << "the carousel turns";
     EXPECT_GT(std::abs(glm::dot(wheelStart, wheel->localRotation()) - 1), 1e-4f) << "the wheel turns";
     ASSERT_TRUE(water->material);
     EXPECT_NEAR(water->material->mainTextureOffset.y, -(w.time.time * 0.4), 1e-4) << "the water scrolls";

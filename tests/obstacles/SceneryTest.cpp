@@ -74,8 +74,8 @@ TEST_P(StepTurnTest, FiveDegreesAFrameAboutItsOwnZ) {
     const int frames = static_cast<int>(std::lround(0.2f / c.frame));  // a fifth of a second
     level.Step(frames);
 
-    ExpectSameTurn(piece->localRotation(), start * glm::angleAxis(glm::radians(c.perSecond / 5), Vec3(0, 0, 1)),
-                   "after 0.2 s");
+    ExpectSameTurn(piece->localRotation(),
+                   start * glm::angleAxis(glm::radians(c.perSecond / 5), Vec3(0, 0, 1)), "after 0.2 s");
     const Vec3 d = piece->forward() - axis;
     EXPECT_LT(glm::dot(d, d), 1e-9f) << "it turns about its own Z, which stays put";
 }

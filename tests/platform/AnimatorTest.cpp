@@ -258,7 +258,7 @@ TEST_F(AnimatorTest, DefaultClipLoopsFromTheStartAndFreezesWhileDisabled) {
 
     Frames(1);
     EXPECT_TRUE(Near(t->localPosition(), {0, 0, 0}));  // the first frame shows the first key
-    Frames(15);                                      // a quarter turn
+    Frames(15);                                        // a quarter turn
     EXPECT_TRUE(Near(t->localPosition(), {1.5f, 0, 0}, 1e-3f));
     EXPECT_TRUE(Near(t->forward(), {1, 0, 0}, 1e-3f));
     Frames(15);  // half a turn

@@ -886,7 +886,8 @@ TEST_F(ContentTest, SharedTemplatesComeWithTheFirstSceneAndStayTheSameForEverySc
                              "sharedTemplates": ["palette"]})");
     Write("scenes/one.json", R"({"objects": [{"name": "A"}]})");
     Write("scenes/two.json", R"({"objects": [{"name": "B"}]})");
-    Write("templates/palette.json", R"({"name": "Palette", "components": [{"type": "Material", "color": "#FF0000"}]})");
+    Write("templates/palette.json",
+          R"({"name": "Palette", "components": [{"type": "Material", "color": "#FF0000"}]})");
     ASSERT_EQ(content.LoadSceneList(), std::nullopt);
     EXPECT_EQ(content.sharedTemplates(), std::vector<std::string>{"palette"});
     content.Attach(world);
@@ -908,9 +909,10 @@ TEST_F(ContentTest, ASharedTemplateThatCannotBeBuiltFailsTheLoadNamingIt) {
         const char* file;  // templates/palette.json; nullptr: none
         const char* error;
     };
-    for (const Case& c : {Case{nullptr, "templates/palette.json: cannot read the file"},
-                          Case{R"({"name": "Palette", "components": [{"type": "Nope"}]})",
-                               "templates/palette.json: object 'Palette': field 'type': unknown component 'Nope'"}}) {
+    for (const Case& c :
+         {Case{nullptr, "templates/palette.json: cannot read the file"},
+          Case{R"({"name": "Palette", "components": [{"type": "Nope"}]})",
+               "templates/palette.json: object 'Palette': field 'type': unknown component 'Nope'"}}) {
         SCOPED_TRACE(c.error);
         Content fresh(content.root());
         Write("scenes.json", R"({"scenes": [{"index": 0, "name": "One", "file": "scenes/one.json"}],

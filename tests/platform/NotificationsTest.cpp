@@ -155,8 +155,9 @@ TEST(NotificationsTest, ANotifierThatCannotShowIsToldOnceAndOneThatWaitsShowsLat
     no.now += 7 * 3600;
     no.Frames(600);
     EXPECT_TRUE(no.shown.empty());
-    EXPECT_EQ(no.log.Lines(), std::vector<std::string>{"Notifications: the fake cannot; reminders are kept in " +
-                                                       no.file.string() + " but not shown"});
+    EXPECT_EQ(no.log.Lines(),
+              std::vector<std::string>{"Notifications: the fake cannot; reminders are kept in " +
+                                       no.file.string() + " but not shown"});
     EXPECT_EQ(no.service.scheduled().size(), 1u) << "kept";
 }
 

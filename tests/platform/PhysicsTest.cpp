@@ -568,8 +568,10 @@ TEST_F(TriggerTest, ACrowdOnALayerThatIgnoresItselfPairsOnlyWithWhatItMeets) {
     EXPECT_EQ(physics->lastStep().overlaps, 2u * kCrowd + 1) << "each member with the gate and the enemy";
     EXPECT_EQ(physics->lastStep().candidates, physics->lastStep().overlaps) << "no member meets another";
     const Trail first = Take();
-    EXPECT_EQ(std::count_if(first.begin(), first.end(), [](const std::string& l) { return l.starts_with("M"); }),
-              2 * kCrowd) << "each member hears the gate and the enemy";
+    EXPECT_EQ(
+        std::count_if(first.begin(), first.end(), [](const std::string& l) { return l.starts_with("M"); }),
+        2 * kCrowd)
+        << "each member hears the gate and the enemy";
     for (const std::string& line : first)
         EXPECT_FALSE(line.starts_with("M") && line.find("<M") != std::string::npos) << line;
 
@@ -662,8 +664,8 @@ TEST(PhysicsInstallTest, TakesInCollidersAlreadyAwake) {
 // each step (some left where they are), with cells far smaller and far larger than the shapes and
 // one huge trigger; then again with the colliders spread over layers that ignore some others.
 TEST(BroadPhaseTest, FindsExactlyThePairsABruteForceFinds) {
-    for (const auto& [cell, layered] : {std::pair{0.0f, false}, {0.2f, false}, {40.0f, false}, {0.0f, true},
-                                        {0.2f, true}, {40.0f, true}}) {
+    for (const auto& [cell, layered] :
+         {std::pair{0.0f, false}, {0.2f, false}, {40.0f, false}, {0.0f, true}, {0.2f, true}, {40.0f, true}}) {
         SCOPED_TRACE("cell " + std::to_string(cell) + (layered ? ", layers" : ""));
         Trail runs[2];
         for (Trail& run : runs) {
@@ -708,7 +710,8 @@ TEST(BroadPhaseTest, FindsExactlyThePairsABruteForceFinds) {
                     for (size_t j = i + 1; j < all.size(); ++j) {
                         if (!(all[i]->isTrigger || all[j]->isTrigger) || !Overlaps(*all[i], *all[j]))
                             continue;
-                        if (!s.physics->LayersCollide(all[i]->gameObject()->layer, all[j]->gameObject()->layer))
+                        if (!s.physics->LayersCollide(all[i]->gameObject()->layer,
+                                                      all[j]->gameObject()->layer))
                             continue;
                         now.insert({all[i], all[j]});
                         if (before.count({all[i], all[j]})) continue;
@@ -748,13 +751,15 @@ TEST(BroadPhaseTest, KeepsThePairsABruteForceFindsWhateverChangesBetweenSteps) {
     int made = 0;
     auto make = [&] {
         const int i = made++;
-        ShapeDesc desc = i % 3 == 0   ? Sphere({}, rng.Range(0.2f, 1.2f))
-                         : i % 3 == 1 ? Box({}, {rng.Range(0.2f, 2.0f), rng.Range(0.2f, 2.0f), rng.Range(0.2f, 2.0f)})
-                                      : Capsule({}, rng.Range(0.1f, 0.6f), rng.Range(0.5f, 3.0f), rng.Range(0, 3));
+        ShapeDesc desc = i % 3 == 0 ? Sphere({}, rng.Range(0.2f, 1.2f))
+                         : i % 3 == 1
+                             ? Box({}, {rng.Range(0.2f, 2.0f), rng.Range(0.2f, 2.0f), rng.Range(0.2f, 2.0f)})
+                             : Capsule({}, rng.Range(0.1f, 0.6f), rng.Range(0.5f, 3.0f), rng.Range(0, 3));
         Collider* c = Make(s.world, desc);
         c->gameObject()->name = "c" + std::to_string(i);
         c->gameObject()->SetParent(carriers[static_cast<size_t>(i) % carriers.size()], false);
-        c->gameObject()->SetLocalPosition({rng.Range(-6.0f, 6.0f), rng.Range(-2.0f, 2.0f), rng.Range(-6.0f, 6.0f)});
+        c->gameObject()->SetLocalPosition(
+            {rng.Range(-6.0f, 6.0f), rng.Range(-2.0f, 2.0f), rng.Range(-6.0f, 6.0f)});
         c->gameObject()->layer = rng.Range(0, 3);
         c->isTrigger = rng.Range(0, 3) == 0;
         s.Listen(c->gameObject());
@@ -787,14 +792,16 @@ TEST(BroadPhaseTest, KeepsThePairsABruteForceFindsWhateverChangesBetweenSteps) {
             GameObject* o = c->gameObject();
             switch (change == 0 ? 9 : rng.Range(0, 9)) {
                 case 0:
-                    o->SetLocalPosition(o->localPosition() + Vec3(rng.Range(-1.0f, 1.0f), 0, rng.Range(-1.0f, 1.0f)));
+                    o->SetLocalPosition(o->localPosition() +
+                                        Vec3(rng.Range(-1.0f, 1.0f), 0, rng.Range(-1.0f, 1.0f)));
                     break;
                 case 1:
                     c->center = {rng.Range(-0.5f, 0.5f), 0, 0};
                     break;
                 case 2:
                     if (auto* box = dynamic_cast<BoxCollider*>(c)) box->size *= rng.Range(0.7f, 1.4f);
-                    if (auto* sphere = dynamic_cast<SphereCollider*>(c)) sphere->radius *= rng.Range(0.7f, 1.4f);
+                    if (auto* sphere = dynamic_cast<SphereCollider*>(c))
+                        sphere->radius *= rng.Range(0.7f, 1.4f);
                     if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) cap->direction = rng.Range(0, 3);
                     break;
                 case 3:
@@ -868,9 +875,8 @@ TEST(BroadPhaseTest, KeepsThePairsABruteForceFindsWhateverChangesBetweenSteps) {
         }
         EXPECT_EQ(reportedOthers, expected);
         // Its pairs: cut short, so never "inside"; each step it meets something it hears again.
-        const bool flickerTouches = std::any_of(now.begin(), now.end(), [&](const auto& p) {
-            return p.first == flicker || p.second == flicker;
-        });
+        const bool flickerTouches = std::any_of(
+            now.begin(), now.end(), [&](const auto& p) { return p.first == flicker || p.second == flicker; });
         EXPECT_EQ(flickerHeard, flickerTouches && flicker->gameObject()->activeInHierarchy());
         before = std::move(kept);
     }
@@ -883,15 +889,15 @@ TEST_F(TriggerTest, ASolidSwitchedOffWhileItsTableWasDroppedIsFiledAfreshWhenBac
     GameObject* crowd = Object("Crowd", {0, 0, 0});
     std::vector<SphereCollider*> solids;
     for (int i = 0; i < 100; ++i) {
-        SphereCollider* m = Member("S" + std::to_string(i), {static_cast<float>(i % 10), 0,
-                                                              static_cast<float>(i / 10)}, false, 0.3f);
+        SphereCollider* m = Member("S" + std::to_string(i),
+                                   {static_cast<float>(i % 10), 0, static_cast<float>(i / 10)}, false, 0.3f);
         m->transform()->SetParent(crowd);
         solids.push_back(m);
     }
     BoxCollider* gate = Gate("Gate", {0, 0, -50}, {30, 2, 30});
     Frames(1);
     crowd->SetPosition({0, 0, 1.3f});  // every solid moves to other cells: the table goes
-    solids.back()->enabled = false;     // the last one, after the drop, in the same step
+    solids.back()->enabled = false;    // the last one, after the drop, in the same step
     Frames(1);
     gate->transform()->SetPosition({0, 0, -40});  // a trigger moves: the table is filed afresh
     Frames(1);

@@ -46,7 +46,9 @@ public:
     int picked = -100;
     void Pick(int which) { picked = which; }
     void Update() override { hitsSeenByUpdate = hits; }
-    static void Describe(TypeBuilder<Clicks>& t) { t.Operation("Hit", &Clicks::Hit).Operation("Pick", &Clicks::Pick); }
+    static void Describe(TypeBuilder<Clicks>& t) {
+        t.Operation("Hit", &Clicks::Hit).Operation("Pick", &Clicks::Pick);
+    }
 };
 
 // Holds the text components a game manager would, to show content binds them by reference.
@@ -529,10 +531,11 @@ TEST(UIButton, ABindingCarriesAWholeNumberToAnOperationThatTakesOne) {
         bool binds;
         int picked;
     };
-    for (const Case& c : {Case{"Pick(3)", true, 3}, Case{"Pick(-2)", true, -2}, Case{"Pick(0)", true, 0},
-                          Case{"Pick", false, -100}, Case{"Pick()", false, -100}, Case{"Pick(x)", false, -100},
-                          Case{"Pick(3", false, -100}, Case{"Pick(3)x", false, -100}, Case{"Hit(1)", false, -100},
-                          Case{"Pick(99999999999)", false, -100}}) {
+    for (const Case& c :
+         {Case{"Pick(3)", true, 3}, Case{"Pick(-2)", true, -2}, Case{"Pick(0)", true, 0},
+          Case{"Pick", false, -100}, Case{"Pick()", false, -100}, Case{"Pick(x)", false, -100},
+          Case{"Pick(3", false, -100}, Case{"Pick(3)x", false, -100}, Case{"Hit(1)", false, -100},
+          Case{"Pick(99999999999)", false, -100}}) {
         SCOPED_TRACE(c.operation);
         clicks->picked = -100;
         button->operation = c.operation;

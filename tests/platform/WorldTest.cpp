@@ -520,7 +520,8 @@ TEST_F(WorldTest, ReparentingMovesTheCacheToTheNewParent) {
 TEST_F(WorldTest, TheTransformCacheAgreesWithThePlainFormulasUnderAnyOrderOfChanges) {
     std::vector<GameObject*> objects;
     for (int i = 0; i < 8; ++i)
-        objects.push_back(world.CreateObject("O" + std::to_string(i), i == 0 ? nullptr : objects[(i - 1) / 2]));
+        objects.push_back(
+            world.CreateObject("O" + std::to_string(i), i == 0 ? nullptr : objects[(i - 1) / 2]));
     struct Seen {
         uint32_t version;
         Mat4 matrix;
@@ -554,7 +555,8 @@ TEST_F(WorldTest, TheTransformCacheAgreesWithThePlainFormulasUnderAnyOrderOfChan
         for (size_t i = 0; i < objects.size(); ++i) {
             const GameObject& x = *objects[i];
             if (x.worldVersion() == seen[i].version) {
-                ASSERT_EQ(PlainMatrix(x), seen[i].matrix) << x.name << " changed under an unchanged version, step " << step;
+                ASSERT_EQ(PlainMatrix(x), seen[i].matrix)
+                    << x.name << " changed under an unchanged version, step " << step;
             }
             if (rng.Range(0, 3) == 0) {  // read now and then, so the cache is used half-filled
                 ExpectPlain(x, "at step " + std::to_string(step));

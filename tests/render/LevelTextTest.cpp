@@ -12,8 +12,8 @@
 
 #include "app/GameSession.h"
 #include "flow/UIManager.h"
-#include "gameplay/BiggbossManger.h"
 #include "game/GameComponents.h"
+#include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Content.h"
 #include "platform/EngineComponents.h"
@@ -167,8 +167,9 @@ TEST(LevelTextTest, TheCheckpointSignNeverCoversTheSquadCounter) {
 
 // Every 3D number through a played level, frame by frame, from the first tap to the verdict: none
 // of them is drawn over the top bar (SKIP, the level, the balance, the progress bar) or the sound
-// button under it, where a player cannot read it (what the squad has left behind aside). The boss waits down the track for most of the
-// run, and its counter sits above its head: framed too high, the boss stands behind the bar.
+// button under it, where a player cannot read it (what the squad has left behind aside). The boss waits down
+// the track for most of the run, and its counter sits above its head: framed too high, the boss stands behind
+// the bar.
 TEST(LevelTextTest, NoNumberInTheWorldGoesBehindTheTopBarDuringAPlayedLevel) {
     FontAtlas atlas;
     std::string why;
@@ -184,8 +185,8 @@ TEST(LevelTextTest, NoNumberInTheWorldGoesBehindTheTopBarDuringAPlayedLevel) {
         ASSERT_EQ(game.Start(config), std::nullopt);
         World& world = game.world();
         std::vector<std::pair<std::string, CanvasRect>> bar;
-        for (const char* path : {"Canvas/TopBar/SkipButton", "Canvas/TopBar/LevelPill", "Canvas/TopBar/CoinPill",
-                                 "Canvas/Progress", "Canvas/SoundButton"}) {
+        for (const char* path : {"Canvas/TopBar/SkipButton", "Canvas/TopBar/LevelPill",
+                                 "Canvas/TopBar/CoinPill", "Canvas/Progress", "Canvas/SoundButton"}) {
             const GameObject* part = world.Find(path);
             ASSERT_NE(part, nullptr) << path;
             bar.emplace_back(path, part->GetComponent<RectTransform>()->ScreenRect());
@@ -208,12 +209,14 @@ TEST(LevelTextTest, NoNumberInTheWorldGoesBehindTheTopBarDuringAPlayedLevel) {
                     if (at.z < squad->gameObject()->position().z - 1) continue;
                     const CanvasRect r = LabelOnScreen(frame, at);
                     if (r.min.x >= r.max.x) continue;  // not drawn
-                    const bool boss = BiggbossManger::instance && text == BiggbossManger::instance->BossCounterTxt.get();
+                    const bool boss =
+                        BiggbossManger::instance && text == BiggbossManger::instance->BossCounterTxt.get();
                     bossSeen = bossSeen || (boss && squad->gameState && Overlap(r, Canvas::FullRect()));
                     for (const auto& [name, part] : bar)
                         ASSERT_FALSE(Overlap(r, part))
-                            << text->gameObject()->Path() << " \"" << text->text << "\" at canvas y " << r.min.y
-                            << ".." << r.max.y << " under " << name << " after " << step / 60.0 << " s";
+                            << text->gameObject()->Path() << " \"" << text->text << "\" at canvas y "
+                            << r.min.y << ".." << r.max.y << " under " << name << " after " << step / 60.0
+                            << " s";
                 }
             }
         }

@@ -110,46 +110,46 @@ TEST(MeshTest, NamesRoundTripAndUnknownNamesDrawACube) {
 // its own side, so the shader's mirroring and pivots find it. So in every tier of detail.
 TEST(MeshTest, FiguresStandOnTheGroundWithLimbsOnTheirBones) {
     for (FigureKind kind : {FigureKind::Stickman, FigureKind::Boss}) {
-      for (FigureLod lod : {FigureLod::Full, FigureLod::Middle, FigureLod::Far}) {
-        SCOPED_TRACE(std::string(kind == FigureKind::Boss ? "boss" : "stickman") + ", tier " +
-                     std::to_string(static_cast<int>(lod)));
-        const MeshData m = BuildFigure(kind, lod);
-        EXPECT_EQ(Faults(m), "");
-        EXPECT_GT(SignedVolume(m), 0);
-        Vec3 lo(1e9f), hi(-1e9f);
-        float footLo = 1e9f, footHi = -1e9f;
-        for (const Vertex& v : m.vertices) {
-            lo = glm::min(lo, v.position);
-            hi = glm::max(hi, v.position);
-            const auto bone = static_cast<FigureBone>(static_cast<int>(v.bone));
-            ASSERT_LE(v.bone, static_cast<float>(FigureBone::ShinR));
-            const bool left = bone == FigureBone::UpperArmL || bone == FigureBone::ForearmL ||
-                              bone == FigureBone::ThighL || bone == FigureBone::ShinL;
-            const bool right = bone == FigureBone::UpperArmR || bone == FigureBone::ForearmR ||
-                               bone == FigureBone::ThighR || bone == FigureBone::ShinR;
-            if (left) {
-                EXPECT_LT(v.position.x, 0.02f);
+        for (FigureLod lod : {FigureLod::Full, FigureLod::Middle, FigureLod::Far}) {
+            SCOPED_TRACE(std::string(kind == FigureKind::Boss ? "boss" : "stickman") + ", tier " +
+                         std::to_string(static_cast<int>(lod)));
+            const MeshData m = BuildFigure(kind, lod);
+            EXPECT_EQ(Faults(m), "");
+            EXPECT_GT(SignedVolume(m), 0);
+            Vec3 lo(1e9f), hi(-1e9f);
+            float footLo = 1e9f, footHi = -1e9f;
+            for (const Vertex& v : m.vertices) {
+                lo = glm::min(lo, v.position);
+                hi = glm::max(hi, v.position);
+                const auto bone = static_cast<FigureBone>(static_cast<int>(v.bone));
+                ASSERT_LE(v.bone, static_cast<float>(FigureBone::ShinR));
+                const bool left = bone == FigureBone::UpperArmL || bone == FigureBone::ForearmL ||
+                                  bone == FigureBone::ThighL || bone == FigureBone::ShinL;
+                const bool right = bone == FigureBone::UpperArmR || bone == FigureBone::ForearmR ||
+                                   bone == FigureBone::ThighR || bone == FigureBone::ShinR;
+                if (left) {
+                    EXPECT_LT(v.position.x, 0.02f);
+                }
+                if (right) {
+                    EXPECT_GT(v.position.x, -0.02f);
+                }
+                if (bone == FigureBone::ShinL) {
+                    footLo = std::min(footLo, v.position.z);
+                    footHi = std::max(footHi, v.position.z);
+                }
             }
-            if (right) {
-                EXPECT_GT(v.position.x, -0.02f);
+            EXPECT_NEAR(lo.y, 0, 0.01f);
+            EXPECT_NEAR(hi.y, 1, 0.03f);
+            EXPECT_GT(footHi, 0.05f);  // the toes reach forward
+            // ... and farther than the heels back (the far tier's open tubes have no rounded toes).
+            if (lod != FigureLod::Far) {
+                EXPECT_GT(footHi + footLo, 0.03f);
             }
-            if (bone == FigureBone::ShinL) {
-                footLo = std::min(footLo, v.position.z);
-                footHi = std::max(footHi, v.position.z);
-            }
+            const FigureJoints j = FigureJointsOf(kind);
+            EXPECT_GT(j.shoulder.y, j.elbow.y);
+            EXPECT_GT(j.hip.y, j.knee.y);
+            EXPECT_LT(j.shoulder.x, 0);  // left side
         }
-        EXPECT_NEAR(lo.y, 0, 0.01f);
-        EXPECT_NEAR(hi.y, 1, 0.03f);
-        EXPECT_GT(footHi, 0.05f);  // the toes reach forward
-        // ... and farther than the heels back (the far tier's open tubes have no rounded toes).
-        if (lod != FigureLod::Far) {
-            EXPECT_GT(footHi + footLo, 0.03f);
-        }
-        const FigureJoints j = FigureJointsOf(kind);
-        EXPECT_GT(j.shoulder.y, j.elbow.y);
-        EXPECT_GT(j.hip.y, j.knee.y);
-        EXPECT_LT(j.shoulder.x, 0);  // left side
-      }
     }
 }
 
@@ -175,8 +175,8 @@ TEST(MeshTest, CoarserTiersKeepEveryPartAtAFractionOfTheTriangles) {
         // radius, about two pixels on a figure of 32 pixels, the tallest the tier is drawn.
         const struct {
             FigureLod lod;
-            int divisor;       // at most this fraction of the full figure's triangles
-            float tolerance;   // figure heights
+            int divisor;      // at most this fraction of the full figure's triangles
+            float tolerance;  // figure heights
         } cases[] = {{FigureLod::Middle, 3, 0.04f}, {FigureLod::Far, 9, 0.08f}};
         for (const auto& c : cases) {
             SCOPED_TRACE(static_cast<int>(c.lod));

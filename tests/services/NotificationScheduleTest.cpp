@@ -37,9 +37,10 @@ TEST(NotificationScheduleTest, AStartSchedulesTheWeekInTableOrder) {
         int hours;
         int slot;
     };
-    const std::vector<Row> table = {{6, 1},   {12, 2},  {18, 3},  {24, 4},  {32, 5},  {40, 1},  {48, 2},  {56, 3},
-                                    {64, 4},  {72, 5},  {80, 1},  {88, 2},  {96, 3},  {104, 4}, {112, 5}, {120, 1},
-                                    {128, 2}, {136, 3}, {144, 4}, {152, 5}, {160, 1}, {168, 2}};
+    const std::vector<Row> table = {{6, 1},   {12, 2},  {18, 3},  {24, 4},  {32, 5},  {40, 1},
+                                    {48, 2},  {56, 3},  {64, 4},  {72, 5},  {80, 1},  {88, 2},
+                                    {96, 3},  {104, 4}, {112, 5}, {120, 1}, {128, 2}, {136, 3},
+                                    {144, 4}, {152, 5}, {160, 1}, {168, 2}};
     const char* messages[] = {
         "Crash obstacles and beat everyone on your way upgrade your levels",
         "Defeat the King-stickman in the final battle and take the castle",

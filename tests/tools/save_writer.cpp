@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     if (first == "--check") {
         const bool opened = prefs.Open(argv[2], log);
         std::printf("%d\n", prefs.GetInt("k"));
-        for (const std::string& line : log.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+        for (const std::string& line : log.Lines())
+            std::fprintf(stderr, "%s\n", line.c_str());
         return opened && log.Lines().empty() ? 0 : 1;
     }
     int32_t k = 0;
