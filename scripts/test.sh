@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the debug preset (game, tests, benchmarks) and runs the tests,
+# Installs what is missing, checks the formatting, builds the debug preset (game, tests, benchmarks) and runs the tests,
 # then the same tests on the asan preset, the fuzz targets briefly and the kill test briefly,
 # then builds the web preset and runs the browser tests (web/test/) in headless Chromium.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/deps.sh
+# Formatting is part of the build: an unformatted file fails here, before anything is compiled.
+bash scripts/format.sh
 jobs="$(nproc)"
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
