@@ -40,8 +40,6 @@
 #include <vector>
 
 #include "BigSquad.h"
-#include "game/GameComponents.h"
-#include "game/Layers.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Collider.h"
 #include "platform/Content.h"
@@ -50,6 +48,8 @@
 #include "platform/Physics.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
+#include "words/Layers.h"
 
 namespace mobrix {
 namespace {

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "game/Tags.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
 #include "obstacles/TrapTable.h"
 #include "platform/GameObject.h"
 #include "platform/UI.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 

@@ -17,13 +17,13 @@
 #include "app/GameSound.h"
 #include "app/InputScript.h"
 #include "app/SdlAudio.h"
-#include "flow/SavedKeys.h"
 #include "platform/Input.h"
 #include "platform/Notifications.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "render/Letterbox.h"
 #include "render/Renderer.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

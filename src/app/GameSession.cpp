@@ -5,14 +5,14 @@
 
 #include "flow/PauseOverlay.h"
 #include "flow/SoundToggle.h"
-#include "game/GameComponents.h"
-#include "game/Layers.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
 #include "platform/Device.h"
 #include "platform/EngineComponents.h"
 #include "platform/EventRecorder.h"
 #include "platform/Notifications.h"
+#include "registry/GameComponents.h"
+#include "words/Layers.h"
 
 namespace mobrix {
 

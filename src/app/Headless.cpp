@@ -10,12 +10,12 @@
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "app/InputScript.h"
-#include "flow/SavedKeys.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/SceneDump.h"
 #include "platform/World.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

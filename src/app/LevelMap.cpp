@@ -8,9 +8,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "flow/BuildIndices.h"
 #include "platform/Content.h"
 #include "render/Renderer.h"
+#include "words/BuildIndices.h"
 
 #ifndef MOBRIX_RENDER_ASSETS_DIR
 #error "CMake passes MOBRIX_RENDER_ASSETS_DIR, the folder of the renderer's font"

@@ -1,8 +1,5 @@
 #include "characters/char_reward.h"
 
-#include "characters/CharacterCatalogue.h"
-#include "flow/BuildIndices.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
@@ -10,6 +7,9 @@
 #include "platform/UI.h"
 #include "platform/World.h"
 #include "services/GoogleAdMobController.h"
+#include "words/BuildIndices.h"
+#include "words/CharacterCatalogue.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

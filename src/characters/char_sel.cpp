@@ -1,9 +1,9 @@
 #include "characters/char_sel.h"
 
-#include "flow/SavedKeys.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/World.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

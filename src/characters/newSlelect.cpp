@@ -5,9 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "characters/CharacterCatalogue.h"
-#include "flow/BuildIndices.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "gameplay/AudioManager.h"
 #include "platform/Look.h"
@@ -15,6 +12,9 @@
 #include "platform/World.h"
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
+#include "words/BuildIndices.h"
+#include "words/CharacterCatalogue.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

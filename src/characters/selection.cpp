@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "flow/SavedKeys.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Look.h"
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

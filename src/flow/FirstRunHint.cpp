@@ -3,12 +3,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Device.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

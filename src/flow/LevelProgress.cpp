@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "game/Tags.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "characters/CharacterCatalogue.h"
-#include "flow/BuildIndices.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "platform/Analytics.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
+#include "words/BuildIndices.h"
+#include "words/CharacterCatalogue.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

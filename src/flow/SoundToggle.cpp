@@ -1,11 +1,11 @@
 #include "flow/SoundToggle.h"
 
-#include "flow/SavedKeys.h"
 #include "platform/Audio.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Device.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

@@ -5,9 +5,6 @@
 
 #include "characters/Reward5X.h"
 #include "characters/newSlelect.h"
-#include "flow/BuildIndices.h"
-#include "flow/SavedKeys.h"
-#include "game/Operations.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Analytics.h"
@@ -19,6 +16,9 @@
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/gameanalytics.h"
+#include "words/BuildIndices.h"
+#include "words/Operations.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

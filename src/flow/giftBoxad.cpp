@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "gameplay/AudioManager.h"
 #include "platform/Animator.h"
@@ -13,6 +12,7 @@
 #include "platform/Tween.h"
 #include "platform/World.h"
 #include "services/GoogleAdMobController.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

@@ -1,13 +1,13 @@
 #include "flow/loading.h"
 
-#include "flow/BuildIndices.h"
-#include "flow/SavedKeys.h"
-#include "game/Operations.h"
 #include "platform/Analytics.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
+#include "words/BuildIndices.h"
+#include "words/Operations.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

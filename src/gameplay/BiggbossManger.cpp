@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <string>
 
-#include "game/AnimParams.h"
-#include "game/Operations.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "words/AnimParams.h"
+#include "words/Operations.h"
 
 namespace mobrix {
 

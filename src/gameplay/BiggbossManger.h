@@ -19,9 +19,9 @@
 // would not fit it. Within the bounds the rule of 0.5 per child holds.
 #pragma once
 
-#include "game/Operations.h"
 #include "platform/Component.h"
 #include "platform/UI.h"
+#include "words/Operations.h"
 
 namespace mobrix {
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "game/Tags.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
@@ -13,6 +12,7 @@
 #include "platform/Look.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 

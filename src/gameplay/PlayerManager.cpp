@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "flow/BuildIndices.h"
-#include "game/Operations.h"
-#include "game/Tags.h"
 #include "platform/Animator.h"
 #include "platform/Collider.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/World.h"
+#include "words/BuildIndices.h"
+#include "words/Operations.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 

@@ -5,11 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
-#include "game/AnimParams.h"
-#include "game/Haptics.h"
-#include "game/Operations.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
@@ -19,6 +15,10 @@
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "services/gameanalytics.h"
+#include "words/AnimParams.h"
+#include "words/Haptics.h"
+#include "words/Operations.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

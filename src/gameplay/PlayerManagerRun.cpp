@@ -5,9 +5,6 @@
 #include <string>
 
 #include "flow/UIManager.h"
-#include "game/AnimParams.h"
-#include "game/Operations.h"
-#include "game/Tags.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerManager.h"
 #include "gameplay/addingManager.h"
@@ -16,6 +13,9 @@
 #include "platform/Geometry.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "words/AnimParams.h"
+#include "words/Operations.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 

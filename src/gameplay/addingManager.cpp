@@ -3,8 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "flow/SavedKeys.h"
-#include "game/Operations.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
@@ -13,6 +11,8 @@
 #include "platform/Prefs.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "words/Operations.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

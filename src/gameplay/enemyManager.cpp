@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "game/AnimParams.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Geometry.h"
 #include "platform/World.h"
+#include "words/AnimParams.h"
 
 namespace mobrix {
 

@@ -2,9 +2,6 @@
 
 #include <string>
 
-#include "flow/SavedKeys.h"
-#include "game/Haptics.h"
-#include "game/Tags.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/GateManager.h"
@@ -15,6 +12,9 @@
 #include "platform/Prefs.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "words/Haptics.h"
+#include "words/SavedKeys.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 

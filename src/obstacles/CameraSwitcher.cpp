@@ -1,8 +1,8 @@
 #include "obstacles/CameraSwitcher.h"
 
-#include "game/Tags.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/ComponentRegistry.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 

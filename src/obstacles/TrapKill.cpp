@@ -1,12 +1,12 @@
 #include "obstacles/TrapKill.h"
 
-#include "game/Haptics.h"
-#include "game/Tags.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/stickManManager.h"
 #include "platform/Device.h"
 #include "platform/Look.h"
 #include "platform/World.h"
+#include "words/Haptics.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 

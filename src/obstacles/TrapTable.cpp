@@ -3,12 +3,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "game/AnimParams.h"
-#include "game/Tags.h"
 #include "obstacles/TrapKill.h"
 #include "platform/Random.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "words/AnimParams.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 

@@ -1,7 +1,5 @@
 #include "obstacles/deathCube.h"
 
-#include "game/Operations.h"
-#include "game/Tags.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
@@ -9,6 +7,8 @@
 #include "platform/Rigidbody.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
+#include "words/Operations.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 

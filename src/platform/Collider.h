@@ -22,7 +22,7 @@
 //
 // Layers: a collider pairs as its object's `layer` (0 to 31, content's "layer" key on the object)
 // says, through the PhysicsSystem's layer matrix; by default every layer pairs with every other and
-// with itself. The game keeps its crowds apart that way (src/game/Layers.h): the squad's members
+// with itself. The game keeps its crowds apart that way (src/words/Layers.h): the squad's members
 // (layer 8, on content/templates/member.json) never pair with each other, nor enemy figures
 // (layer 9, enemy_member.json) with each other, while both still pair with gates, traps, pads and
 // each other.

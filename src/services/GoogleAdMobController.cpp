@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "characters/Reward5X.h"
-#include "flow/BuildIndices.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
-#include "game/Operations.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "words/BuildIndices.h"
+#include "words/Operations.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 

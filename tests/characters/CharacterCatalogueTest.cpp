@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "characters/CharacterCatalogue.h"
-#include "game/GameComponents.h"
 #include "platform/Look.h"
 #include "platform/TempContentTest.h"
+#include "registry/GameComponents.h"
+#include "words/CharacterCatalogue.h"
 
 namespace mobrix {
 namespace {

@@ -9,14 +9,14 @@
 
 #include "characters/char_sel.h"
 #include "characters/selection.h"
-#include "flow/BuildIndices.h"
-#include "flow/SavedKeys.h"
 #include "game/ContentRun.h"
-#include "game/GameComponents.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/EngineComponents.h"
 #include "platform/UI.h"
+#include "registry/GameComponents.h"
 #include "support/TestWorld.h"
+#include "words/BuildIndices.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "characters/Reward5X.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/ContentRun.h"
-#include "game/GameComponents.h"
 #include "platform/Ads.h"
 #include "platform/Animator.h"
 #include "platform/Device.h"
 #include "platform/EngineComponents.h"
 #include "platform/UI.h"
+#include "registry/GameComponents.h"
 #include "support/TestWorld.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

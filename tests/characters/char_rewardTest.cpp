@@ -5,16 +5,16 @@
 
 #include <string>
 
-#include "characters/CharacterCatalogue.h"
 #include "characters/char_reward.h"
-#include "flow/BuildIndices.h"
-#include "flow/SavedKeys.h"
 #include "game/ContentRun.h"
 #include "platform/Ads.h"
 #include "platform/Device.h"
 #include "platform/Look.h"
 #include "platform/Prefs.h"
 #include "platform/UI.h"
+#include "words/BuildIndices.h"
+#include "words/CharacterCatalogue.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

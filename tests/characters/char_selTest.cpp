@@ -6,10 +6,10 @@
 #include <string>
 
 #include "characters/char_sel.h"
-#include "flow/SavedKeys.h"
 #include "game/ContentRun.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

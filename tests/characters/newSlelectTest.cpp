@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "characters/CharacterCatalogue.h"
 #include "characters/newSlelect.h"
-#include "flow/SavedKeys.h"
 #include "game/ContentRun.h"
 #include "platform/Ads.h"
 #include "platform/Device.h"
 #include "platform/Look.h"
 #include "platform/Prefs.h"
 #include "services/GoogleAdMobController.h"
+#include "words/CharacterCatalogue.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

@@ -14,10 +14,8 @@
 
 #include "app/GameSound.h"
 #include "flow/LevelProgress.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/ContentRun.h"
-#include "game/Haptics.h"
 #include "platform/Audio.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -25,6 +23,8 @@
 #include "platform/UI.h"
 #include "support/MixerBackend.h"
 #include "support/TestFiles.h"
+#include "words/Haptics.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

@@ -7,14 +7,14 @@
 
 #include <string>
 
-#include "characters/CharacterCatalogue.h"
-#include "flow/BuildIndices.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/ContentRun.h"
 #include "platform/Ads.h"
 #include "platform/Device.h"
 #include "platform/Prefs.h"
+#include "words/BuildIndices.h"
+#include "words/CharacterCatalogue.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

@@ -17,9 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "characters/CharacterCatalogue.h"
 #include "flow/RateUs.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/ContentRun.h"
 #include "gameplay/AudioManager.h"
@@ -35,6 +33,8 @@
 #include "platform/Content.h"
 #include "platform/Look.h"
 #include "platform/UI.h"
+#include "words/CharacterCatalogue.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

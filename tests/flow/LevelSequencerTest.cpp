@@ -12,17 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "characters/CharacterCatalogue.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
-#include "game/GameComponents.h"
 #include "game/SceneList.h"
 #include "platform/Analytics.h"
 #include "platform/EngineComponents.h"
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
 #include "support/TestWorld.h"
+#include "words/CharacterCatalogue.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

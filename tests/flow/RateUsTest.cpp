@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "flow/RateUs.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/ContentRun.h"
 #include "platform/Analytics.h"
@@ -17,6 +16,7 @@
 #include "platform/Device.h"
 #include "platform/Settings.h"
 #include "platform/UI.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

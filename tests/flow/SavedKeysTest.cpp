@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "characters/CharacterCatalogue.h"
-#include "flow/SavedKeys.h"
 #include "game/SceneList.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "support/TestWorld.h"
+#include "words/CharacterCatalogue.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "flow/MiscLoadingPop.h"
-#include "flow/SavedKeys.h"
 #include "flow/loading.h"
-#include "game/GameComponents.h"
 #include "game/SceneList.h"
 #include "platform/Analytics.h"
 #include "platform/Button.h"
@@ -24,7 +22,9 @@
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
 #include "support/TestWorld.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

@@ -15,9 +15,7 @@
 #include <vector>
 
 #include "characters/Reward5X.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
-#include "game/GameComponents.h"
 #include "game/SceneList.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/PlayerManager.h"
@@ -33,10 +31,12 @@
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/gameanalytics.h"
 #include "support/TestWorld.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

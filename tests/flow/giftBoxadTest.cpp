@@ -7,7 +7,6 @@
 #include <climits>
 #include <string>
 
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "flow/giftBoxad.h"
 #include "game/ContentRun.h"
@@ -20,6 +19,7 @@
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "services/GoogleAdMobController.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

@@ -4,12 +4,12 @@
 #include <array>
 #include <utility>
 
-#include "game/GameComponents.h"
 #include "gameplay/stickManManager.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Collider.h"
 #include "platform/EngineComponents.h"
+#include "registry/GameComponents.h"
 #include "services/gameanalytics.h"
 
 namespace mobrix {

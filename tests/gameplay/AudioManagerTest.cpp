@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "game/GameComponents.h"
 #include "gameplay/AudioManager.h"
 #include "platform/Audio.h"
 #include "platform/ComponentRegistry.h"
@@ -14,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
 #include "support/TestWorld.h"
 
 namespace mobrix {

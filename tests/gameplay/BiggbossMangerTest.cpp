@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "flow/SavedKeys.h"
 #include "game/LevelFixture.h"
 #include "platform/Analytics.h"
 #include "platform/Animator.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

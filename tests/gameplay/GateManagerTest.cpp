@@ -12,12 +12,12 @@
 
 #include "flow/UIManager.h"
 #include "game/ContentRun.h"
-#include "game/GameComponents.h"
 #include "game/LevelFixture.h"
 #include "gameplay/GateManager.h"
 #include "gameplay/stickManManager.h"
 #include "platform/Collider.h"
 #include "platform/Look.h"
+#include "registry/GameComponents.h"
 
 namespace mobrix {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "flow/SavedKeys.h"
 #include "game/ContentRun.h"
 #include "game/LevelFixture.h"
 #include "gameplay/addingManager.h"
 #include "gameplay/stickManManager.h"
 #include "platform/Collider.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

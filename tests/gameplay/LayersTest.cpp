@@ -1,4 +1,4 @@
-// The game's collision layers (game/Layers.h) on the shipped templates: figures of one crowd never
+// The game's collision layers (words/Layers.h) on the shipped templates: figures of one crowd never
 // pair with each other, while a member still meets enemy figures and traps.
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "game/GameComponents.h"
-#include "game/Layers.h"
 #include "platform/Content.h"
 #include "platform/EngineComponents.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
+#include "words/Layers.h"
 
 namespace mobrix {
 namespace {

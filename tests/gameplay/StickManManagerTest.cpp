@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "flow/SavedKeys.h"
 #include "game/ContentRun.h"
 #include "game/LevelFixture.h"
 #include "gameplay/GateManager.h"
 #include "gameplay/stickManManager.h"
 #include "platform/Collider.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

@@ -19,10 +19,10 @@
 
 #include "app/GameSession.h"
 #include "app/LevelRun.h"
-#include "flow/BuildIndices.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Content.h"
 #include "support/TestFiles.h"
+#include "words/BuildIndices.h"
 
 namespace mobrix {
 namespace {

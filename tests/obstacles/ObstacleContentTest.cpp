@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "game/ContentRun.h"
-#include "game/GameComponents.h"
 #include "obstacles/TrapKill.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
@@ -23,6 +22,7 @@
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
 
 namespace mobrix {
 namespace {

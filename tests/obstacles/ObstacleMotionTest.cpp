@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "game/GameComponents.h"
 #include "game/LevelFixture.h"
 #include "obstacles/TrapFixture.h"
 #include "obstacles/TrapTable.h"
 #include "platform/Ease.h"
+#include "registry/GameComponents.h"
 
 namespace mobrix {
 namespace {

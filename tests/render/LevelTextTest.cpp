@@ -12,12 +12,12 @@
 
 #include "app/GameSession.h"
 #include "flow/UIManager.h"
-#include "game/GameComponents.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Content.h"
 #include "platform/EngineComponents.h"
 #include "platform/UI.h"
+#include "registry/GameComponents.h"
 #include "render/Font.h"
 #include "render/Frame.h"
 #include "support/TestWorld.h"

@@ -8,9 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
-#include "game/GameComponents.h"
 #include "platform/Ads.h"
 #include "platform/Analytics.h"
 #include "platform/ComponentRegistry.h"
@@ -18,10 +16,12 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/gameanalytics.h"
 #include "support/TestWorld.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

@@ -18,10 +18,8 @@
 #include <vector>
 
 #include "characters/Reward5X.h"
-#include "flow/SavedKeys.h"
 #include "flow/UIManager.h"
 #include "game/ContentRun.h"
-#include "game/GameComponents.h"
 #include "game/LevelFixture.h"
 #include "platform/Ads.h"
 #include "platform/ComponentRegistry.h"
@@ -29,8 +27,10 @@
 #include "platform/EngineComponents.h"
 #include "platform/UI.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
 #include "services/GoogleAdMobController.h"
 #include "support/TestWorld.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "flow/BuildIndices.h"
 #include "game/ContentRun.h"
 #include "platform/Notifications.h"
 #include "platform/Settings.h"
 #include "services/NotificationExample.h"
+#include "words/BuildIndices.h"
 
 namespace mobrix {
 namespace {

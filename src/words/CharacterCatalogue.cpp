@@ -1,4 +1,4 @@
-#include "characters/CharacterCatalogue.h"
+#include "words/CharacterCatalogue.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,12 +1,12 @@
-#include "flow/SavedKeys.h"
+#include "words/SavedKeys.h"
 
 #include <algorithm>
 #include <limits>
 #include <string_view>
 
-#include "characters/CharacterCatalogue.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "words/CharacterCatalogue.h"
 
 namespace mobrix::SavedKeys {
 

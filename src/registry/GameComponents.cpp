@@ -1,6 +1,5 @@
-#include "game/GameComponents.h"
+#include "registry/GameComponents.h"
 
-#include "characters/CharacterCatalogue.h"
 #include "characters/Reward5X.h"
 #include "characters/char_reward.h"
 #include "characters/char_sel.h"
@@ -59,6 +58,7 @@
 #include "services/NotificationExample.h"
 #include "services/gameanalytics.h"
 #include "services/onesignalnotifications.h"
+#include "words/CharacterCatalogue.h"
 
 namespace mobrix {
 

@@ -1,4 +1,4 @@
-#include "game/Layers.h"
+#include "words/Layers.h"
 
 #include "platform/Physics.h"
 #include "platform/World.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "flow/BuildIndices.h"
+#include "words/BuildIndices.h"
 
 namespace mobrix {
 class World;
