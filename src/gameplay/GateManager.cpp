@@ -63,11 +63,14 @@ void GateManager::Start() {
         case kAdd:
             // Always even: an odd draw goes one up.
             randomNumber = r % 2 != 0 ? r + 1 : r;
-            if (GateNo) GateNo->SetText(std::to_string(randomNumber));
+            // Signed, so "+4" never reads as a count or a multiplier beside "×2".
+            if (GateNo)
+                GateNo->SetText(randomNumber < 0 ? std::to_string(randomNumber)
+                                                 : "+" + std::to_string(randomNumber));
             break;
         case kMultiply:
             randomNumber = r;
-            if (GateNo) GateNo->SetText("X" + std::to_string(randomNumber));
+            if (GateNo) GateNo->SetText("\u00D7" + std::to_string(randomNumber));  // the times sign
             break;
         case kSubtract:
             // Negative bounds: the number is the count of members the gate removes.

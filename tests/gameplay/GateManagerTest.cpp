@@ -83,15 +83,15 @@ TEST(GateManagerTest, TheDrawCoversItsRangeAndAnAddGateIsAlwaysEven) {
         std::string prefix;
     };
     const Case cases[] = {
-        {"add 1..10: an odd draw goes one up, so 10 comes from 9", kAdd, 1, 10, {2, 4, 6, 8, 10}, ""},
-        {"add with equal bounds, made even", kAdd, 3, 3, {4}, ""},
-        {"multiply 2..4", kMultiply, 2, 4, {2, 3}, "X"},
+        {"add 1..10: an odd draw goes one up, so 10 comes from 9", kAdd, 1, 10, {2, 4, 6, 8, 10}, "+"},
+        {"add with equal bounds, made even", kAdd, 3, 3, {4}, "+"},
+        {"multiply 2..4", kMultiply, 2, 4, {2, 3}, "\u00D7"},
         {"subtract -10..-4 removes 5 to 10", kSubtract, -10, -4, {5, 6, 7, 8, 9, 10}, "-"},
         {"subtract with equal bounds, negated", kSubtract, -4, -4, {4}, "-"},
         // Bounds set in code past what content may ask for: held to the gate's limit, never wrapped.
-        {"add at the largest integer", kAdd, INT32_MAX, INT32_MAX, {1000}, ""},
+        {"add at the largest integer", kAdd, INT32_MAX, INT32_MAX, {1000}, "+"},
         {"subtract at the smallest integer", kSubtract, INT32_MIN, INT32_MIN, {1000}, "-"},
-        {"multiply at the largest integer", kMultiply, INT32_MAX, INT32_MAX, {1000}, "X"},
+        {"multiply at the largest integer", kMultiply, INT32_MAX, INT32_MAX, {1000}, "\u00D7"},
     };
     ComponentRegistry registry;
     RegisterGame(registry);
@@ -385,9 +385,9 @@ TEST(GateContentTest, EachGateKindInFrontOfTheSquad) {
         EXPECT_EQ(run.Members(), c.expect(n)) << "number " << n;
         EXPECT_EQ(Fired(run.game.log()), 1);
         EXPECT_EQ(pair->GetChild(0)->GetComponent<BoxCollider>()->enabled, !c.stopperOff);
-        EXPECT_EQ(gate->GateNo->text, (gate->mSign == kMultiply   ? "X"
+        EXPECT_EQ(gate->GateNo->text, (gate->mSign == kMultiply   ? "\u00D7"
                                        : gate->mSign == kSubtract ? "-"
-                                                                  : "") +
+                                                                  : "+") +
                                           std::to_string(n));
         EXPECT_TRUE(run.squad().gameState) << "the run goes on";
     }
