@@ -67,10 +67,6 @@ bool Acts(Component& trap, Collider& other, const TrapRow& row, const TrapParts&
 
 }  // namespace
 
-std::span<const TrapRow> TrapTable() {
-    return kTrapRows;
-}
-
 void StartTrapMotion(Component& trap, const TrapRow& row, bool mirrored) {
     GameObject* moved = row.mover == Parent ? trap.transform()->parent() : trap.transform();
     if (!moved) return;

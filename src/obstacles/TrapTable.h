@@ -3,7 +3,7 @@
 // kind, then, if the contact acted, the row's sound cue and the triggers it fires.
 //
 // The table is one macro, MOBRIX_TRAP_TABLE, a line per class. From it come, at compile time, the
-// rows (kTrapRows), a name for each (TrapId), the classes themselves (Traps.h) and their
+// rows (TrapTable()), a name for each (TrapId), the classes themselves (Traps.h) and their
 // registrations (registry/GameComponents.cpp). A class's hooks read their row by its id; no name is
 // looked up while the game runs:
 //
@@ -154,16 +154,15 @@ inline constexpr TrapRow kRows[] = {MOBRIX_TRAP_TABLE(MOBRIX_TRAP_ROW, MOBRIX_TR
 }  // namespace trap_table
 
 // Every row, one per class of the family, in the table's order.
-inline constexpr std::span<const TrapRow> kTrapRows{trap_table::kRows};
+constexpr std::span<const TrapRow> TrapTable() {
+    return trap_table::kRows;
+}
 
 // The row of a class, chosen when the class is compiled.
 template <TrapId id>
 constexpr const TrapRow& TrapRowOf() {
-    return kTrapRows[static_cast<size_t>(id)];
+    return TrapTable()[static_cast<size_t>(id)];
 }
-
-// Every row (kTrapRows), for those that walk the family.
-std::span<const TrapRow> TrapTable();
 
 // The row's tweens on the object it moves, started now, for as long as the scene lasts (the spin
 // first, then the slide). Called from the class's Start.
