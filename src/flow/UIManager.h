@@ -12,6 +12,10 @@
 // "mobrix.LevelOffset" once play has gone past the last level scene and started over from level 1's scene:
 // after level 28 comes level 29, played in build index 3. LevelNumber() is the number the screen
 // shows and the analytics names carry; `lno1` stays the build index.
+//
+// The floors below reach this screen only through what Awake connects: the skip reward and the
+// busy indicator and pop-up (RewardedVideo), the step after an interstitial's place
+// (GoogleAdMobController), the level number (gameanalytics), the panels the run shows (LevelScreen).
 #pragma once
 
 #include <string>
