@@ -395,7 +395,7 @@ TEST(GateContentTest, EachGateKindInFrontOfTheSquad) {
 
 // The gate that fires shows it, whichever side fires it: its number pops and its see-through
 // panel flashes, and both are back as they were a quarter of a second later.
-TEST(GateContentTest, TheGateThatFiresPopsItsNumberAndFlashesItsPanel) {
+TEST(GateContentTest, TheGateThatFiresPopsItsNumberFlashesItsPanelAndThenLooksSpent) {
     struct Case {
         const char* scene;
         const char* gatePath;
@@ -426,7 +426,13 @@ TEST(GateContentTest, TheGateThatFiresPopsItsNumberAndFlashesItsPanel) {
         EXPECT_GT(brightest, colour->r + colour->g + colour->b + 0.5f) << "the panel flashes";
         run.Frames(10);
         EXPECT_EQ(label->localScale(), size);
-        EXPECT_EQ(panel->color, colour);
+        // Spent: fainter and greyer than it stood before it was crossed, yet still there.
+        ASSERT_TRUE(panel->color.has_value());
+        const Color was = *colour, now = *panel->color;
+        const auto spread = [](Color k) { return std::max({k.r, k.g, k.b}) - std::min({k.r, k.g, k.b}); };
+        EXPECT_LT(now.a, was.a * 0.7f);
+        EXPECT_GT(now.a, 0.1f);
+        EXPECT_LT(spread(now), spread(was) * 0.5f) << "its hue mostly gone";
     }
 }
 
