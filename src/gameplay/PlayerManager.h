@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "gameplay/CountPop.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Component.h"
@@ -128,6 +129,7 @@ public:
     static void Describe(TypeBuilder<PlayerManager>& t);
 
 private:
+    CountPop countPop_;  // the floating +N / -N at the squad
     // The frame (PlayerManager.cpp).
     GameObject* Squad() const;
     // The squad object's own source: the running and fighting sounds.
