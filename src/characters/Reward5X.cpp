@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "flow/UIManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Button.h"
 #include "platform/ComponentRegistry.h"
@@ -11,15 +10,11 @@
 #include "platform/UI.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
-#include "services/GoogleAdMobController.h"
+#include "services/RewardedVideo.h"
 
 namespace mobrix {
 
 namespace {
-
-void Show(const Ref<GameObject>& object, bool visible) {
-    if (object) object->SetActive(visible);
-}
 
 struct Span {
     float low, high;
@@ -36,6 +31,7 @@ void Reward5X::Awake() {
         return;
     }
     instance = this;
+    RewardedVideo::Receive<&Reward5X::ClaimAfterAd>(RewardType::Claim5xreward, *this);
 }
 
 void Reward5X::Start() {
@@ -53,8 +49,7 @@ void Reward5X::Update() {
 }
 
 bool Reward5X::Spent() const {
-    const UIManager* screen = UIManager::instance.get();
-    return multi || (screen && (screen->rewardCounted || !screen->once));
+    return multi || wentOn_;
 }
 
 void Reward5X::SpendButton() {
@@ -75,14 +70,13 @@ void Reward5X::Claim() {
 
 Routine Reward5X::ClaimIE() {
     co_await WaitForSeconds(0.4f);
-    co_await RequestRewardedVideo(world(), "Claim5xreward");
+    co_await RewardedVideo::Request(world(), RewardType::Claim5xreward);
     // The video is on screen now, or there was none to show: a later press may try again.
     claiming_ = false;
 }
 
 Routine Reward5X::MakeNoNetFalse() {
-    co_await WaitForSeconds(1);
-    if (UIManager::instance) Show(UIManager::instance->noNetPopUp, false);
+    return RewardedVideo::HideNoNetworkLater();
 }
 
 void Reward5X::ClaimAfterAd() {

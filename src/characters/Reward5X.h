@@ -43,6 +43,8 @@ public:
     // The claim is spent: its video paid, or the player went on (CONTINUE) and the level screen
     // counts the reward in (a video now would play over the next level and pay nothing).
     bool Spent() const;
+    // The level screen's word that the player went on without the claim.
+    void WentOn() { wentOn_ = true; }
     Routine ClaimIE();
     Routine MakeNoNetFalse();
     // The claim's video was watched: the wheel's multiplier is earned, and the level screen counts
@@ -61,6 +63,7 @@ private:
     // Greys the claim button and makes it take no presses.
     void SpendButton();
     bool claiming_ = false;  // a claim is on its way to the video: a second press adds nothing
+    bool wentOn_ = false;
 };
 
 }  // namespace mobrix
