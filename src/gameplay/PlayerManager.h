@@ -28,6 +28,7 @@
 namespace mobrix {
 
 class Animator;
+class BiggbossManger;
 class enemyManager;
 
 class PlayerManager : public Component {
@@ -134,7 +135,9 @@ public:
     static void Describe(TypeBuilder<PlayerManager>& t);
 
 private:
-    CountPop countPop_;  // the floating +N / -N at the squad
+    CountPop countPop_;                 // the floating +N / -N at the squad
+    std::optional<Vec3> bossBodyRest_;  // where the boss's figure stands between hits
+    void KnockBack(BiggbossManger& boss);
     // The frame (PlayerManager.cpp).
     GameObject* Squad() const;
     // The squad object's own source: the running and fighting sounds.
