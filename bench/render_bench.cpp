@@ -332,6 +332,7 @@ void BM_GatherSquad(benchmark::State& state) {
         if (b.pass == render::Pass::Figure) state.counters[tiers[static_cast<size_t>(b.lod)]] += b.count;
     }
     state.counters["culled"] = frame.culledFigures();
+    state.counters["hidden"] = frame.hiddenFigures();
 }
 BENCHMARK(BM_GatherSquad)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

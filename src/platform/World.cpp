@@ -106,6 +106,7 @@ GameObject* World::NewObject(std::string name, GameObject* parent, bool isTempla
     obj->handle_ = HandleTable::Allocate(obj, HandleKind::Object);
     obj->worldIndex_ = objects_.size();
     objects_.push_back(std::move(owned));
+    ++objectsMade_;
     obj->parent_ = parent;
     (parent ? parent->children_ : RootListOf(*obj)).push_back(obj);
     obj->RefreshActive(parent ? parent->activeInHierarchy_ : true);

@@ -135,6 +135,9 @@ public:
     // An object of the active scene or the surviving ones by path ("Canvas/WinPanel/Next").
     GameObject* Find(std::string_view path) const;
     size_t objectCount() const { return objects_.size(); }
+    // How many objects this world has made so far (templates and copies included): while it stands
+    // still, no object can have taken a gone one's address.
+    uint64_t objectsMade() const { return objectsMade_; }
 
     // ---- templates (content prefabs) by name ----
     void AddTemplate(std::string name, GameObject* root);
@@ -204,6 +207,7 @@ private:
     Settings settings_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
+    uint64_t objectsMade_ = 0;
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> survivors_;
     std::vector<GameObject*> templateRoots_;

@@ -113,7 +113,8 @@ TEST_F(FrameTest, BatchesStayTheSameFromOneFigureToThousands) {
             EXPECT_EQ(figures[tier]->lod, static_cast<FigureLod>(tier));
             drawn += figures[tier]->count;
         }
-        EXPECT_EQ(drawn + frame.culledFigures(), n) << "every figure drawn once, or left out";
+        EXPECT_EQ(drawn + frame.culledFigures() + frame.hiddenFigures(), n)
+            << "every figure drawn once, or left out";
         EXPECT_GT(drawn, 0);
         EXPECT_EQ(frame.shadows().size(), static_cast<size_t>(drawn));
         EXPECT_EQ(frame.instances().size(), static_cast<size_t>(drawn + 3));  // + track, gate, post
@@ -194,6 +195,54 @@ TEST_F(FrameTest, EachFigureGetsTheTierItsHeightOnScreenCallsFor) {
         EXPECT_EQ(frame.shadows().size(), static_cast<size_t>(squad[0] + (c.tier < 0 ? 0 : 1)))
             << "no shadow for one left out";
         world.Destroy(extra);
+        world.Step(kDt);
+    }
+}
+
+// Figures in a line straight ahead of a camera at their middle's height: nearer ones cover the
+// ones behind. The two nearest show (the second only partly) and keep their tier; one behind both
+// of them all over its outline is hidden, shadow and all; one mostly behind the nearest goes to
+// the far tier; the same figure off to the side of the line shows in full.
+TEST_F(FrameTest, AFigureHiddenByTheCrowdInFrontIsLeftOutAndAnInnerOneGoesFar) {
+    GameObject* cam = world.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->SetPosition({0, 0.715f, 0});
+    cam->AddComponent<Camera>()->fieldOfView = 60;
+    auto figure = [&](Vec3 at) {
+        GameObject* body = world.CreateObject("Body");
+        body->SetPosition(at);
+        body->AddComponent<SkinnedMeshRenderer>();
+        return body;
+    };
+    auto tierCounts = [&] {
+        std::vector<int> counts;
+        for (const Batch* b : Batches(Pass::Figure))
+            counts.push_back(b->count);
+        return counts;
+    };
+    const struct {
+        const char* what;
+        std::vector<Vec3> figures;
+        std::vector<int> tiers;  // full, middle, far
+        int hidden;
+    } cases[] = {
+        {"one alone", {{0, 0, 8}}, {1, 0, 0}, 0},
+        {"two in front, one behind both", {{0, 0, 2}, {0, 0, 2.2f}, {0, 0, 8}}, {2, 0, 0}, 1},
+        {"and one mostly behind the nearest", {{0, 0, 2}, {0, 0, 2.2f}, {0, 0, 8}, {0, 0, 4}}, {2, 0, 1}, 1},
+        {"the hidden one stepped aside", {{0, 0, 2}, {0, 0, 2.2f}, {1.5f, 0, 8}}, {3, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GameObject*> made;
+        for (const Vec3& at : c.figures)
+            made.push_back(figure(at));
+        Build();
+        EXPECT_EQ(tierCounts(), c.tiers);
+        EXPECT_EQ(frame.hiddenFigures(), c.hidden);
+        EXPECT_EQ(frame.culledFigures(), 0);
+        EXPECT_EQ(frame.shadows().size(), c.figures.size() - static_cast<size_t>(c.hidden));
+        for (GameObject* o : made)
+            world.Destroy(o);
         world.Step(kDt);
     }
 }
