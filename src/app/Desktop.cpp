@@ -6,34 +6,26 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <filesystem>
 #include <iostream>
-#include <limits>
 #include <utility>
 #include <vector>
 
 #include "app/DesktopNotifier.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
-#include "app/InputScript.h"
 #include "app/SdlAudio.h"
+#include "app/SessionConfig.h"
 #include "platform/Input.h"
 #include "platform/Notifications.h"
-#include "platform/Prefs.h"
 #include "platform/World.h"
 #include "render/Letterbox.h"
 #include "render/Renderer.h"
-#include "words/SavedKeys.h"
 
 namespace mobrix {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr WindowSize kDefaultWindow{540, 960};
-constexpr const char* kAnalyticsFileName = "analytics.jsonl";
-constexpr const char* kNotificationsFileName = "notifications.json";
 
 // Reminders fall due in the player's time, not the game's.
 double EpochSeconds() {
@@ -130,15 +122,8 @@ DesktopGame::~DesktopGame() {
 
 std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const RunnerHooks& hooks) {
     SessionConfig config;
-    config.dt = args.dt;
+    if (auto e = BuildSessionConfig(args, FrontEnd::Window, config)) return Failure{2, *e};
     const bool capture = args.screenshot.has_value();
-    if (capture || args.seconds || args.frames) config.frameLimit = RunFrameCount(args);
-    if (args.inputFile) {
-        InputScript& script = config.script.emplace();
-        if (auto e = script.Load(*args.inputFile, args.dt,
-                                 config.frameLimit.value_or(std::numeric_limits<int64_t>::max())))
-            return Failure{2, *e};
-    }
 
     window_ = std::make_unique<Window>();
     if (auto e = window_->Open(args.window.value_or(kDefaultWindow))) return Failure{1, *e};
@@ -149,37 +134,6 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     if (!window_->renderer->Init(error)) return Failure{1, "cannot draw: " + error};
 
     game_ = std::make_unique<GameSession>();
-    Log& log = game_->log();
-    log.KeepInMemory(false);
-    if (args.logFile && !log.OpenFile(args.logFile->string()))
-        return Failure{2, "cannot write the log file " + args.logFile->string()};
-
-    config.contentDir = args.contentDir;
-    if (args.prefsFile) {
-        config.prefsFile = args.prefsFile;
-    } else {
-        // The player's own save. Problems with it never stop the game: it then plays from memory
-        // (the store has logged why).
-        game_->prefs().Open(PrefsStore::DefaultFile(), log);
-    }
-    // What the game reports goes beside the save it plays with, kept session after session.
-    const fs::path dataFolder = (args.prefsFile ? *args.prefsFile : PrefsStore::DefaultFile()).parent_path();
-    config.analyticsFile = args.analyticsFile;
-    if (!args.analyticsFile) config.analyticsHistory = dataFolder / kAnalyticsFileName;
-    config.eventsFile = args.eventsFile;
-    config.notificationsFile = args.notificationsFile;
-    if (!args.notificationsFile) config.notificationsHome = dataFolder / kNotificationsFileName;
-    config.seed = args.seed;
-    config.startScene = args.scene.value_or(args.sceneFile ? SavedKeys::kFirstLevelBuildIndex : 0);
-    config.sceneFile = args.sceneFile;
-    config.offline = args.offline;
-    config.ads = args.ads;
-    // A bad setting is logged and the game plays on without what needed it.
-    config.strictSettings = false;
-    config.playerClosesAds = true;
-    config.autopilot = args.autopilot;
-    // A replayed script or the autopilot plays instead of a person.
-    config.attended = !args.inputFile && !args.autopilot;
     config.registerExtra = hooks.registerExtra;
     std::ostream* err = hooks.err;
     // A screenshot run outpaces real time, so its sounds would only pile up: it stays silent.

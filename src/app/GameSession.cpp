@@ -29,10 +29,17 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     frameLimit_ = config.frameLimit;
     script_ = config.script;
     if (config.autopilot) autopilot_.emplace(*config.autopilot, config.seed);
+    if (config.dropLogLines) log_.KeepInMemory(false);
+    if (config.logFile && !log_.OpenFile(config.logFile->string()))
+        return "cannot write the log file " + config.logFile->string();
     if (config.prefsFile) {
         // The run ends here, so the store's reason goes in the one line that says so.
         if (auto problem = prefs_.TryOpen(*config.prefsFile, log_))
             return "cannot use " + config.prefsFile->string() + " as prefs file: " + *problem;
+    } else if (config.prefsHome) {
+        // The player's own save never stops the game: it then plays from memory (the store has
+        // logged why).
+        prefs_.Open(*config.prefsHome, log_);
     }
     RegisterGame(registry_);
     if (config.registerExtra) config.registerExtra(registry_);
@@ -81,6 +88,8 @@ std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config)
     } else if (config.analyticsHistory) {
         if (analytics.out().OpenFile(*config.analyticsHistory, JsonLines::Mode::Append))
             analytics.MarkSinkFailed();
+    } else if (config.analyticsStorage) {
+        analytics.out().OpenStorage(*config.analyticsStorage, config.analyticsStorageLines);
     }
     NotificationService& reminders = Notifications(*world_);
     if (config.notificationsFile) {
@@ -90,6 +99,8 @@ std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config)
     } else if (config.notificationsHome) {
         if (auto why = reminders.KeepIn(*config.notificationsHome))
             log_.Line("Notifications: " + *why + "; the schedule is kept in memory only");
+    } else if (config.notificationsStorage) {
+        reminders.KeepInStorage(*config.notificationsStorage);
     }
     if (config.eventsFile) {
         if (auto why =
