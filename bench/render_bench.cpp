@@ -327,7 +327,7 @@ void BM_GatherSquad(benchmark::State& state) {
     }
     state.counters["figures"] = level.members;
     state.counters["batches"] = static_cast<double>(frame.batches().size());
-    const char* const tiers[] = {"full", "middle", "far"};
+    const char* const tiers[] = {"full", "middle", "far", "crown"};
     for (const render::Batch& b : frame.batches()) {
         if (b.pass == render::Pass::Figure) state.counters[tiers[static_cast<size_t>(b.lod)]] += b.count;
     }

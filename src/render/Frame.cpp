@@ -54,6 +54,9 @@ constexpr int kCrowdGridW = 180, kCrowdGridH = 320;
 // 0.095 about its line, the head 0.125) between the heights they both fill, which it surely hides.
 constexpr float kOutlineHalfWidth = 0.2f, kOutlineTop = 0.985f;
 constexpr float kMiddleHalfWidth = 0.09f, kMiddleBottom = 0.5f, kMiddleTop = 0.93f;
+// Where its shoulders are, as a share of its outline's height: a figure in a crowd with nothing
+// open below them shows its head and the top of its torso only.
+constexpr float kCrownFrom = 0.68f;
 
 // The UI scale of an element: its own and its ancestors' y scales, up to its canvas.
 float UiScale(const GameObject& object) {
@@ -289,28 +292,43 @@ void FrameBuilder::SortCrowd() {
     });
     cover_.assign(static_cast<size_t>(kCrowdGridW) * kCrowdGridH, 0);
     const auto inGrid = [](int x, int y) { return x >= 0 && y >= 0 && x < kCrowdGridW && y < kCrowdGridH; };
-    for (const uint32_t i : nearFirst_) {
-        Placed& f = placed_[i];
-        const int16_t* o = f.outline;
-        // The fewest figures in front anywhere over its outline (none off the grid: it shows there).
-        // Over its outline: cells no figure in front fills, and cells fewer than kCrowdHiddenLayers fill.
-        int cells = 0, open = 0, seen = 0;
-        for (int y = o[1]; y <= o[3]; ++y) {
-            for (int x = o[0]; x <= o[2]; ++x) {
-                const int c = inGrid(x, y) ? cover_[static_cast<size_t>(y) * kCrowdGridW + x] : 0;
-                ++cells;
-                open += c < kCrowdInnerLayers;
-                seen += c < kCrowdHiddenLayers;
-            }
-        }
-        f.hidden = cells > 0 && seen == 0;
-        if (!f.hidden && open < kCrowdOpenShare * static_cast<float>(cells)) f.lod = FigureLod::Far;
+    // A figure's middle covers the ones behind it from when the next farther one comes: figures
+    // at the same depth are side by side, neither in front.
+    size_t unfiled = 0;
+    const auto fileMiddle = [&](const Placed& f) {
         const int16_t* m = f.middle;
         for (int y = std::max<int>(m[1], 0); y <= std::min<int>(m[3], kCrowdGridH - 1); ++y) {
             for (int x = std::max<int>(m[0], 0); x <= std::min<int>(m[2], kCrowdGridW - 1); ++x) {
                 uint8_t& c = cover_[static_cast<size_t>(y) * kCrowdGridW + x];
                 if (c < 255) ++c;
             }
+        }
+    };
+    for (size_t n = 0; n < nearFirst_.size(); ++n) {
+        Placed& f = placed_[nearFirst_[n]];
+        for (; unfiled < n && placed_[nearFirst_[unfiled]].depth < f.depth; ++unfiled)
+            fileMiddle(placed_[nearFirst_[unfiled]]);
+        const int16_t* o = f.outline;
+        // Over its outline: cells no figure in front fills, and cells fewer than kCrowdHiddenLayers
+        // fill (off the grid counts as open: it shows there). Below its shoulders (the grid's y runs
+        // up the screen, from its feet) the open cells are counted apart too.
+        int cells = 0, open = 0, seen = 0, openBelowHead = 0;
+        const int headRow = o[1] + static_cast<int>(kCrownFrom * static_cast<float>(o[3] - o[1] + 1));
+        for (int y = o[1]; y <= o[3]; ++y) {
+            for (int x = o[0]; x <= o[2]; ++x) {
+                const int c = inGrid(x, y) ? cover_[static_cast<size_t>(y) * kCrowdGridW + x] : 0;
+                ++cells;
+                open += c < kCrowdInnerLayers;
+                seen += c < kCrowdHiddenLayers;
+                if (y < headRow) openBelowHead += c < kCrowdInnerLayers;
+            }
+        }
+        f.hidden = cells > 0 && seen == 0;
+        const auto share = static_cast<float>(open) / static_cast<float>(std::max(cells, 1));
+        if (!f.hidden && share < kCrowdOpenShare) {
+            f.lod = openBelowHead == 0 ? FigureLod::Crown : FigureLod::Far;
+        } else if (!f.hidden && share < kCrowdClearShare && f.lod == FigureLod::Full) {
+            f.lod = FigureLod::Middle;
         }
     }
     for (const Placed& f : placed_) {

@@ -17,7 +17,7 @@
 // (LodForHeight): the full mesh down to kFullDetailPixels, then the middle one down to
 // kMiddleDetailPixels, then the far one; at the levels' own camera a squad of up to a few hundred
 // stands well above the first threshold, so nobody there changes tier. A kind that is on screen at
-// all always gets its three tier batches, empty ones included: the batches, and so the draws, are
+// all always gets its four tier batches, empty ones included: the batches, and so the draws, are
 // the same for a squad of ten as for ten thousand.
 //
 // In a crowd, what can be seen of a figure decides as well (SortCrowd): nearest first, each
@@ -25,7 +25,9 @@
 // figures already placed in front of it, on a coarse grid. One with kCrowdHiddenLayers of them
 // in front wherever it could show is hidden and not drawn, shadow and all; one of which less than
 // kCrowdOpenShare of its outline is clear of them (an inner row, seen as a head between heads) is
-// drawn in the far tier; the front and edge rows, which show, keep the tier of their height.
+// drawn in the far tier, or in the crown tier (head and torso) when nothing below its shoulders is
+// clear; one less than kCrowdClearShare clear in the middle tier at most; the front and edge rows,
+// which show, keep the tier of their height.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +91,8 @@ FigureLod LodForHeight(float canvasPixels);
 inline constexpr int kCrowdHiddenLayers = 2;
 inline constexpr int kCrowdInnerLayers = 1;
 inline constexpr float kCrowdOpenShare = 0.5f;
+// The share that must be clear for it to be drawn in full; short of it, at most the middle tier.
+inline constexpr float kCrowdClearShare = 0.8f;
 
 // How screen UI quads are filled (QuadInstance::d.x).
 // Star and StarOutline: the rate dialog's lit and unlit stars (sprites "star", "star_outline").
