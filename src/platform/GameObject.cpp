@@ -166,6 +166,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     if (!parent_) survives_ = false;  // survival belongs to roots; a child follows its root
     parent_ = newParent;
     (parent_ ? parent_->children_ : world_->RootListOf(*this)).push_back(this);
+    world_->HierarchyChanged();
     TransformChanged();  // the same local values now sit on another parent
 
     if (worldPositionStays) {
@@ -192,6 +193,7 @@ void GameObject::SetSiblingIndex(int index) {
     list.erase(std::find(list.begin(), list.end(), this));
     const auto at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
+    world_->HierarchyChanged();
 }
 
 namespace {
@@ -236,6 +238,7 @@ std::string GameObject::Path() const {
 Component* GameObject::AddComponentRaw(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    world_->HierarchyChanged();
     world_->AttachComponent(*this, *raw);
     return raw;
 }
