@@ -16,6 +16,7 @@
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "app/InputScript.h"
+#include "app/RunFiles.h"
 #include "app/SdlAudio.h"
 #include "platform/Input.h"
 #include "platform/Notifications.h"
@@ -32,8 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr WindowSize kDefaultWindow{540, 960};
-constexpr const char* kAnalyticsFileName = "analytics.jsonl";
-constexpr const char* kNotificationsFileName = "notifications.json";
 
 // Reminders fall due in the player's time, not the game's.
 double EpochSeconds() {
@@ -129,6 +128,8 @@ DesktopGame::~DesktopGame() {
 }
 
 std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const RunnerHooks& hooks) {
+    // Before anything is opened for writing (or a window at all).
+    if (auto why = CheckRunFiles(args, RunKind::Window)) return Failure{2, *why};
     SessionConfig config;
     config.dt = args.dt;
     const bool capture = args.screenshot.has_value();
@@ -151,8 +152,10 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     game_ = std::make_unique<GameSession>();
     Log& log = game_->log();
     log.KeepInMemory(false);
-    if (args.logFile && !log.OpenFile(args.logFile->string()))
-        return Failure{2, "cannot write the log file " + args.logFile->string()};
+    if (args.logFile) {
+        if (auto why = log.TryOpenFile(args.logFile->string()))
+            return Failure{2, "cannot write the log file " + args.logFile->string() + " (" + *why + ")"};
+    }
 
     config.contentDir = args.contentDir;
     if (args.prefsFile) {
@@ -163,7 +166,7 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
         game_->prefs().Open(PrefsStore::DefaultFile(), log);
     }
     // What the game reports goes beside the save it plays with, kept session after session.
-    const fs::path dataFolder = (args.prefsFile ? *args.prefsFile : PrefsStore::DefaultFile()).parent_path();
+    const fs::path dataFolder = DataFolder(args);
     config.analyticsFile = args.analyticsFile;
     if (!args.analyticsFile) config.analyticsHistory = dataFolder / kAnalyticsFileName;
     config.eventsFile = args.eventsFile;
@@ -176,6 +179,8 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     config.ads = args.ads;
     // A bad setting is logged and the game plays on without what needed it.
     config.strictSettings = false;
+    // A full disk costs the records, never the game.
+    config.strictFiles = false;
     config.playerClosesAds = true;
     config.autopilot = args.autopilot;
     // A replayed script or the autopilot plays instead of a person.

@@ -25,6 +25,7 @@ GameSession::~GameSession() {
 
 std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     dt_ = config.dt;
+    strictFiles_ = config.strictFiles;
     clock_ = StepClock(dt_);
     frameLimit_ = config.frameLimit;
     script_ = config.script;
@@ -120,7 +121,30 @@ std::optional<std::string> GameSession::Step() {
     }
     if (autopilot_) autopilot_->Act(*world_, arbiter_);
     Frame(static_cast<float>(dt_));
-    return world_->loadError();
+    if (auto e = world_->loadError()) return e;
+    return CheckFiles();
+}
+
+std::optional<std::string> GameSession::CheckFiles() {
+    if (saidFileFailure_) return std::nullopt;
+    std::optional<std::string> line;
+    const auto record = [&](const JsonLines& out) {
+        if (!line && out.failure())
+            line = "cannot write " + out.path().string() + " (" + *out.failure() + ")";
+    };
+    record(Analytics(*world_).out());
+    if (auto* events = world_->GetSystem<EventRecorder>()) record(events->out());
+    if (!line) {
+        if (auto why = Notifications(*world_).writeFailure()) line = "cannot write the notifications: " + *why;
+    }
+    if (!line) {
+        if (auto why = log_.failure()) line = "cannot write the log file " + *why;
+    }
+    if (!line) return std::nullopt;
+    saidFileFailure_ = true;
+    if (strictFiles_) return line;
+    log_.Line("Files: " + *line + "; the game plays on without it");
+    return std::nullopt;
 }
 
 std::optional<std::string> GameSession::Advance(double realSeconds) {

@@ -97,6 +97,9 @@ struct SessionConfig {
     // A person plays (the window, the page), not a script: help meant for people shows
     // (Device::attended).
     bool attended = false;
+    // A record, the schedule or the log that stops taking writes (a full disk) ends the run with
+    // its line (the headless runner); false: it is logged once and the game plays on.
+    bool strictFiles = true;
 };
 
 class GameSession {
@@ -147,6 +150,11 @@ public:
 private:
     // The analytics and event records the config asks for.
     std::optional<std::string> OpenRecords(const SessionConfig& config);
+    // The first file that stopped taking writes: the line that ends the run when strictFiles,
+    // else logged once.
+    std::optional<std::string> CheckFiles();
+    bool strictFiles_ = true;
+    bool saidFileFailure_ = false;
 
     Log log_;
     PrefsStore prefs_;

@@ -10,6 +10,7 @@
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "app/InputScript.h"
+#include "app/RunFiles.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
@@ -30,6 +31,8 @@ int Run(const Args& args, const RunnerHooks& hooks) {
         return 2;
     };
 
+    // Before anything is opened for writing.
+    if (auto why = CheckRunFiles(args, RunKind::Headless)) return fail(*why);
     SessionConfig config;
     config.dt = args.dt;
     config.frameLimit = RunFrameCount(args);
@@ -41,8 +44,10 @@ int Run(const Args& args, const RunnerHooks& hooks) {
     GameSession game;
     Log& log = game.log();
     log.KeepInMemory(false);  // a long run need not hoard its log
-    if (args.logFile && !log.OpenFile(args.logFile->string()))
-        return fail("cannot write the log file " + args.logFile->string());
+    if (args.logFile) {
+        if (auto why = log.TryOpenFile(args.logFile->string()))
+            return fail("cannot write the log file " + args.logFile->string() + " (" + *why + ")");
+    }
 
     config.contentDir = args.contentDir;
     // Without --prefs the store stays in memory: a scripted run must never touch the player's save.

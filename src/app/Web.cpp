@@ -242,6 +242,7 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     config.ads = args.ads;
     // A bad setting is logged to the console and the game plays on without what needed it.
     config.strictSettings = false;
+    config.strictFiles = false;
     config.playerClosesAds = true;
     config.autopilot = args.autopilot;
     // A scripted run is replayed as the headless runner replays its file, so both log the same.

@@ -1,8 +1,5 @@
 #include "platform/JsonLines.h"
 
-#include <cerrno>
-#include <cstring>
-#include <system_error>
 
 #include "platform/WebStorage.h"
 
@@ -16,11 +13,7 @@ JsonLines::~JsonLines() {
 
 std::optional<std::string> JsonLines::OpenFile(const fs::path& file, Mode mode) {
     Close();
-    std::error_code ec;
-    if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
-    file_ = std::fopen(file.c_str(), mode == Mode::Append ? "a" : "w");
-    if (!file_) return std::error_code(errno, std::generic_category()).message();
-    return std::nullopt;
+    return file_.Open(file, mode == Mode::Append ? OutputFile::Mode::Append : OutputFile::Mode::Truncate);
 }
 
 void JsonLines::OpenStorage(std::string key, size_t maxLines) {
@@ -42,8 +35,7 @@ void JsonLines::OpenStorage(std::string key, size_t maxLines) {
 }
 
 void JsonLines::Close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    file_.Close();
     storageKey_.clear();
     stored_.clear();
 }
@@ -51,11 +43,7 @@ void JsonLines::Close() {
 void JsonLines::Write(const nlohmann::ordered_json& record) {
     // replace: a name with broken UTF-8 must not make recording throw
     const std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    if (file_) {
-        std::fputs(line.c_str(), file_);
-        std::fputc('\n', file_);
-        std::fflush(file_);
-    }
+    if (file_.open()) file_.Write(line + '\n');
     if (!storageKey_.empty()) {
         stored_.push_back(line);
         while (stored_.size() > maxLines_)

@@ -263,8 +263,8 @@ TEST_F(DesktopTest, NoArgumentsOpensTheFirstSceneWithThePlayersSaveAndQuitsWhenA
     EXPECT_EQ(RunInWindow({"--content", broken.string(), "--scene", "1", "--seconds", "0.1"}).code, 0);
 }
 
-// A player's save that cannot be read (EIO, as a failing disk gives) once stopped the game from
-// starting: the game plays from memory and says so in one line.
+// A player's save that cannot be used (here a link, which the game never writes through) once
+// stopped the game from starting: the game plays from memory and says so in one line.
 TEST_F(DesktopTest, ASaveThatCannotBeReadLeavesTheGamePlayingFromMemory) {
     REQUIRE_XVFB();
     const fs::path save = dir_ / "data" / "mobrix" / "prefs.json";
@@ -274,8 +274,7 @@ TEST_F(DesktopTest, ASaveThatCannotBeReadLeavesTheGamePlayingFromMemory) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(
         r.err.find("Prefs: " + save.string() +
-                   ": cannot read the file (Input/output error); saved values will last only until the game "
-                   "quits"),
+                   " is a symbolic link, not a regular file; saved values will last only until the game quits"),
         std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_symlink(save)) << "left as it was";
