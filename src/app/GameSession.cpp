@@ -135,7 +135,8 @@ std::optional<std::string> GameSession::CheckFiles() {
     record(Analytics(*world_).out());
     if (auto* events = world_->GetSystem<EventRecorder>()) record(events->out());
     if (!line) {
-        if (auto why = Notifications(*world_).writeFailure()) line = "cannot write the notifications: " + *why;
+        if (auto why = Notifications(*world_).writeFailure())
+            line = "cannot write the notifications: " + *why;
     }
     if (!line) {
         if (auto why = log_.failure()) line = "cannot write the log file " + *why;

@@ -27,10 +27,12 @@ std::optional<std::string> CheckRunFiles(const Args& args, RunKind kind) {
     if (kind == RunKind::Window) {
         const fs::path folder = DataFolder(args);
         if (!args.analyticsFile) {
-            if (auto why = roles.ClaimName(folder / kAnalyticsFileName, "the game's analytics record")) return why;
+            if (auto why = roles.ClaimName(folder / kAnalyticsFileName, "the game's analytics record"))
+                return why;
         }
         if (!args.notificationsFile) {
-            if (auto why = roles.ClaimName(folder / kNotificationsFileName, "the reminder schedule")) return why;
+            if (auto why = roles.ClaimName(folder / kNotificationsFileName, "the reminder schedule"))
+                return why;
         }
     }
     // What is only read must not be written over either.

@@ -144,7 +144,8 @@ std::optional<std::string> OutputFile::Open(const fs::path& file, Mode mode) {
     if (auto why = CheckWritable(file)) return why;
     // O_NONBLOCK: a FIFO planted after the check must not hold the game; O_NOFOLLOW: nor a link.
     // Not O_TRUNC: nothing is cut before the file is known to be a regular one.
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : 0);
+    const int flags =
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : 0);
     const int fd = ::open(file.c_str(), flags, 0644);
     if (fd < 0) {
         const int err = errno;
@@ -290,7 +291,6 @@ bool MoveAside(const fs::path& file, fs::path& backup, std::string& error) {
     error = "too many old backups";
     return false;
 }
-
 
 void RemoveStaleTemps(const fs::path& file) {
 #ifndef __EMSCRIPTEN__

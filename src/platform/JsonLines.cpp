@@ -1,6 +1,5 @@
 #include "platform/JsonLines.h"
 
-
 #include "platform/WebStorage.h"
 
 namespace mobrix {

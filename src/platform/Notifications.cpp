@@ -39,8 +39,10 @@ std::string Utc(double epochSeconds) {
 constexpr size_t kMaxMessageBytes = 240;
 
 std::optional<std::string> MessageProblem(const std::string& text) {
-    if (text.size() > kMaxMessageBytes) return "is longer than " + std::to_string(kMaxMessageBytes) + " bytes";
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+    if (text.size() > kMaxMessageBytes)
+        return "is longer than " + std::to_string(kMaxMessageBytes) + " bytes";
+    if (std::any_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
         return "holds a control character";
     return std::nullopt;
 }
@@ -53,10 +55,12 @@ constexpr int64_t kMaxDelayHours = 24 * 366;
 // One saved reminder, or the reason it is not one.
 std::optional<std::string> ReadEntry(const OrderedJson& e, LocalNotification& n) {
     if (!e.is_object()) return "is not an object";
-    const auto integer = [&](const char* key, int64_t low, int64_t high, int& out) -> std::optional<std::string> {
+    const auto integer = [&](const char* key, int64_t low, int64_t high,
+                             int& out) -> std::optional<std::string> {
         if (!e.contains(key)) return std::string("has no \"") + key + "\"";
         const OrderedJson& v = e[key];
-        if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(high)) ||
+        if (!v.is_number_integer() ||
+            (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(high)) ||
             v.get<int64_t>() < low || v.get<int64_t>() > high)
             return std::string("\"") + key + "\" is not a whole number from " + std::to_string(low) + " to " +
                    std::to_string(high);
@@ -73,8 +77,10 @@ std::optional<std::string> ReadEntry(const OrderedJson& e, LocalNotification& n)
     if (!e.contains("dueAt") || !e["dueAt"].is_number() || !std::isfinite(e["dueAt"].get<double>()))
         return std::string("\"dueAt\" is not a number");
     n.dueAt = e["dueAt"].get<double>();
-    for (const auto& [key, out] : {std::pair{"title", &n.title}, {"message", &n.message},
-                                   {"smallIcon", &n.smallIcon}, {"largeIcon", &n.largeIcon}}) {
+    for (const auto& [key, out] : {std::pair{"title", &n.title},
+                                   {"message", &n.message},
+                                   {"smallIcon", &n.smallIcon},
+                                   {"largeIcon", &n.largeIcon}}) {
         if (auto why = text(key, *out)) return why;
     }
     if (auto why = TitleProblem(n.title)) return "\"title\" " + *why;
@@ -84,9 +90,11 @@ std::optional<std::string> ReadEntry(const OrderedJson& e, LocalNotification& n)
     }
     const OrderedJson* c = e.contains("smallIconColor") ? &e["smallIconColor"] : nullptr;
     if (!c || !c->is_array() || c->size() != 4 ||
-        !std::all_of(c->begin(), c->end(), [](const OrderedJson& v) { return v.is_number() && std::isfinite(v.get<double>()); }))
+        !std::all_of(c->begin(), c->end(),
+                     [](const OrderedJson& v) { return v.is_number() && std::isfinite(v.get<double>()); }))
         return std::string("\"smallIconColor\" is not four numbers");
-    n.smallIconColor = {(*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>(), (*c)[3].get<float>()};
+    n.smallIconColor = {(*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>(),
+                        (*c)[3].get<float>()};
     return std::nullopt;
 }
 
@@ -165,8 +173,9 @@ std::optional<std::string> NotificationService::Load(const std::string& text) {
     const std::optional<nlohmann::json> parsed = ParseJsonText(text, malformed);
     if (!parsed) return "it is not valid JSON";
     // Ordered, as it is written.
-    const OrderedJson doc = OrderedJson::parse(parsed->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                               nullptr, /*allow_exceptions=*/false);
+    const OrderedJson doc =
+        OrderedJson::parse(parsed->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), nullptr,
+                           /*allow_exceptions=*/false);
     if (!doc.is_object()) return "it is not a JSON object";
     std::optional<std::string> appId;
     if (doc.contains("pushAppId") && !doc["pushAppId"].is_null()) {
@@ -196,7 +205,8 @@ std::optional<std::string> NotificationService::KeepIn(const fs::path& file) {
     if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
     if (ec) return "cannot use folder " + file.parent_path().string() + " (" + ec.message() + ")";
     // Neither read nor replaced: a device, a FIFO, a folder, a link.
-    if (auto kind = NotWritableKind(file)) return "it is " + *kind + ", not a regular file; it was left as it is";
+    if (auto kind = NotWritableKind(file))
+        return "it is " + *kind + ", not a regular file; it was left as it is";
     RemoveStaleTemps(file);
     if (fs::exists(file, ec)) {
         std::string text;
@@ -207,9 +217,10 @@ std::optional<std::string> NotificationService::KeepIn(const fs::path& file) {
             fs::path backup;
             std::string error;
             if (!MoveAside(file, backup, error))
-                return file.string() + " cannot be read (" + *why + ") and could not be moved aside (" + error + ")";
-            world_.log().Line("Notifications: " + file.string() + " cannot be read (" + *why + "); moved it to " +
-                              backup.string() + " and starting from an empty schedule");
+                return file.string() + " cannot be read (" + *why + ") and could not be moved aside (" +
+                       error + ")";
+            world_.log().Line("Notifications: " + file.string() + " cannot be read (" + *why +
+                              "); moved it to " + backup.string() + " and starting from an empty schedule");
         }
     }
     file_ = file;

@@ -1,8 +1,8 @@
 #include "platform/Prefs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -61,7 +61,8 @@ std::optional<int32_t> SavedInt(const Json& value) {
         if (v >= kMin && v <= kMax) return static_cast<int32_t>(v);
     } else if (value.is_number_float()) {
         const double v = value.get<double>();
-        if (v >= static_cast<double>(kMin) && v <= static_cast<double>(kMax) && v == static_cast<double>(static_cast<int64_t>(v)))
+        if (v >= static_cast<double>(kMin) && v <= static_cast<double>(kMax) &&
+            v == static_cast<double>(static_cast<int64_t>(v)))
             return static_cast<int32_t>(v);
     }
     return std::nullopt;
@@ -106,7 +107,6 @@ std::string DroppedText(const std::vector<std::string>& dropped) {
     return (dropped.size() == 1 ? "the value of " : "the values of ") + keys +
            (dropped.size() == 1 ? " is not a 32-bit integer" : " are not 32-bit integers");
 }
-
 
 #ifdef __EMSCRIPTEN__
 // In the browser the store is one item of the page's local storage, named by the file's name, so

@@ -13,9 +13,9 @@
 //     prefs.ToJson();                               // {"CoinNo":250}
 //
 // Problems never stop the game: a value that is no 32-bit integer (1.5, "abc", true) is dropped
-// alone, with one line, and every other value is kept; a file that is not a JSON object is moved aside ("<file>.corrupt", ".corrupt.1", ...)
-// and the store starts from the game's defaults; a failed write keeps the value in memory. Each is
-// reported with one line to the Log given to Open, which must outlive the store.
+// alone, with one line, and every other value is kept; a file that is not a JSON object is moved aside
+// ("<file>.corrupt", ".corrupt.1", ...) and the store starts from the game's defaults; a failed write keeps
+// the value in memory. Each is reported with one line to the Log given to Open, which must outlive the store.
 //
 // Keys should be valid UTF-8 (the game's are ASCII); other bytes are saved as U+FFFD.
 #pragma once

@@ -61,7 +61,6 @@ std::optional<std::string> TitleProblem(std::string_view s) {
     return std::nullopt;
 }
 
-
 bool IsHexDeviceId(std::string_view text) {
     return text.size() == 32 && std::all_of(text.begin(), text.end(), IsHex);
 }

@@ -273,8 +273,9 @@ TEST_F(DesktopTest, ASaveThatCannotBeReadLeavesTheGamePlayingFromMemory) {
     const ShellResult r = RunInWindow({"--content", content_.string(), "--seconds", "0.3"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(
-        r.err.find("Prefs: " + save.string() +
-                   " is a symbolic link, not a regular file; saved values will last only until the game quits"),
+        r.err.find(
+            "Prefs: " + save.string() +
+            " is a symbolic link, not a regular file; saved values will last only until the game quits"),
         std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_symlink(save)) << "left as it was";

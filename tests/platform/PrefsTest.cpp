@@ -276,15 +276,25 @@ TEST_F(PrefsFileTest, OneBadValueIsDroppedAndEveryOtherValueKept) {
         const char* bad;
         std::optional<int32_t> kept;  // a number written another way is read as the number
     } cases[] = {
-        {"1.5", std::nullopt},          {"\"abc\"", std::nullopt},     {"true", std::nullopt},
-        {"null", std::nullopt},         {"{\"v\": 1}", std::nullopt},   {"[1]", std::nullopt},
-        {"2147483648", std::nullopt},   {"-2147483649", std::nullopt}, {"99999999999999999999", std::nullopt},
-        {"4294967296", std::nullopt},   {"1e400", std::nullopt},       {"1e3", 1000},
-        {"6.0", 6},                     {"-2147483648", -2147483648},
+        {"1.5", std::nullopt},
+        {"\"abc\"", std::nullopt},
+        {"true", std::nullopt},
+        {"null", std::nullopt},
+        {"{\"v\": 1}", std::nullopt},
+        {"[1]", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"4294967296", std::nullopt},
+        {"1e400", std::nullopt},
+        {"1e3", 1000},
+        {"6.0", 6},
+        {"-2147483648", -2147483648},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bad);
-        const std::string bytes = std::string(R"({"CoinNo": 500, "LevelNo": 6, "mobrix.sound": )") + c.bad + "}";
+        const std::string bytes =
+            std::string(R"({"CoinNo": 500, "LevelNo": 6, "mobrix.sound": )") + c.bad + "}";
         WriteFile(file_, bytes);
         Log log;
         log.Quiet();
@@ -299,9 +309,10 @@ TEST_F(PrefsFileTest, OneBadValueIsDroppedAndEveryOtherValueKept) {
         } else {
             EXPECT_FALSE(prefs.HasKey("mobrix.sound"));
             ASSERT_EQ(log.Lines().size(), 1u);
-            EXPECT_EQ(log.Lines()[0], "Prefs: " + file_.string() +
-                                          ": the value of \"mobrix.sound\" is not a 32-bit integer; the game's "
-                                          "default stands in, every other value is kept");
+            EXPECT_EQ(log.Lines()[0],
+                      "Prefs: " + file_.string() +
+                          ": the value of \"mobrix.sound\" is not a 32-bit integer; the game's "
+                          "default stands in, every other value is kept");
         }
         // Across the next start: the same values, nothing more said.
         Log again;
