@@ -19,6 +19,7 @@
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
+#include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
 
 #include "app/Args.h"
@@ -279,6 +280,48 @@ TEST_F(DesktopTest, ASaveThatCannotBeReadLeavesTheGamePlayingFromMemory) {
         std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_symlink(save)) << "left as it was";
+}
+
+// The player's files beside the save, each with one bad field: the game starts, keeps every good
+// saved value, sets the schedule aside and writes a fresh one.
+TEST_F(DesktopTest, OneBadValueInTheSaveOrTheScheduleNeverCostsTheRestOrTheStart) {
+    REQUIRE_XVFB();
+    const fs::path folder = dir_ / "data" / "mobrix";
+    WriteFile(folder / "prefs.json", R"({"CoinNo":500,"LevelNo":6,"mobrix.sound":1.5})");
+    const std::string schedule = R"({"notifications":[{"id":"x"}]})";
+    WriteFile(folder / "notifications.json", schedule);
+    const ShellResult r = RunInWindow({"--content", content_.string(), "--seconds", "0.3"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto save = nlohmann::json::parse(ReadFile(folder / "prefs.json"), nullptr, false);
+    EXPECT_EQ(save.value("CoinNo", 0), 500) << ReadFile(folder / "prefs.json");
+    EXPECT_EQ(save.value("LevelNo", 0), 6);
+    EXPECT_FALSE(save.contains("mobrix.sound"));
+    EXPECT_FALSE(fs::exists(folder / "prefs.json.corrupt"));
+    EXPECT_EQ(ReadFile(folder / "notifications.json.corrupt"), schedule);
+    EXPECT_TRUE(nlohmann::json::parse(ReadFile(folder / "notifications.json"), nullptr, false).is_object());
+    EXPECT_NE(r.err.find("the value of \"mobrix.sound\" is not a 32-bit integer"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("notifications.json cannot be read"), std::string::npos) << r.err;
+}
+
+// A flag that names the player's own save (or the window's records beside it) is refused before
+// anything is written: the save keeps its values.
+TEST_F(DesktopTest, AFlagNamingThePlayersSaveIsRefused) {
+    REQUIRE_XVFB();
+    const fs::path folder = dir_ / "data" / "mobrix";
+    const std::string saved = R"({"CoinNo":500,"LevelNo":6})";
+    WriteFile(folder / "prefs.json", saved);
+    for (const char* flag : {"--analytics", "--events", "--notifications", "--log"}) {
+        SCOPED_TRACE(flag);
+        const ShellResult r = RunInWindow({"--content", content_.string(), "--seconds", "0.3", flag,
+                                           (folder / "prefs.json").string()});
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_NE(r.err.find("is already the player's save"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(folder / "prefs.json"), saved);
+    }
+    const ShellResult r = RunInWindow(
+        {"--content", content_.string(), "--seconds", "0.3", "--events", (folder / "analytics.jsonl").string()});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("is already the game's analytics record"), std::string::npos) << r.err;
 }
 
 TEST_F(DesktopTest, ScreenshotShowsTheTrackTheSquadAndAReadableCounter) {
