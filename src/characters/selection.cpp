@@ -62,7 +62,8 @@ void selection::onclickCube(int CubeNum) {
         prefs.SetInt(SavedKeys::SelectedCube, CubeNum);
     } else {
         prefs.SetInt(SavedKeys::SelectedCube, 0);
-        if (coinsScore) coinsScore->SetText(std::to_string(SavedKeys::ReadNumber(world(), SavedKeys::CurrentScore, 0)));
+        if (coinsScore)
+            coinsScore->SetText(std::to_string(SavedKeys::ReadNumber(world(), SavedKeys::CurrentScore, 0)));
     }
     Hide(At(cubeLocks, CubeNum));
     prefs.SetInt(SavedKeys::CubeLock(CubeNum), 1);

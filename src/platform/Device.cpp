@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/Journal.h"
+
 extern char** environ;
 #endif
 
@@ -176,6 +178,7 @@ void Device::Vibrate(int milliseconds, double now) {
     lastPulseAt_ = now;
     lastPulse_ = milliseconds;
     pulses_.push_back(milliseconds);
+    KeepRecent(pulses_);
     if (vibrate_) vibrate_(milliseconds);
 }
 
@@ -251,6 +254,7 @@ bool Device::OpenURL(std::string_view address) {
     }
     std::string url(address);
     opened_.push_back(url);
+    KeepRecent(opened_);
     return handler_ ? handler_(url) : LaunchOpener(url);
 }
 

@@ -7,6 +7,8 @@
 // The window tests need xvfb-run (scripts/packages.txt installs it); without it they fail.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +21,8 @@
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
-#include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
+#include <nlohmann/json.hpp>
 
 #include "app/Args.h"
 #include "app/Desktop.h"
@@ -299,7 +301,8 @@ TEST_F(DesktopTest, OneBadValueInTheSaveOrTheScheduleNeverCostsTheRestOrTheStart
     EXPECT_FALSE(fs::exists(folder / "prefs.json.corrupt"));
     EXPECT_EQ(ReadFile(folder / "notifications.json.corrupt"), schedule);
     EXPECT_TRUE(nlohmann::json::parse(ReadFile(folder / "notifications.json"), nullptr, false).is_object());
-    EXPECT_NE(r.err.find("the value of \"mobrix.sound\" is not a 32-bit integer"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the value of \"mobrix.sound\" is not a 32-bit integer"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("notifications.json cannot be read"), std::string::npos) << r.err;
 }
 
@@ -312,16 +315,41 @@ TEST_F(DesktopTest, AFlagNamingThePlayersSaveIsRefused) {
     WriteFile(folder / "prefs.json", saved);
     for (const char* flag : {"--analytics", "--events", "--notifications", "--log"}) {
         SCOPED_TRACE(flag);
-        const ShellResult r = RunInWindow({"--content", content_.string(), "--seconds", "0.3", flag,
-                                           (folder / "prefs.json").string()});
+        const ShellResult r = RunInWindow(
+            {"--content", content_.string(), "--seconds", "0.3", flag, (folder / "prefs.json").string()});
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_NE(r.err.find("is already the player's save"), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(folder / "prefs.json"), saved);
     }
-    const ShellResult r = RunInWindow(
-        {"--content", content_.string(), "--seconds", "0.3", "--events", (folder / "analytics.jsonl").string()});
+    const ShellResult r = RunInWindow({"--content", content_.string(), "--seconds", "0.3", "--events",
+                                       (folder / "analytics.jsonl").string()});
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_NE(r.err.find("is already the game's analytics record"), std::string::npos) << r.err;
+}
+
+// A session bus that takes the connection and never says a word (a socket nobody reads) once
+// froze the window for ever: it opens, plays and quits, and says once that the bus is mute.
+TEST_F(DesktopTest, ASessionBusThatNeverAnswersCannotHoldTheWindow) {
+    REQUIRE_XVFB();
+    const fs::path socketPath = dir_ / "mute-bus";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);  // connections queue up; none is ever read
+    const ShellResult r =
+        RunInWindow({"--content", content_.string(), "--seconds", "0.3"},
+                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + socketPath.string() + " timeout 60");
+    ::close(listener);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(
+        r.err.find("mobrix: the session bus does not answer (no answer within 1000 ms), playing without it"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Notifications: the session bus does not answer"), std::string::npos) << r.err;
 }
 
 TEST_F(DesktopTest, ScreenshotShowsTheTrackTheSquadAndAReadableCounter) {

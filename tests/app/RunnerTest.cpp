@@ -272,7 +272,8 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         {{"--help", "--scene", "1", "--scene-file", "a.json"}, "either --scene or --scene-file"},
         {{"--help", "--seconds", "1", "--frames", "2"}, "either --seconds or --frames"},
         // An over-long argument is shown by its start: the line stays a line.
-        {{"--" + std::string(100000, 'x')}, "unknown flag '--" + std::string(98, 'x') + "... (cut: 100002 bytes in all)'"},
+        {{"--" + std::string(100000, 'x')},
+         "unknown flag '--" + std::string(98, 'x') + "... (cut: 100002 bytes in all)'"},
         {{"--headless", "--scene", std::string(100000, '7')},
          "--scene: " + std::string(100, '7') + "... (cut: 100000 bytes in all) is out of range"},
     };
