@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Journal.h"
 #include "platform/Log.h"
 
 #ifdef __EMSCRIPTEN__
@@ -16,8 +17,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "platform/Journal.h"
 
 extern char** environ;
 #endif
