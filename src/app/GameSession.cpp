@@ -82,6 +82,7 @@ std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config)
     } else if (config.analyticsHistory) {
         if (analytics.out().OpenFile(*config.analyticsHistory, JsonLines::Mode::Append))
             analytics.MarkSinkFailed();
+        analytics.out().RotateAt(kAnalyticsHistoryBytes);
     }
     NotificationService& reminders = Notifications(*world_);
     if (config.notificationsFile) {

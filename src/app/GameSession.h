@@ -49,6 +49,10 @@
 
 namespace mobrix {
 
+// The most the window's analytics record holds before it rotates (about a day of play at the
+// rate a session writes it).
+inline constexpr unsigned long long kAnalyticsHistoryBytes = 1ull << 20;
+
 struct SessionConfig {
     std::filesystem::path contentDir;
     // The store's file; without one the saved values live in memory only.
@@ -71,8 +75,10 @@ struct SessionConfig {
     // --analytics FILE: the analytics calls as JSON lines, the file truncated first. A file that
     // cannot be written ends Start.
     std::optional<std::filesystem::path> analyticsFile;
-    // The desktop's record beside the player's save: appended to, session after session. One that
-    // cannot be written only leaves the event service's dependency check unavailable.
+    // The desktop's record beside the player's save: appended to, session after session, until it
+    // would pass kAnalyticsHistoryBytes; it then becomes "<file>.1" (replacing the one before) and
+    // a fresh file goes on. One that cannot be written only leaves the event service's dependency
+    // check unavailable.
     std::optional<std::filesystem::path> analyticsHistory;
     // --events FILE: sounds, analytics and ad calls as JSON lines (EventRecorder), truncated first.
     std::optional<std::filesystem::path> eventsFile;

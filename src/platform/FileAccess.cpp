@@ -139,6 +139,11 @@ std::optional<std::string> OutputFile::Open(const fs::path& file, Mode mode) {
     Close();
     failure_.reset();
     path_ = file;
+    failure_ = OpenFd(file, mode);
+    return failure_;
+}
+
+std::optional<std::string> OutputFile::OpenFd(const fs::path& file, Mode mode) {
     std::error_code ec;
     if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
     if (auto why = CheckWritable(file)) return why;

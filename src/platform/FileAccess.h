@@ -68,7 +68,8 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the file's folder and opens it; the reason when it cannot be written.
+    // Creates the file's folder and opens it; the reason when it cannot be written (failure()
+    // says it too).
     std::optional<std::string> Open(const std::filesystem::path& file, Mode mode);
     void Close();
     bool open() const { return fd_ >= 0; }
@@ -80,6 +81,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    std::optional<std::string> OpenFd(const std::filesystem::path& file, Mode mode);
     int fd_ = -1;
     unsigned long long size_ = 0;
     std::optional<std::string> failure_;

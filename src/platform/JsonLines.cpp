@@ -1,5 +1,7 @@
 #include "platform/JsonLines.h"
 
+#include <system_error>
+
 #include "platform/WebStorage.h"
 
 namespace mobrix {
@@ -33,6 +35,19 @@ void JsonLines::OpenStorage(std::string key, size_t maxLines) {
     }
 }
 
+void JsonLines::Rotate() {
+    const fs::path file = file_.path();
+    fs::path older = file;
+    older += ".1";
+    file_.Close();
+    std::error_code ec;
+    // The older file goes only when it is one of ours to replace: a regular file or nothing.
+    if (!NotWritableKind(older)) fs::rename(file, older, ec);
+    // Reopened either way: a rename that failed leaves the lines going on where they were.
+    // When it cannot be, failure() says why and nothing more is written.
+    file_.Open(file, ec ? OutputFile::Mode::Append : OutputFile::Mode::Truncate);
+}
+
 void JsonLines::Close() {
     file_.Close();
     storageKey_.clear();
@@ -42,7 +57,10 @@ void JsonLines::Close() {
 void JsonLines::Write(const nlohmann::ordered_json& record) {
     // replace: a name with broken UTF-8 must not make recording throw
     const std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    if (file_.open()) file_.Write(line + '\n');
+    if (file_.open()) {
+        if (rotateAt_ > 0 && file_.size() > 0 && file_.size() + line.size() + 1 > rotateAt_) Rotate();
+        file_.Write(line + '\n');
+    }
     if (!storageKey_.empty()) {
         stored_.push_back(line);
         while (stored_.size() > maxLines_)

@@ -37,6 +37,9 @@ public:
     // The browser's local storage item `key`, holding at most the last `maxLines` lines (what it
     // held already is kept). Elsewhere the lines stay in memory only.
     void OpenStorage(std::string key, size_t maxLines);
+    // Appending for ever: once the file would pass `bytes`, it becomes "<file>.1" (replacing the
+    // one before) and a fresh file takes the lines. 0: never.
+    void RotateAt(unsigned long long bytes) { rotateAt_ = bytes; }
     void Close();
     bool open() const { return file_.open() || !storageKey_.empty(); }
     // Why the file stopped taking lines (a full disk); lines after the first failure are dropped.
@@ -46,7 +49,9 @@ public:
     void Write(const nlohmann::ordered_json& record);
 
 private:
+    void Rotate();
     OutputFile file_;
+    unsigned long long rotateAt_ = 0;
     std::string storageKey_;
     size_t maxLines_ = 0;
     std::deque<std::string> stored_;

@@ -46,7 +46,8 @@ bool ParseK(const std::string& text, int32_t& k) {
 // The one line a save with a bad value may give: that value dropped, the rest kept.
 bool OnlyDropped(const mobrix::Log& log) {
     for (const std::string& line : log.Lines()) {
-        if (line.find(" is not a 32-bit integer; the game's default stands in") == std::string::npos) return false;
+        if (line.find(" is not a 32-bit integer; the game's default stands in") == std::string::npos)
+            return false;
     }
     return true;
 }
