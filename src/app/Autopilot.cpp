@@ -6,11 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#include "gameplay/GateManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Ads.h"
 #include "platform/Button.h"
 #include "platform/Camera.h"
 #include "platform/Geometry.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 
@@ -77,16 +79,8 @@ constexpr int kAims = 41;
 // A squad that has not gone where the drag should take it for this long gets a new grip.
 constexpr double kRegripAfter = 0.6;
 constexpr float kOffBy = 0.25f;
-// The gates' lock: after one fires, no gate reacts for this long.
-constexpr float kGateLock = 1.5f;
 // Good keeps this much room from a trap's edge; bad aims right at it.
 constexpr float kTrapRoom = 0.08f;
-// How far a squad of more than 50 can go to either side (the track's edge is nearer for a wide
-// ring), and a smaller one.
-constexpr int kWideSquad = 50;
-constexpr float kWideReach = 0.67f, kReach = 1.0f;
-// A squad at a checkpoint with this many members or fewer is out.
-constexpr int kCheckpointOut = 8;
 
 bool NearlyEqual(float a, float b) {
     return std::abs(a - b) < 1e-3f;
@@ -442,7 +436,7 @@ void Autopilot::Steer(const World& world, PointerArbiter& pointer, bool plan) {
     const SquadView& squad = view_.squad;
     if (!view_.present) return;
     const double now = world.time.time;
-    const float reach = squad.count > kWideSquad ? kWideReach : kReach;
+    const float reach = PlayerManager::SteeringBand(squad.count);
     if (finger_ == Finger::Up) {
         // A new grip, over the squad, while it runs (the steering takes a press only then).
         if (!squad.running || squad.clashing) return;
@@ -494,7 +488,8 @@ void Autopilot::SeeGatesFire(double now) {
     }
     const bool inRow = std::any_of(view_.gates.begin(), view_.gates.end(),
                                    [&](const GateView& g) { return front >= g.z0 && back <= g.z1; });
-    if (inRow && lastCount_ >= 0 && squad.count != lastCount_) lockedUntil_ = lastLook_ + kGateLock;
+    if (inRow && lastCount_ >= 0 && squad.count != lastCount_)
+        lockedUntil_ = lastLook_ + GateManager::kLockSeconds;
     lastCount_ = squad.count;
     lastLook_ = now;
 }
@@ -502,7 +497,7 @@ void Autopilot::SeeGatesFire(double now) {
 float Autopilot::Plan(const CourseView& view, double now, float dt) const {
     const SquadView& squad = view.squad;
     const float v = std::max(roadSpeed_, 0.5f);
-    const float reach = squad.count > kWideSquad ? kWideReach : kReach;
+    const float reach = PlayerManager::SteeringBand(squad.count);
     const float r = squad.memberRadius;
     float front = squad.halfDepth, back = -squad.halfDepth;
     for (const Vec2& m : squad.members) {
@@ -545,7 +540,7 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
         if (view.joiners[i].z0 > squadFrontTrigger)
             ahead.push_back({Thing::Joiner, view.joiners[i].z0, view.joiners[i].z1, i, 1});
     for (size_t i = 0; i < view.bands.size(); ++i)
-        if (view.bands[i].tag == "less5" && view.bands[i].z0 > squadFrontTrigger)
+        if (view.bands[i].tag == Tags::Less5 && view.bands[i].z0 > squadFrontTrigger)
             ahead.push_back({Thing::Checkpoint, view.bands[i].z0, view.bands[i].z1, i, 1});
     std::erase_if(ahead, [&](const Thing& t) { return t.z0 > zFront + kSight; });
     std::sort(ahead.begin(), ahead.end(), [](const Thing& a, const Thing& b) { return a.z0 < b.z0; });
@@ -583,7 +578,7 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
                         for (size_t g = t.index; g < t.index + t.count; ++g) {
                             if (x < gates[g].x0 - r || x > gates[g].x1 + r) continue;
                             left[i] = AfterGate(gates[g].label, left[i]);
-                            free = when + kGateLock;
+                            free = when + GateManager::kLockSeconds;
                             break;
                         }
                     }
@@ -642,7 +637,7 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
             }
             case Thing::Checkpoint:
                 for (int i = 0; i < kAims; ++i)
-                    if (left[i] <= kCheckpointOut) left[i] = -1;
+                    if (left[i] < PlayerManager::kCheckpointPass) left[i] = -1;
                 break;
         }
     }

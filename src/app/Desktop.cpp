@@ -7,31 +7,26 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <iostream>
-#include <limits>
 #include <utility>
 #include <vector>
 
 #include "app/DesktopNotifier.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
-#include "app/InputScript.h"
-#include "app/RunFiles.h"
 #include "app/SdlAudio.h"
+#include "app/SessionConfig.h"
+#include "platform/Device.h"
 #include "platform/Input.h"
+#include "platform/Log.h"
 #include "platform/Notifications.h"
-#include "platform/Prefs.h"
 #include "platform/World.h"
 #include "render/Letterbox.h"
 #include "render/Renderer.h"
-#include "words/SavedKeys.h"
 
 namespace mobrix {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr WindowSize kDefaultWindow{540, 960};
 constexpr int kBusAnswerMs = 1000;
@@ -60,6 +55,14 @@ Vec2 PointToCanvas(Vec2 point, int windowWidth, int windowHeight, int drawableWi
     const Vec2 pixel(point.x * static_cast<float>(drawableWidth) / static_cast<float>(windowWidth),
                      point.y * static_cast<float>(drawableHeight) / static_cast<float>(windowHeight));
     return render::WindowToCanvas(render::FitCanvas(drawableWidth, drawableHeight), drawableHeight, pixel);
+}
+
+bool OpenInBrowser(const std::string& address, Log& log) {
+    // On Linux SDL starts xdg-open with the address as its one argument (no shell) and does not
+    // wait for it, so a browser that is slow to come up never stalls the game.
+    if (SDL_OpenURL(address.c_str()) == 0) return true;
+    log.Line("Device: cannot open '" + address + "' in a browser (" + SDL_GetError() + ")");
+    return false;
 }
 
 // The SDL window, its GL context and the renderer drawing into it, torn down in reverse.
@@ -130,18 +133,9 @@ DesktopGame::~DesktopGame() {
 }
 
 std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const RunnerHooks& hooks) {
-    // Before anything is opened for writing (or a window at all).
-    if (auto why = CheckRunFiles(args, RunKind::Window)) return Failure{2, *why};
     SessionConfig config;
-    config.dt = args.dt;
+    if (auto e = BuildSessionConfig(args, FrontEnd::Window, config)) return Failure{2, *e};
     const bool capture = args.screenshot.has_value();
-    if (capture || args.seconds || args.frames) config.frameLimit = RunFrameCount(args);
-    if (args.inputFile) {
-        InputScript& script = config.script.emplace();
-        if (auto e = script.Load(*args.inputFile, args.dt,
-                                 config.frameLimit.value_or(std::numeric_limits<int64_t>::max())))
-            return Failure{2, *e};
-    }
 
     // A session bus that accepts and never answers would hold SDL's own D-Bus set-up (under the
     // window's opening) for ever: asked first, on a time limit, and passed over when it is mute.
@@ -158,41 +152,6 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     if (!window_->renderer->Init(error)) return Failure{1, "cannot draw: " + error};
 
     game_ = std::make_unique<GameSession>();
-    Log& log = game_->log();
-    log.KeepInMemory(false);
-    if (args.logFile) {
-        if (auto why = log.TryOpenFile(args.logFile->string()))
-            return Failure{2, "cannot write the log file " + args.logFile->string() + " (" + *why + ")"};
-    }
-
-    config.contentDir = args.contentDir;
-    if (args.prefsFile) {
-        config.prefsFile = args.prefsFile;
-    } else {
-        // The player's own save. Problems with it never stop the game: it then plays from memory
-        // (the store has logged why).
-        game_->prefs().Open(PrefsStore::DefaultFile(), log);
-    }
-    // What the game reports goes beside the save it plays with, kept session after session.
-    const fs::path dataFolder = DataFolder(args);
-    config.analyticsFile = args.analyticsFile;
-    if (!args.analyticsFile) config.analyticsHistory = dataFolder / kAnalyticsFileName;
-    config.eventsFile = args.eventsFile;
-    config.notificationsFile = args.notificationsFile;
-    if (!args.notificationsFile) config.notificationsHome = dataFolder / kNotificationsFileName;
-    config.seed = args.seed;
-    config.startScene = args.scene.value_or(args.sceneFile ? SavedKeys::kFirstLevelBuildIndex : 0);
-    config.sceneFile = args.sceneFile;
-    config.offline = args.offline;
-    config.ads = args.ads;
-    // A bad setting is logged and the game plays on without what needed it.
-    config.strictSettings = false;
-    // A full disk costs the records, never the game.
-    config.strictFiles = false;
-    config.playerClosesAds = true;
-    config.autopilot = args.autopilot;
-    // A replayed script or the autopilot plays instead of a person.
-    config.attended = !args.inputFile && !args.autopilot;
     config.registerExtra = hooks.registerExtra;
     std::ostream* err = hooks.err;
     // A screenshot run outpaces real time, so its sounds would only pile up: it stays silent.
@@ -200,6 +159,11 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
         NotificationService& reminders = Notifications(world);
         reminders.SetClock(EpochSeconds, true);
         reminders.SetNotifier(std::make_unique<DesktopNotifier>());
+        // The store page opens in the system's browser; the handler lives in the world's device, so
+        // the world outlives it.
+        if (auto* device = world.GetSystem<Device>())
+            device->SetOpenHandler(
+                [&world](const std::string& url) { return OpenInBrowser(url, world.log()); });
         if (capture) {
             DefineGameSound(world);
             return;

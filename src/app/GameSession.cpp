@@ -25,15 +25,24 @@ GameSession::~GameSession() {
 
 std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     dt_ = config.dt;
-    strictFiles_ = config.strictFiles;
     clock_ = StepClock(dt_);
     frameLimit_ = config.frameLimit;
     script_ = config.script;
     if (config.autopilot) autopilot_.emplace(*config.autopilot, config.seed);
+    if (config.dropLogLines) log_.KeepInMemory(false);
+    strictFiles_ = config.strictFiles;
+    if (config.logFile) {
+        if (auto why = log_.TryOpenFile(config.logFile->string()))
+            return "cannot write the log file " + config.logFile->string() + " (" + *why + ")";
+    }
     if (config.prefsFile) {
         // The run ends here, so the store's reason goes in the one line that says so.
         if (auto problem = prefs_.TryOpen(*config.prefsFile, log_))
             return "cannot use " + config.prefsFile->string() + " as prefs file: " + *problem;
+    } else if (config.prefsHome) {
+        // The player's own save never stops the game: it then plays from memory (the store has
+        // logged why).
+        prefs_.Open(*config.prefsHome, log_);
     }
     RegisterGame(registry_);
     if (config.registerExtra) config.registerExtra(registry_);
@@ -83,6 +92,8 @@ std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config)
         if (analytics.out().OpenFile(*config.analyticsHistory, JsonLines::Mode::Append))
             analytics.MarkSinkFailed();
         analytics.out().RotateAt(kAnalyticsHistoryBytes);
+    } else if (config.analyticsStorage) {
+        analytics.out().OpenStorage(*config.analyticsStorage, config.analyticsStorageLines);
     }
     NotificationService& reminders = Notifications(*world_);
     if (config.notificationsFile) {
@@ -92,6 +103,8 @@ std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config)
     } else if (config.notificationsHome) {
         if (auto why = reminders.KeepIn(*config.notificationsHome))
             log_.Line("Notifications: " + *why + "; the schedule is kept in memory only");
+    } else if (config.notificationsStorage) {
+        reminders.KeepInStorage(*config.notificationsStorage);
     }
     if (config.eventsFile) {
         if (auto why =

@@ -2,8 +2,7 @@
 // (headless runner, desktop window, browser page) calls.
 //
 //     GameSession game;
-//     game.log().OpenFile("run.log");                       // optional, before Start
-//     SessionConfig cfg;  cfg.startScene = 0;  cfg.prefsFile = PrefsStore::DefaultFile();
+//     SessionConfig cfg;  cfg.startScene = 0;  cfg.logFile = "run.log";   // or BuildSessionConfig
 //     if (auto err = game.Start(cfg)) { report(*err); return 2; }
 //     game.arbiter().Feed({PointerDevice::Mouse, PointerPhase::Down, at});   // live input
 //     if (auto err = game.Advance(secondsSinceLastPass)) { report(*err); stop(); }   // a wall clock
@@ -38,6 +37,7 @@
 
 #include "app/Autopilot.h"
 #include "app/InputScript.h"
+#include "app/SessionConfig.h"
 #include "app/StepClock.h"
 #include "platform/Ads.h"
 #include "platform/ComponentRegistry.h"
@@ -49,65 +49,6 @@
 
 namespace mobrix {
 
-// The most the window's analytics record holds before it rotates (about a day of play at the
-// rate a session writes it).
-inline constexpr unsigned long long kAnalyticsHistoryBytes = 1ull << 20;
-
-struct SessionConfig {
-    std::filesystem::path contentDir;
-    // The store's file; without one the saved values live in memory only.
-    std::optional<std::filesystem::path> prefsFile;
-    uint64_t seed = 1;
-    int startScene = 0;
-    // A scene file that stands in for startScene (the runner's --scene-file), or for
-    // sceneFileIndex when that is set (a test that starts at the start screen and plays its own level).
-    std::optional<std::filesystem::path> sceneFile;
-    std::optional<int> sceneFileIndex;
-    bool offline = false;
-    // The simulated ad network's mode (--ads); none: the setting "ads", else fill.
-    std::optional<AdsMode> ads;
-    // A bad value in settings.json ends Start with its line (the headless runner); false: each is
-    // logged and the game plays on without the service that needed it (the window, the page).
-    bool strictSettings = true;
-    // A player is at the screen (the window, the page) and closes each video with its close
-    // control; without one (headless), a simulated viewer watches it to the end and closes it.
-    bool playerClosesAds = false;
-    // --analytics FILE: the analytics calls as JSON lines, the file truncated first. A file that
-    // cannot be written ends Start.
-    std::optional<std::filesystem::path> analyticsFile;
-    // The desktop's record beside the player's save: appended to, session after session, until it
-    // would pass kAnalyticsHistoryBytes; it then becomes "<file>.1" (replacing the one before) and
-    // a fresh file goes on. One that cannot be written only leaves the event service's dependency
-    // check unavailable.
-    std::optional<std::filesystem::path> analyticsHistory;
-    // --events FILE: sounds, analytics and ad calls as JSON lines (EventRecorder), truncated first.
-    std::optional<std::filesystem::path> eventsFile;
-    // --notifications FILE: the reminder schedule (platform/Notifications.h). A file that cannot be
-    // used ends Start.
-    std::optional<std::filesystem::path> notificationsFile;
-    // The desktop's schedule beside the player's save; one that cannot be used is logged and the
-    // schedule kept in memory.
-    std::optional<std::filesystem::path> notificationsHome;
-    // Tests add component types of their own.
-    std::function<void(ComponentRegistry&)> registerExtra;
-    // What a front end plugs into the world before the first scene wakes (the sound device).
-    std::function<void(World&)> prepareWorld;
-    // The fixed step of Step and Advance (--dt).
-    double dt = 1.0 / 60;
-    // Advance runs no more steps than this (--seconds/--frames); none: for as long as it is called.
-    std::optional<int64_t> frameLimit;
-    // Replayed input (--input), loaded and checked by the front end.
-    std::optional<InputScript> script;
-    // A player of its own (--autopilot): it moves the pointer before each step.
-    std::optional<AutopilotMode> autopilot;
-    // A person plays (the window, the page), not a script: help meant for people shows
-    // (Device::attended).
-    bool attended = false;
-    // A record, the schedule or the log that stops taking writes (a full disk) ends the run with
-    // its line (the headless runner); false: it is logged once and the game plays on.
-    bool strictFiles = true;
-};
-
 class GameSession {
 public:
     GameSession();
@@ -115,8 +56,8 @@ public:
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // Opens the store, registers the game, reads the scene list and the settings, and loads the
-    // first scene.
+    // Opens the log and the store, registers the game, reads the scene list and the settings,
+    // opens the records, and loads the first scene.
     std::optional<std::string> Start(const SessionConfig& config);
     // One frame: this frame's pointer state, then the simulation step.
     void Frame(float dt);

@@ -9,18 +9,13 @@
 
 #include "app/GameSession.h"
 #include "app/GameSound.h"
-#include "app/InputScript.h"
-#include "app/RunFiles.h"
+#include "app/SessionConfig.h"
 #include "platform/Device.h"
-#include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/SceneDump.h"
 #include "platform/World.h"
-#include "words/SavedKeys.h"
 
 namespace mobrix {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,37 +26,8 @@ int Run(const Args& args, const RunnerHooks& hooks) {
         return 2;
     };
 
-    // Before anything is opened for writing.
-    if (auto why = CheckRunFiles(args, RunKind::Headless)) return fail(*why);
     SessionConfig config;
-    config.dt = args.dt;
-    config.frameLimit = RunFrameCount(args);
-    if (args.inputFile) {
-        if (auto e = config.script.emplace().Load(*args.inputFile, args.dt, *config.frameLimit))
-            return fail(*e);
-    }
-
-    GameSession game;
-    Log& log = game.log();
-    log.KeepInMemory(false);  // a long run need not hoard its log
-    if (args.logFile) {
-        if (auto why = log.TryOpenFile(args.logFile->string()))
-            return fail("cannot write the log file " + args.logFile->string() + " (" + *why + ")");
-    }
-
-    config.contentDir = args.contentDir;
-    // Without --prefs the store stays in memory: a scripted run must never touch the player's save.
-    config.prefsFile = args.prefsFile;
-    config.seed = args.seed;
-    // A scene file stands in for the first level, so the game's own flow (next level, restart) works.
-    config.startScene = args.scene.value_or(SavedKeys::kFirstLevelBuildIndex);
-    config.sceneFile = args.sceneFile;
-    config.offline = args.offline;
-    config.ads = args.ads;
-    config.autopilot = args.autopilot;
-    config.analyticsFile = args.analyticsFile;
-    config.eventsFile = args.eventsFile;
-    config.notificationsFile = args.notificationsFile;
+    if (auto e = BuildSessionConfig(args, FrontEnd::Headless, config)) return fail(*e);
     config.registerExtra = hooks.registerExtra;
     config.prepareWorld = [](World& w) {
         // The clips' real lengths, as the window plays them, so every front end times sounds alike.
@@ -70,6 +36,7 @@ int Run(const Args& args, const RunnerHooks& hooks) {
         if (auto* device = w.GetSystem<Device>())
             device->SetOpenHandler([](const std::string&) { return true; });
     };
+    GameSession game;
     if (auto e = game.Start(config)) return fail(*e);
     World& world = game.world();
     PrefsStore& prefs = game.prefs();

@@ -12,6 +12,7 @@
 #include "platform/FileAccess.h"
 #include "render/Renderer.h"
 #include "words/BuildIndices.h"
+#include "words/Tags.h"
 
 #ifndef MOBRIX_RENDER_ASSETS_DIR
 #error "CMake passes MOBRIX_RENDER_ASSETS_DIR, the folder of the renderer's font"
@@ -113,7 +114,7 @@ void DrawRow(Raster& p, const Row& row, const LevelRecord& r) {
     // Bands across the track: checkpoints, pads and the finish.
     for (const BandView& b : c.bands) {
         if (b.z1 < row.z0 || b.z0 > z1) continue;
-        if (b.tag == "Finish") {
+        if (b.tag == Tags::Finish) {
             const float step = (b.x1 - b.x0) / 12;
             for (int i = 0; i < 12; ++i) {
                 for (int j = 0; j < 2; ++j) {
@@ -125,7 +126,7 @@ void DrawRow(Raster& p, const Row& row, const LevelRecord& r) {
                         square);
                 }
             }
-        } else if (b.tag == "less5") {
+        } else if (b.tag == Tags::Less5) {
             p.FillRect(row.At(b.z0 - 0.2f, b.x0), row.At(b.z1 + 0.2f, b.x1), Color{0.94f, 0.22f, 0.24f, 1});
         } else {
             p.FillRect(row.At(b.z0, b.x0), row.At(b.z1, b.x1), Color{1.0f, 0.82f, 0.25f, 0.95f});
@@ -182,7 +183,9 @@ void DrawRow(Raster& p, const Row& row, const LevelRecord& r) {
     for (const BandView& b : c.bands) {
         const float zm = (b.z0 + b.z1) / 2;
         if (!inRow(zm)) continue;
-        const std::string what = b.tag == "Finish" ? "finish" : b.tag == "less5" ? "min " + b.label : b.tag;
+        const std::string what = b.tag == Tags::Finish  ? "finish"
+                                 : b.tag == Tags::Less5 ? "min " + b.label
+                                                        : b.tag;
         p.Text(what, row.At(zm, -kHalfWidth) - Vec2(0, 12), 13, kDim);
     }
     for (const LevelRecord::Trap& t : r.traps) {
@@ -270,7 +273,7 @@ LevelRecord RecordLevel(const fs::path& contentDir, int buildIndex, uint64_t see
         // Along the track only: at the boss the counter counts down the fight.
         const bool finished =
             std::any_of(record.course.bands.begin(), record.course.bands.end(), [&](const BandView& b) {
-                return b.tag == "Finish" && now.squad.z >= b.z0 - now.squad.halfDepth;
+                return b.tag == Tags::Finish && now.squad.z >= b.z0 - now.squad.halfDepth;
             });
         if (now.squad.count != before && !finished) {
             auto& changes = record.changes;

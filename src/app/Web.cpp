@@ -31,7 +31,6 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,9 +40,8 @@
 #include "app/Args.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
-#include "app/InputScript.h"
+#include "app/SessionConfig.h"
 #include "app/WebAudio.h"
-#include "platform/Analytics.h"
 #include "platform/Device.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -58,10 +56,6 @@ namespace mobrix {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr const char* kPrefsKey = "mobrix.prefs";
-constexpr const char* kAnalyticsKey = "mobrix.analytics";
-constexpr size_t kAnalyticsLines = 1000;
-constexpr const char* kNotificationsKey = "mobrix.notifications";
 
 // clang-format off
 EM_JS(void, mobrix_page_first_frame, (), {
@@ -225,44 +219,24 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     std::string error;
     if (!renderer_->Init(error)) return "cannot draw: " + error;
 
-    game_ = std::make_unique<GameSession>();
-    Log& log = game_->log();
-    log.KeepInMemory(false);
-    // The console, line by line (Module.print).
-    log.OpenFile("/dev/stdout");
-    // Problems with the save never stop the game: it then plays from memory (the store has logged why).
-    game_->prefs().Open(kPrefsKey, log);
-
-    SessionConfig config;
-    config.dt = args.dt;
-    config.contentDir = "/content";
-    config.seed = args.seed;
-    config.startScene = args.scene.value_or(0);
-    config.offline = args.offline;
-    config.ads = args.ads;
-    // A bad setting is logged to the console and the game plays on without what needed it.
-    config.strictSettings = false;
-    config.strictFiles = false;
-    config.playerClosesAds = true;
-    config.autopilot = args.autopilot;
-    // A scripted run is replayed as the headless runner replays its file, so both log the same.
+    // A scripted run (?input=) is replayed as the headless runner replays its file, so both log
+    // the same: the script's text becomes a file of the page's own, named as --input names one.
+    Args page = args;
     if (const int length = mobrix_page_input_length(); length >= 0) {
         std::string text(static_cast<size_t>(length) + 1, '\0');
         mobrix_page_input_copy(text.data(), length + 1);
         text.resize(static_cast<size_t>(length));
         const char* file = "/input.json";
         std::ofstream(file) << text;
-        if (auto e = config.script.emplace().Load(file, args.dt, std::numeric_limits<int64_t>::max()))
-            return e;
+        page.inputFile = file;
     }
+    SessionConfig config;
+    if (auto e = BuildSessionConfig(page, FrontEnd::Page, config)) return e;
     speed_ = mobrix_page_speed();
-    // A person plays, unless the autopilot does.
-    config.attended = !args.autopilot;
+
+    game_ = std::make_unique<GameSession>();
     config.prepareWorld = [this](World& world) {
-        // What the game reports stays in the page's storage, the last kAnalyticsLines calls.
-        Analytics(world).out().OpenStorage(kAnalyticsKey, kAnalyticsLines);
         NotificationService& reminders = Notifications(world);
-        reminders.KeepInStorage(kNotificationsKey);
         reminders.SetClock([] { return emscripten_date_now() / 1000.0; }, true);
         reminders.SetNotifier(std::make_unique<WebNotifier>());
         std::string why;

@@ -3,21 +3,16 @@
 #include <cmath>
 #include <string>
 
-#include "flow/UIManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
-#include "services/GoogleAdMobController.h"
+#include "services/RewardedVideo.h"
 
 namespace mobrix {
 
 namespace {
-
-void Show(const Ref<GameObject>& object, bool visible) {
-    if (object) object->SetActive(visible);
-}
 
 struct Span {
     float low, high;
@@ -34,6 +29,7 @@ void Reward5X::Awake() {
         return;
     }
     instance = this;
+    RewardedVideo::Receive<&Reward5X::ClaimAfterAd>(RewardType::Claim5xreward, *this);
 }
 
 void Reward5X::Start() {
@@ -57,12 +53,11 @@ void Reward5X::Claim() {
 
 Routine Reward5X::ClaimIE() {
     co_await WaitForSeconds(0.4f);
-    co_await RequestRewardedVideo(world(), "Claim5xreward");
+    co_await RewardedVideo::Request(world(), RewardType::Claim5xreward);
 }
 
 Routine Reward5X::MakeNoNetFalse() {
-    co_await WaitForSeconds(1);
-    if (UIManager::instance) Show(UIManager::instance->noNetPopUp, false);
+    return RewardedVideo::HideNoNetworkLater();
 }
 
 void Reward5X::ClaimAfterAd() {

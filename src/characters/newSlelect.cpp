@@ -5,13 +5,12 @@
 #include <limits>
 #include <string>
 
-#include "flow/UIManager.h"
 #include "gameplay/AudioManager.h"
 #include "platform/Look.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
-#include "services/GoogleAdMobController.h"
+#include "services/RewardedVideo.h"
 #include "words/BuildIndices.h"
 #include "words/CharacterCatalogue.h"
 #include "words/SavedKeys.h"
@@ -67,8 +66,8 @@ void newSlelect::Awake() {
         world().Destroy(this);
     } else {
         instance = this;
+        RewardedVideo::Receive<&newSlelect::CoinAnim>(RewardType::XtraCoins, *this);
     }
-    GoogleAdMobController::newSlelectInstance = Ref<Component>(this);
     const int body = SavedBody();
     Dress(body, SavedColour());
     for (SelectMarks& marks : charcters_Mesh)
@@ -156,12 +155,11 @@ void newSlelect::watchviodeCoins() {
 
 Routine newSlelect::watchvideo() {
     co_await WaitForSeconds(0.4f);
-    co_await RequestRewardedVideo(world(), "XtraCoins");
+    co_await RewardedVideo::Request(world(), RewardType::XtraCoins);
 }
 
 Routine newSlelect::MakeNoNetFalse() {
-    co_await WaitForSeconds(1);
-    if (UIManager::instance) Show(UIManager::instance->noNetPopUp, false);
+    return RewardedVideo::HideNoNetworkLater();
 }
 
 void newSlelect::watchVidCoinRewardAfterAd() {

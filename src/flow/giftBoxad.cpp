@@ -11,7 +11,7 @@
 #include "platform/Prefs.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
-#include "services/GoogleAdMobController.h"
+#include "services/RewardedVideo.h"
 #include "words/SavedKeys.h"
 
 namespace mobrix {
@@ -35,7 +35,7 @@ void giftBoxad::Awake() {
         return;
     }
     instance = this;
-    GoogleAdMobController::giftBoxadInstance = Ref<Component>(this);
+    RewardedVideo::Receive<&giftBoxad::GotCoinReward>(RewardType::giftBox, *this);
 }
 
 void giftBoxad::Start() {
@@ -128,7 +128,7 @@ void giftBoxad::SetChecks(int index) {
 
 Routine giftBoxad::CoinAnimationOnAd(int i) {
     storeIndex = i;
-    co_await RequestRewardedVideo(world(), "giftBox");
+    co_await RewardedVideo::Request(world(), RewardType::giftBox);
 }
 
 void giftBoxad::GotCoinReward() {
@@ -142,8 +142,7 @@ Routine giftBoxad::giftboxnextlevel() {
 }
 
 Routine giftBoxad::MakeNoNetFalse() {
-    co_await WaitForSeconds(1);
-    if (UIManager::instance) Show(UIManager::instance->noNetPopUp.get(), false);
+    return RewardedVideo::HideNoNetworkLater();
 }
 
 void giftBoxad::Describe(TypeBuilder<giftBoxad>& t) {

@@ -152,7 +152,7 @@ void GateManager::OnTriggerEnter(Collider& other) {
 }
 
 Routine GateManager::gateOff() {
-    co_await WaitForSeconds(1.5f);
+    co_await WaitForSeconds(kLockSeconds);
     if (PlayerManager* squad = PlayerManager::PlayerManagerInstance.get()) squad->firstStickmanGate = false;
 }
 

@@ -29,6 +29,8 @@ class GateManager : public Component {
 public:
     // A gate's bounds and number are within this either way (content/README.md, "Limits").
     static constexpr int kMaxNumber = 1000;
+    // After any gate fires, no gate reacts for this long (seconds of game time): the gate lock.
+    static constexpr float kLockSeconds = 1.5f;
 
     Ref<TextMesh> GateNo;  // the number label
     int randomNumber = 0;
@@ -47,7 +49,7 @@ public:
     // begins and the gate pops.
     void BeginCrossing();
 
-    // On the squad controller: 1.5 s later the gate lock is off again. A subtract gate's step
+    // On the squad controller: kLockSeconds later the gate lock is off again. A subtract gate's step
     // (stickManManager) starts the same routine.
     static Routine gateOff();
 

@@ -80,7 +80,8 @@ void PlayerManager::OnTriggerEnter(Collider& other) {
     if (tag == Tags::Enemy) BeginClash(other);
     if (tag == Tags::Adding && world().activeSceneBuildIndex() >= BuildIndices::JoinersFrom)
         AbsorbJoiners(other);
-    if (tag == Tags::Less5 && Squad()->childCount() <= 9) LoseAtCheckpoint();
+    // The squad object's first child is its counter, the rest are the members.
+    if (tag == Tags::Less5 && Squad()->childCount() - 1 < kCheckpointPass) LoseAtCheckpoint();
     if (tag == Tags::Finish) FinishLine();
     if (tag == Tags::Hit) FormRing(1.0f);
 }

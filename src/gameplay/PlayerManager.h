@@ -118,8 +118,12 @@ public:
     // squad as it is now: DistanceFactor·√k, angle Radius·k, drawn in so that the outermost
     // member stays within ringEdge of the track's middle at the edge of the steering band.
     Vec3 RingSlot(int k) const;
-    // How far from the middle steering may take a squad of this many members.
-    static float SteeringBand(int members) { return members > 50 ? 0.67f : 1.0f; }
+    // How far from the middle steering may take a squad of this many members: a squad of more
+    // than kWideSquad forms a wider ring, which the track's edge leaves less room.
+    static constexpr int kWideSquad = 50;
+    static float SteeringBand(int members) { return members > kWideSquad ? 0.67f : 1.0f; }
+    // The fewest members that pass a "less5" checkpoint; a smaller squad loses the run there.
+    static constexpr int kCheckpointPass = 9;
 
     static void Describe(TypeBuilder<PlayerManager>& t);
 

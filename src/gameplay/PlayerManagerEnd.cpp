@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "flow/UIManager.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
+#include "gameplay/LevelScreen.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
 #include "platform/Device.h"
@@ -73,10 +73,8 @@ Routine PlayerManager::RestartButton() {
     // Marked before the wait, whoever starts it: the empty-squad check must not add another.
     restartStarted_ = true;
     co_await WaitForSeconds(0.5f);
-    if (UIManager* ui = UIManager::instance.get()) {
-        if (ui->failReason) ui->failReason->SetText(LoseText(loseReason_.value_or(LoseReason::SquadEmptied)));
-        if (ui->RestartButton) ui->RestartButton->SetActive(true);
-    }
+    if (LevelScreen::showLost)
+        LevelScreen::showLost(LoseText(loseReason_.value_or(LoseReason::SquadEmptied)));
 }
 
 void PlayerManager::CheckWhoWIn() {
@@ -109,10 +107,7 @@ Routine PlayerManager::winButton() {
     // Saturates instead of wrapping: a huge balance must not turn negative.
     const int32_t coins = SavedKeys::AddCoins(SavedKeys::ReadCoins(world()), totalCount);
     prefs.SetInt(SavedKeys::CoinNo, coins);
-    if (UIManager* ui = UIManager::instance.get()) {
-        if (ui->CoinAmt) ui->CoinAmt->SetText(std::to_string(coins));
-        if (ui->winPanel) ui->winPanel->SetActive(true);
-    }
+    if (LevelScreen::showWon) LevelScreen::showWon(coins);
     win = true;
 }
 

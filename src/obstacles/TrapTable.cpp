@@ -1,13 +1,9 @@
 #include "obstacles/TrapTable.h"
 
-#include <stdexcept>
-#include <string>
-
 #include "obstacles/TrapKill.h"
 #include "platform/Random.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
-#include "words/AnimParams.h"
 #include "words/Tags.h"
 
 namespace mobrix {
@@ -16,59 +12,6 @@ namespace {
 
 using enum TrapContact;
 using enum TrapMover;
-
-// Spins are Euler degrees a second; swings absolute Euler degrees; slides {axis (0 x, 1 y, 2 z),
-// local, to, seconds a leg[, spread]}.
-const TrapRow kRows[] = {
-    // Killing traps.
-    {.cls = "arrow",
-     .mover = Parent,
-     .spin = Vec3(0, 360, 0),
-     .slide = TrapSlide{0, true, 2.5f, 1.5f},
-     .contact = KillLogged,
-     .sound = kClashCue},
-    {.cls = "axe", .swing = Vec3(0, 0, 90), .sound = kClashCue},
-    {.cls = "blade", .slide = TrapSlide{1, false, -2, 1, 0.3f}, .contact = KillBleeding, .sound = kClashCue},
-    {.cls = "circle_spike", .spin = Vec3(0, -360, 0), .contact = KillLogged, .sound = kClashCue},
-    {.cls = "coneObstacle", .sound = kClashCue},
-    {.cls = "downObstacle", .slide = TrapSlide{1, true, -0.154f, 0.666f}, .sound = kClashCue},
-    {.cls = "groundspin",
-     .spin = Vec3(0, 0, 360),
-     .slide = TrapSlide{0, true, -1.63f, 1.03f},
-     .sound = kClashCue},
-    {.cls = "groundspinsta", .spin = Vec3(0, 0, 360), .sound = kClashCue},
-    {.cls = "Hammer", .swing = Vec3(0, 90, 0), .sound = kClashCue},
-    {.cls = "one_spine_spin_rim", .spin = Vec3(0, 360, 0), .sound = kClashCue},
-    {.cls = "Rockflow", .swing = Vec3(0, 0, 180), .sound = kClashCue},
-    // Half a turn a loop: it jumps back by 180 deg at the end of each second.
-    {.cls = "rocktransform",
-     .spin = Vec3(0, 0, 180),
-     .slide = TrapSlide{0, true, -1.69f, 1.03f},
-     .sound = kClashCue},
-    {.cls = "rock_kill", .sound = kClashCue},
-    {.cls = "sliderobs", .contact = KillLogged, .sound = kClashCue},
-    {.cls = "spikewing", .contact = KillLogged, .sound = kClashCue},
-    {.cls = "spike_Rotate", .swing = Vec3(0, 45, 90), .contact = KillLogged, .sound = kClashCue},
-    {.cls = "spinrotateground", .mover = Parent, .spin = Vec3(360, 0, 0), .sound = kClashCue},
-    {.cls = "wall_obstacle", .slide = TrapSlide{0, true, 0.5f, 1.8f}, .sound = kClashCue},
-    // Remote switches.
-    {.cls = "obstacleRemote", .contact = Press, .triggers = {AnimParams::ObstacleDown, nullptr}},
-    {.cls = "spikewingRemote",
-     .contact = Press,
-     .sound = kDoorCloseCue,
-     .triggers = {AnimParams::SpikeLeft, AnimParams::SpikeRight}},
-    {.cls = "spike_gate",
-     .contact = Press,
-     .sound = kDoorCloseCue,
-     .triggers = {AnimParams::SpikeGateLeft, AnimParams::SpikeGateRight}},
-    // The closing door presses like a switch, but only once: its class keeps the latch.
-    {.cls = "doorclose",
-     .contact = Press,
-     .sound = kDoorShutCue,
-     .triggers = {AnimParams::Rot, AnimParams::Rot}},
-    // The rock recycler.
-    {.cls = "rock_fall", .contact = Recycle},
-};
 
 // Uniform over [duration, duration + spread] with both ends included: 2^24 + 1 evenly spaced
 // steps, the finest a float near 1 tells apart, drawn as a whole number from the world's source.
@@ -123,17 +66,6 @@ bool Acts(Component& trap, Collider& other, const TrapRow& row, const TrapParts&
 }
 
 }  // namespace
-
-std::span<const TrapRow> TrapTable() {
-    return kRows;
-}
-
-const TrapRow& TrapRowOf(std::string_view cls) {
-    for (const TrapRow& row : kRows) {
-        if (cls == row.cls) return row;
-    }
-    throw std::logic_error("no trap row for '" + std::string(cls) + "'");
-}
 
 void StartTrapMotion(Component& trap, const TrapRow& row, bool mirrored) {
     GameObject* moved = row.mover == Parent ? trap.transform()->parent() : trap.transform();

@@ -1,22 +1,27 @@
 // TrapTable: the trap family as one table. A row says what a trap class moves and how (spin,
 // swing, slide: the three shapes below), and what happens when a collider enters it: the contact
-// kind, then, if the contact acted, the row's sound cue and the triggers it fires. Each class's Start and
-// OnTriggerEnter hand their row to StartTrapMotion and OnTrapContact; the class itself keeps only its fields,
-// the parts of the level the row works on.
+// kind, then, if the contact acted, the row's sound cue and the triggers it fires.
 //
-//     void axe::Start() { StartTrapMotion(*this, TrapRowOf("axe"), LeftRight); }
-//     void axe::OnTriggerEnter(Collider& other) { OnTrapContact(*this, other, TrapRowOf("axe")); }
-//     OnTrapContact(*this, other, TrapRowOf("spike_gate"),
+// The table is one macro, MOBRIX_TRAP_TABLE, a line per class. From it come, at compile time, the
+// rows (TrapTable()), a name for each (TrapId), the classes themselves (Traps.h) and their
+// registrations (registry/GameComponents.cpp). A class's hooks read their row by its id; no name is
+// looked up while the game runs:
+//
+//     StartTrapMotion(*this, TrapRowOf<TrapId::axe>(), LeftRight);
+//     OnTrapContact(*this, other, TrapRowOf<TrapId::spike_gate>(),
 //                   {.pieces = {spike_gate_left_anim.get(), spike_gate_right_anim.get()}});
 //
-// A new trap class is one row, a registration and its two one-liners.
+// A new trap class is one line of the table. A TRAP line is the whole class (Traps.h makes it from
+// the row); an OWN line is a class with fields of its own (the parts of the level its row works
+// on), written out in Traps.h (the closing door in doorclose.h), whose hooks hand its row and
+// parts over as above. The registry adds every line's class under its name.
 //
 // The family's spin is also there on its own (StartSpin), for scenery that turns the same way.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
-#include <string_view>
 
 #include "gameplay/AudioManager.h"
 #include "platform/Animator.h"
@@ -25,6 +30,7 @@
 #include "platform/Math.h"
 #include "platform/Rigidbody.h"
 #include "platform/Tween.h"
+#include "words/AnimParams.h"
 
 namespace mobrix {
 
@@ -92,11 +98,71 @@ struct TrapParts {
     Transform* home = nullptr;                 // Recycle: where it is put back
 };
 
-// Every row, one per class of the family.
-std::span<const TrapRow> TrapTable();
+// The family, a line per class: TRAP(class, row) for a class that is its row alone, OWN(class, row)
+// for one with fields of its own. The class is the name content uses. Spins are Euler degrees a
+// second; swings absolute Euler degrees; slides {axis (0 x, 1 y, 2 z), local, to, seconds a leg[,
+// spread]}.
+// clang-format off
+#define MOBRIX_TRAP_TABLE(TRAP, OWN)                                                                    \
+    /* Killing traps. */                                                                               \
+    TRAP(arrow, .mover = Parent, .spin = Vec3(0, 360, 0), .slide = TrapSlide{0, true, 2.5f, 1.5f},     \
+         .contact = KillLogged, .sound = kClashCue)                                                    \
+    OWN(axe, .swing = Vec3(0, 0, 90), .sound = kClashCue)                                              \
+    OWN(blade, .slide = TrapSlide{1, false, -2, 1, 0.3f}, .contact = KillBleeding, .sound = kClashCue) \
+    TRAP(circle_spike, .spin = Vec3(0, -360, 0), .contact = KillLogged, .sound = kClashCue)            \
+    TRAP(coneObstacle, .sound = kClashCue)                                                             \
+    TRAP(downObstacle, .slide = TrapSlide{1, true, -0.154f, 0.666f}, .sound = kClashCue)               \
+    TRAP(groundspin, .spin = Vec3(0, 0, 360), .slide = TrapSlide{0, true, -1.63f, 1.03f},              \
+         .sound = kClashCue)                                                                           \
+    TRAP(groundspinsta, .spin = Vec3(0, 0, 360), .sound = kClashCue)                                   \
+    OWN(Hammer, .swing = Vec3(0, 90, 0), .sound = kClashCue)                                           \
+    TRAP(one_spine_spin_rim, .spin = Vec3(0, 360, 0), .sound = kClashCue)                              \
+    TRAP(Rockflow, .swing = Vec3(0, 0, 180), .sound = kClashCue)                                       \
+    /* Half a turn a loop: it jumps back by 180 deg at the end of each second. */                      \
+    TRAP(rocktransform, .spin = Vec3(0, 0, 180), .slide = TrapSlide{0, true, -1.69f, 1.03f},           \
+         .sound = kClashCue)                                                                           \
+    TRAP(rock_kill, .sound = kClashCue)                                                                \
+    TRAP(sliderobs, .contact = KillLogged, .sound = kClashCue)                                         \
+    TRAP(spikewing, .contact = KillLogged, .sound = kClashCue)                                         \
+    TRAP(spike_Rotate, .swing = Vec3(0, 45, 90), .contact = KillLogged, .sound = kClashCue)            \
+    TRAP(spinrotateground, .mover = Parent, .spin = Vec3(360, 0, 0), .sound = kClashCue)               \
+    TRAP(wall_obstacle, .slide = TrapSlide{0, true, 0.5f, 1.8f}, .sound = kClashCue)                   \
+    /* Remote switches. */                                                                             \
+    OWN(obstacleRemote, .contact = Press, .triggers = {AnimParams::ObstacleDown, nullptr})             \
+    OWN(spikewingRemote, .contact = Press, .sound = kDoorCloseCue,                                     \
+        .triggers = {AnimParams::SpikeLeft, AnimParams::SpikeRight})                                   \
+    OWN(spike_gate, .contact = Press, .sound = kDoorCloseCue,                                          \
+        .triggers = {AnimParams::SpikeGateLeft, AnimParams::SpikeGateRight})                           \
+    /* The closing door presses like a switch, but only once: its class keeps the latch. */            \
+    OWN(doorclose, .contact = Press, .sound = kDoorShutCue,                                            \
+        .triggers = {AnimParams::Rot, AnimParams::Rot})                                                \
+    /* The rock recycler. */                                                                           \
+    OWN(rock_fall, .contact = Recycle)
+// clang-format on
 
-// The row of a class; an unknown name is a programming error (std::logic_error).
-const TrapRow& TrapRowOf(std::string_view cls);
+// Each class's place in the table.
+#define MOBRIX_TRAP_ID(cls, ...) cls,
+enum class TrapId : uint8_t { MOBRIX_TRAP_TABLE(MOBRIX_TRAP_ID, MOBRIX_TRAP_ID) };
+#undef MOBRIX_TRAP_ID
+
+namespace trap_table {
+using enum TrapContact;
+using enum TrapMover;
+#define MOBRIX_TRAP_ROW(name, ...) TrapRow{.cls = #name, __VA_ARGS__},
+inline constexpr TrapRow kRows[] = {MOBRIX_TRAP_TABLE(MOBRIX_TRAP_ROW, MOBRIX_TRAP_ROW)};
+#undef MOBRIX_TRAP_ROW
+}  // namespace trap_table
+
+// Every row, one per class of the family, in the table's order.
+constexpr std::span<const TrapRow> TrapTable() {
+    return trap_table::kRows;
+}
+
+// The row of a class, chosen when the class is compiled.
+template <TrapId id>
+constexpr const TrapRow& TrapRowOf() {
+    return TrapTable()[static_cast<size_t>(id)];
+}
 
 // The row's tweens on the object it moves, started now, for as long as the scene lasts (the spin
 // first, then the slide). Called from the class's Start.

@@ -12,7 +12,8 @@ void doorclose::Start() {
 void doorclose::OnTriggerEnter(Collider& other) {
     if (door) return;
     // The press, the sound and the pieces' triggers are the row's; the latch and the ditch are ours.
-    door = OnTrapContact(*this, other, TrapRowOf("doorclose"), {.pieces = {cube1A.get(), cube2A.get()}});
+    door =
+        OnTrapContact(*this, other, TrapRowOf<TrapId::doorclose>(), {.pieces = {cube1A.get(), cube2A.get()}});
     if (door && ditch) ditch->SetActive(false);
 }
 

@@ -97,25 +97,25 @@ void Log::Line(std::string_view text) {
 }
 
 bool Log::OpenFile(const std::string& path) {
-#ifdef __EMSCRIPTEN__
-    // The page's console is /dev/stdout.
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    Quiet();
-    out_ = f;
-    ownsOut_ = true;
-    return true;
-#else
     return !TryOpenFile(path);
-#endif
 }
 
 std::optional<std::string> Log::TryOpenFile(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    // The page's console is /dev/stdout.
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return std::string("cannot open it");
+    Quiet();
+    out_ = f;
+    ownsOut_ = true;
+    return std::nullopt;
+#else
     auto file = std::make_unique<OutputFile>();
     if (auto why = file->Open(path, OutputFile::Mode::Truncate)) return why;
     Quiet();
     file_ = std::move(file);
     return std::nullopt;
+#endif
 }
 
 std::optional<std::string> Log::failure() const {

@@ -25,34 +25,13 @@
 #include "obstacles/CameraSwitcher.h"
 #include "obstacles/Circle_Roatate.h"
 #include "obstacles/Circle_Rotate.h"
-#include "obstacles/Hammer.h"
-#include "obstacles/Rockflow.h"
 #include "obstacles/Texture_offset.h"
+#include "obstacles/Traps.h"
 #include "obstacles/UILoockAt.h"
-#include "obstacles/arrow.h"
-#include "obstacles/axe.h"
-#include "obstacles/blade.h"
-#include "obstacles/circle_spike.h"
-#include "obstacles/coneObstacle.h"
 #include "obstacles/deathCube.h"
 #include "obstacles/destroy.h"
 #include "obstacles/doorclose.h"
-#include "obstacles/downObstacle.h"
-#include "obstacles/groundspin.h"
-#include "obstacles/groundspinsta.h"
-#include "obstacles/obstacleRemote.h"
-#include "obstacles/one_spine_spin_rim.h"
-#include "obstacles/rock_fall.h"
-#include "obstacles/rock_kill.h"
-#include "obstacles/rocktransform.h"
-#include "obstacles/sliderobs.h"
-#include "obstacles/spike_Rotate.h"
-#include "obstacles/spike_gate.h"
-#include "obstacles/spikewing.h"
-#include "obstacles/spikewingRemote.h"
 #include "obstacles/spinesinternal.h"
-#include "obstacles/spinrotateground.h"
-#include "obstacles/wall_obstacle.h"
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
 #include "services/NotificationExample.h"
@@ -83,30 +62,11 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<giftBoxad>("giftBoxad");
     registry.Add<PlayerManager>("PlayerManager");
     registry.Add<BiggbossManger>("BiggbossManger");
-    registry.Add<axe>("axe");
-    registry.Add<blade>("blade");
-    registry.Add<Hammer>("Hammer");
-    registry.Add<obstacleRemote>("obstacleRemote");
-    registry.Add<spikewingRemote>("spikewingRemote");
-    registry.Add<spike_gate>("spike_gate");
-    registry.Add<rock_fall>("rock_fall");
-    registry.Add<arrow>("arrow");
-    registry.Add<circle_spike>("circle_spike");
-    registry.Add<coneObstacle>("coneObstacle");
-    registry.Add<downObstacle>("downObstacle");
-    registry.Add<groundspin>("groundspin");
-    registry.Add<groundspinsta>("groundspinsta");
-    registry.Add<one_spine_spin_rim>("one_spine_spin_rim");
-    registry.Add<Rockflow>("Rockflow");
-    registry.Add<rocktransform>("rocktransform");
-    registry.Add<rock_kill>("rock_kill");
-    registry.Add<sliderobs>("sliderobs");
-    registry.Add<spikewing>("spikewing");
-    registry.Add<spike_Rotate>("spike_Rotate");
-    registry.Add<spinrotateground>("spinrotateground");
-    registry.Add<wall_obstacle>("wall_obstacle");
+    // The trap family, a class a line of its table.
+#define MOBRIX_ADD_TRAP(cls, ...) registry.Add<cls>(#cls);
+    MOBRIX_TRAP_TABLE(MOBRIX_ADD_TRAP, MOBRIX_ADD_TRAP)
+#undef MOBRIX_ADD_TRAP
     registry.Add<deathCube>("deathCube");
-    registry.Add<doorclose>("doorclose");
     registry.Add<Circle_Roatate>("Circle_Roatate");
     registry.Add<Circle_Rotate>("Circle_Rotate");
     registry.Add<spinesinternal>("spinesinternal");

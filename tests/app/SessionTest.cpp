@@ -1,21 +1,26 @@
 // The game session as the front ends drive it: the step clock behind it, Advance (the fixed steps
 // wall time owes, the remainder carried, the frame limit, replayed and live input) with what ends
 // a run part-way through a pass, and the app in the background. Small scenes of its own, with a
-// probe that logs each frame (the pause during a level's run is in flow/ComfortTest.cpp).
+// probe that logs each frame (the pause during a level's run is in flow/ComfortTest.cpp). Then the
+// session each front end makes of its command line (BuildSessionConfig).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/Args.h"
 #include "app/GameSession.h"
 #include "app/InputScript.h"
+#include "app/SessionConfig.h"
 #include "app/StepClock.h"
 #include "platform/Audio.h"
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Input.h"
+#include "platform/Prefs.h"
 #include "platform/World.h"
 #include "support/TestFiles.h"
 
@@ -242,6 +247,112 @@ TEST_F(SessionTest, WhatEndsTheRunStopsAdvanceAtItsStep) {
         EXPECT_NE(end->find(c.problem), std::string::npos) << *end;
         EXPECT_EQ(game.framesRun(), c.stoppedAt) << "the steps still owed in that pass do not run";
         EXPECT_EQ(game.world().time.frameCount, c.worldSteps);
+    }
+}
+
+// ---- the session each front end builds ------------------------------------------------------
+
+// The command line made into a session for one front end.
+SessionConfig Built(const std::vector<std::string>& argv, FrontEnd frontEnd) {
+    Args args;
+    EXPECT_EQ(ParseArgs(argv, args), std::nullopt);
+    SessionConfig config;
+    EXPECT_EQ(BuildSessionConfig(args, frontEnd, config), std::nullopt);
+    return config;
+}
+
+// One command line per row, in one front end: where the game starts, whether a person plays (the
+// first run's hint shows only then) and how long it runs.
+TEST(SessionConfigTest, EachFrontEndDecidesTheStartAndWhoPlaysTheSameWay) {
+    TempFolder dir("mobrix-session-config");
+    const std::string script = (dir / "taps.json").string();
+    WriteFile(script, "[]");
+    using F = FrontEnd;
+    struct Case {
+        const char* what;
+        std::vector<std::string> argv;
+        FrontEnd frontEnd;
+        int startScene;
+        bool attended;
+        std::optional<int64_t> frameLimit;
+    };
+    const std::vector<Case> cases = {
+        {"a runner's scene file is level 1", {"--headless", "--scene-file", "x"}, F::Headless, 3, false, 600},
+        {"a runner's frames", {"--headless", "--scene", "0", "--frames", "7"}, F::Headless, 0, false, 7},
+        {"the window opens the start screen", {}, F::Window, 0, true, {}},
+        {"the window's scene file is level 1", {"--scene-file", "x.json"}, F::Window, 3, true, {}},
+        {"the window runs a length when asked", {"--scene", "5", "--seconds", "1"}, F::Window, 5, true, 60},
+        {"a script plays the window", {"--input", script}, F::Window, 0, false, {}},
+        {"a screenshot runs 10 s", {"--autopilot", "good", "--screenshot", "s"}, F::Window, 0, false, 600},
+        {"the page opens the start screen", {}, F::Page, 0, true, {}},
+        {"the page's scene", {"--scene", "3"}, F::Page, 3, true, {}},
+        {"a script plays the page", {"--input", script}, F::Page, 0, false, {}},
+        {"the autopilot plays the page", {"--autopilot", "bad"}, F::Page, 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SessionConfig config = Built(c.argv, c.frontEnd);
+        EXPECT_EQ(config.startScene, c.startScene);
+        EXPECT_EQ(config.attended, c.attended);
+        EXPECT_EQ(config.frameLimit, c.frameLimit);
+        const bool screen = c.frontEnd != FrontEnd::Headless;
+        EXPECT_EQ(config.strictSettings, !screen) << "only the runner stops at a bad setting";
+        EXPECT_EQ(config.playerClosesAds, screen) << "at a screen the player closes each video";
+    }
+}
+
+// The runner keeps only what it is told to; the window keeps the player's save and its records
+// beside it (or beside the save it is given); the page keeps them in local storage.
+TEST(SessionConfigTest, EachFrontEndKeepsTheSaveAndTheRecordsInItsPlace) {
+    using Path = std::optional<std::filesystem::path>;
+    const SessionConfig runner =
+        Built({"--headless", "--scene", "3", "--log", "run.log"}, FrontEnd::Headless);
+    EXPECT_EQ(runner.logFile, Path("run.log"));
+    EXPECT_EQ(runner.prefsFile, std::nullopt);
+    EXPECT_EQ(runner.prefsHome, std::nullopt);
+    EXPECT_EQ(runner.analyticsHistory, std::nullopt);
+    EXPECT_EQ(runner.notificationsHome, std::nullopt);
+    EXPECT_EQ(runner.analyticsStorage, std::nullopt);
+    EXPECT_EQ(runner.notificationsStorage, std::nullopt);
+    EXPECT_TRUE(runner.dropLogLines);
+
+    const std::filesystem::path save = PrefsStore::DefaultFile();
+    const SessionConfig window = Built({}, FrontEnd::Window);
+    EXPECT_EQ(window.logFile, std::nullopt);
+    EXPECT_EQ(window.prefsFile, std::nullopt);
+    EXPECT_EQ(window.prefsHome, Path(save));
+    EXPECT_EQ(window.analyticsHistory, Path(save.parent_path() / "analytics.jsonl"));
+    EXPECT_EQ(window.notificationsHome, Path(save.parent_path() / "notifications.json"));
+
+    const SessionConfig given = Built({"--prefs", "/p/s.json", "--analytics", "/a.jsonl"}, FrontEnd::Window);
+    EXPECT_EQ(given.prefsFile, Path("/p/s.json"));
+    EXPECT_EQ(given.prefsHome, std::nullopt);
+    EXPECT_EQ(given.analyticsFile, Path("/a.jsonl"));
+    EXPECT_EQ(given.analyticsHistory, std::nullopt);
+    EXPECT_EQ(given.notificationsHome, Path("/p/notifications.json"));
+
+    const SessionConfig page = Built({}, FrontEnd::Page);
+    EXPECT_EQ(page.contentDir, "/content");
+    EXPECT_EQ(page.logFile, Path("/dev/stdout"));
+    EXPECT_EQ(page.prefsHome, Path("mobrix.prefs"));
+    EXPECT_EQ(page.analyticsStorage, "mobrix.analytics");
+    EXPECT_EQ(page.analyticsStorageLines, 1000u);
+    EXPECT_EQ(page.notificationsStorage, "mobrix.notifications");
+    EXPECT_EQ(page.analyticsHistory, std::nullopt);
+    EXPECT_EQ(page.notificationsHome, std::nullopt);
+}
+
+// A script that does not check stops the session before anything opens, in every front end.
+TEST(SessionConfigTest, AScriptThatDoesNotCheckIsRefusedWithItsLine) {
+    TempFolder dir("mobrix-session-config");
+    WriteFile(dir / "bad.json", R"([{"t": 1, "press": 3}])");
+    Args args;
+    ASSERT_EQ(ParseArgs({"--input", (dir / "bad.json").string()}, args), std::nullopt);
+    for (const FrontEnd f : {FrontEnd::Headless, FrontEnd::Window, FrontEnd::Page}) {
+        SessionConfig config;
+        const std::optional<std::string> e = BuildSessionConfig(args, f, config);
+        ASSERT_TRUE(e);
+        EXPECT_NE(e->find("bad.json"), std::string::npos) << *e;
     }
 }
 

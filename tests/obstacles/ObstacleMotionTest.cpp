@@ -237,7 +237,6 @@ class ClassMotionTest : public testing::TestWithParam<ClassCase> {};
 TEST_P(ClassMotionTest, MovesExactlyAsAStandInRunningItsRow) {
     const TrapRow& row = *GetParam().row;
     const bool leftRight = GetParam().leftRight;
-    EXPECT_EQ(&TrapRowOf(row.cls), &row);
     // Two worlds built alike and seeded alike, so that a leg time drawn in one is drawn in the other.
     LevelFixture real;
     LevelFixture standIn;

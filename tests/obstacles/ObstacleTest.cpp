@@ -19,7 +19,7 @@
 #include "obstacles/TrapFixture.h"
 #include "obstacles/TrapKill.h"
 #include "obstacles/TrapTable.h"
-#include "obstacles/rock_fall.h"
+#include "obstacles/Traps.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Collider.h"

@@ -1,0 +1,90 @@
+#include "app/SessionConfig.h"
+
+#include <limits>
+
+#include "app/RunFiles.h"
+#include "platform/Prefs.h"
+#include "words/BuildIndices.h"
+
+namespace mobrix {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The page: the content is packaged into its file system, the log goes to the console, and what
+// the game keeps lives in local storage under these keys.
+constexpr const char* kPageContentDir = "/content";
+constexpr const char* kPageConsole = "/dev/stdout";
+constexpr const char* kPagePrefsKey = "mobrix.prefs";
+constexpr const char* kPageAnalyticsKey = "mobrix.analytics";
+constexpr size_t kPageAnalyticsLines = 1000;
+constexpr const char* kPageNotificationsKey = "mobrix.notifications";
+
+}  // namespace
+
+std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEnd, SessionConfig& out) {
+    SessionConfig c;
+    const bool headless = frontEnd == FrontEnd::Headless;
+    const bool page = frontEnd == FrontEnd::Page;
+
+    // Every file the run will write has one role, and none is a device, a link or a folder,
+    // before anything is opened (the page keeps its files in local storage).
+    if (!page) {
+        if (auto why = CheckRunFiles(args, headless ? RunKind::Headless : RunKind::Window)) return why;
+    }
+    c.dt = args.dt;
+    c.seed = args.seed;
+    c.offline = args.offline;
+    c.ads = args.ads;
+    c.autopilot = args.autopilot;
+    c.contentDir = page ? fs::path(kPageContentDir) : args.contentDir;
+    // Without a scene the game opens where a player's does; a scene file stands in for the first
+    // level, so the game's own flow (next level, restart) works around it.
+    c.startScene = args.scene.value_or(args.sceneFile ? BuildIndices::FirstLevel : BuildIndices::StartScreen);
+    c.sceneFile = args.sceneFile;
+
+    // The runner always runs for a length (10 s unless told); a window or a page plays until it
+    // is closed, unless asked for a length or a screenshot.
+    if (headless || args.screenshot || args.seconds || args.frames) c.frameLimit = RunFrameCount(args);
+    if (args.inputFile) {
+        if (auto e = c.script.emplace().Load(*args.inputFile, args.dt,
+                                             c.frameLimit.value_or(std::numeric_limits<int64_t>::max())))
+            return e;
+    }
+    // A person plays only at a screen, and only when no script or autopilot plays instead.
+    c.attended = !headless && !args.inputFile && !args.autopilot;
+    // At a screen a bad setting is logged and the game plays on without what needed it, and the
+    // player closes each video; a scripted run stops at the setting and has a viewer of its own.
+    c.strictSettings = headless;
+    // A full disk costs a window or a page its records, never the game.
+    c.strictFiles = headless;
+    c.playerClosesAds = !headless;
+
+    // The log, the save and the records. Without --prefs a scripted run keeps the save in memory:
+    // it must never touch the player's.
+    c.dropLogLines = true;
+    c.logFile = args.logFile;
+    if (page && !c.logFile) c.logFile = kPageConsole;
+    c.prefsFile = args.prefsFile;
+    c.analyticsFile = args.analyticsFile;
+    c.eventsFile = args.eventsFile;
+    c.notificationsFile = args.notificationsFile;
+    if (frontEnd == FrontEnd::Window) {
+        if (!args.prefsFile) c.prefsHome = PrefsStore::DefaultFile();
+        const fs::path dataFolder = DataFolder(args);
+        if (!args.analyticsFile) c.analyticsHistory = dataFolder / kAnalyticsFileName;
+        if (!args.notificationsFile) c.notificationsHome = dataFolder / kNotificationsFileName;
+    } else if (page) {
+        if (!args.prefsFile) c.prefsHome = kPagePrefsKey;
+        if (!args.analyticsFile) {
+            c.analyticsStorage = kPageAnalyticsKey;
+            c.analyticsStorageLines = kPageAnalyticsLines;
+        }
+        if (!args.notificationsFile) c.notificationsStorage = kPageNotificationsKey;
+    }
+    out = std::move(c);
+    return std::nullopt;
+}
+
+}  // namespace mobrix
