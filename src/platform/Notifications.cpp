@@ -206,7 +206,7 @@ std::optional<std::string> NotificationService::KeepIn(const fs::path& file) {
     if (ec) return "cannot use folder " + file.parent_path().string() + " (" + ec.message() + ")";
     // Neither read nor replaced: a device, a FIFO, a folder, a link.
     if (auto kind = NotWritableKind(file))
-        return "it is " + *kind + ", not a regular file; it was left as it is";
+        return file.string() + " is " + *kind + ", not a regular file; it was left as it is";
     RemoveStaleTemps(file);
     if (fs::exists(file, ec)) {
         std::string text;
