@@ -219,7 +219,10 @@ bool DesktopNotifier::Show(const std::string& title, const std::string& message)
     if (ok) dbus_message_set_no_reply(call, TRUE);
     ok = ok && dbus_connection_send(bus_->connection, call, nullptr);
     dbus_message_unref(call);
-    if (ok) dbus_connection_flush(bus_->connection);
+    // Handed to the socket within a tenth of a second at most: flush would wait on a bus that
+    // stopped reading for as long as it likes.
+    for (int tries = 0; ok && tries < 10 && dbus_connection_has_messages_to_send(bus_->connection); ++tries)
+        dbus_connection_read_write(bus_->connection, 10);
     return ok;
 }
 
