@@ -48,6 +48,7 @@ void Loads(selection& screen, const std::string& name) {
 void selection::Start() {
     Instance = this;
     PrefsStore& prefs = world().prefs();
+    if (coinBalance) coinBalance->SetText(std::to_string(SavedKeys::ReadCoins(world())));
     for (int n = 0; n < static_cast<int>(cubeLocks.size()); ++n) {
         if (Unlocked(prefs, n)) Hide(At(cubeLocks, n));
     }
@@ -62,7 +63,8 @@ void selection::onclickCube(int CubeNum) {
         prefs.SetInt(SavedKeys::SelectedCube, CubeNum);
     } else {
         prefs.SetInt(SavedKeys::SelectedCube, 0);
-        if (coinsScore) coinsScore->SetText(std::to_string(prefs.GetInt(SavedKeys::CurrentScore)));
+        if (coinsScore)
+            coinsScore->SetText(std::to_string(SavedKeys::ReadNumber(world(), SavedKeys::CurrentScore, 0)));
     }
     Hide(At(cubeLocks, CubeNum));
     prefs.SetInt(SavedKeys::CubeLock(CubeNum), 1);
@@ -73,7 +75,7 @@ void selection::onclickCube(int CubeNum) {
 void selection::OnclickRandamBtn() {
     countFg = 0;
     PrefsStore& prefs = world().prefs();
-    if (prefs.GetInt(SavedKeys::Count) == 8) return;
+    if (SavedKeys::ReadNumber(world(), SavedKeys::Count, 0) == 8) return;
     const int cubes = static_cast<int>(cubeButtons.size());
     bool anyLocked = false;
     for (int n = 1; n < cubes; ++n)
@@ -82,7 +84,7 @@ void selection::OnclickRandamBtn() {
     int n = world().random.Range(1, cubes);
     while (Unlocked(prefs, n))
         n = world().random.Range(1, cubes);
-    if (prefs.GetInt(SavedKeys::CurrentScore) >= 0) RewardOnClickCube(n);
+    if (SavedKeys::ReadNumber(world(), SavedKeys::CurrentScore, 0) >= 0) RewardOnClickCube(n);
 }
 
 void selection::RewardOnClickCube(int CubeNum) {
@@ -96,11 +98,11 @@ void selection::RewardOnClickCube(int CubeNum) {
 }
 
 void selection::gooBack() {
-    Loads(*this, std::to_string(world().prefs().GetInt(SavedKeys::CurrentLevel, 0) + 1));
+    Loads(*this, std::to_string(SavedKeys::ReadNumber(world(), SavedKeys::CurrentLevel, 0) + 1));
 }
 
 void selection::notk() {
-    Loads(*this, std::to_string(world().prefs().GetInt(SavedKeys::CurrentLevel, 1)));
+    Loads(*this, std::to_string(SavedKeys::ReadNumber(world(), SavedKeys::CurrentLevel, 1)));
 }
 
 void selection::home() {
@@ -109,6 +111,7 @@ void selection::home() {
 
 void selection::Describe(TypeBuilder<selection>& t) {
     t.Field("coinsScore", &selection::coinsScore)
+        .Field("coinBalance", &selection::coinBalance)
         .Field("cubeButtons", &selection::cubeButtons)
         .Field("materials_3d", &selection::materials_3d)
         .Field("cubeLocks", &selection::cubeLocks)

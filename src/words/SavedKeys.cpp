@@ -48,9 +48,15 @@ int32_t ReadLevelNo(World& world) {
     if (!prefs.HasKey(LevelNo)) return kFirstLevelBuildIndex;
     const int32_t value = prefs.GetInt(LevelNo);
     const auto& scenes = world.sceneList();
-    const bool level =
-        value >= BuildIndices::FirstLevel &&
-        std::any_of(scenes.begin(), scenes.end(), [&](const SceneInfo& s) { return s.buildIndex == value; });
+    const auto listed = [&](int b) {
+        return std::any_of(scenes.begin(), scenes.end(),
+                           [&](const SceneInfo& s) { return s.buildIndex == b; });
+    };
+    // The level scenes run from the first level up to the first build index the list lacks: the
+    // screens past that gap (the cubes, the demo) are in the list but are no levels.
+    bool level = value >= BuildIndices::FirstLevel;
+    for (int b = BuildIndices::FirstLevel; level && b <= value; ++b)
+        level = listed(b);
     if (level) return value;
     return Repair(world, LevelNo, value, kFirstLevelBuildIndex,
                   "names no level; resuming at the first level");
@@ -81,6 +87,14 @@ int32_t ReadLook(World& world, const char* key, int ownTable) {
 
 int32_t ReadFlag(World& world, const std::string& key) {
     return world.prefs().GetInt(key, 0);
+}
+
+int64_t ReadNumber(const World& world, const char* key, int32_t absent) {
+    return world.prefs().GetInt(key, absent);
+}
+
+bool ReadSwitch(const World& world, const char* key, bool absent) {
+    return world.prefs().GetInt(key, absent ? 1 : 0) != 0;
 }
 
 int32_t AddCoins(int64_t balance, int64_t amount) {

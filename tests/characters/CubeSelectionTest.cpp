@@ -94,6 +94,21 @@ TEST(CubeSelectionTest, ALockedCubeTapDoesNothingAnUnlockedOneIsChosen) {
     EXPECT_EQ(s.screen->coinsScore->text, "120");
 }
 
+// The coin pill shows the player's balance, whatever the cubes do: they neither cost nor pay.
+TEST(CubeSelectionTest, TheCoinPillShowsThePlayersBalance) {
+    CubeScreen s([](PrefsStore& p) {
+        p.SetInt(SavedKeys::CoinNo, 4321);
+        p.SetInt(SavedKeys::CurrentScore, 120);
+    });
+    const Text& pill = *s.run.world().Find("Canvas/ScorePill/Score")->GetComponent<Text>();
+    EXPECT_EQ(pill.text, "4321");
+    s.run.Tap(s.Cube(0));
+    s.run.Tap(*s.run.world().Find("Canvas/Random"));
+    EXPECT_EQ(pill.text, "4321");
+    EXPECT_EQ(s.prefs().GetInt(SavedKeys::CoinNo), 4321);
+    EXPECT_EQ(s.screen->coinsScore->text, "120") << "the cubes' own score has a label of its own";
+}
+
 TEST(CubeSelectionTest, TheRandomButtonUnlocksCubesOneToEightOnly) {
     CubeScreen s;
     GameObject* random = s.run.world().Find("Canvas/Random");
@@ -185,6 +200,8 @@ TEST(CubeSelectionTest, NavigationLoadsByNameFromTheSceneListOnly) {
         {"gooBack: current_level 1 + 1", 1, &selection::gooBack, 3, ""},
         {"gooBack, unset: 0 + 1 names no scene", std::nullopt, &selection::gooBack, 0,
          "selection: no scene named '1' in the scene list; staying here"},
+        {"gooBack: the largest level + 1, counted wide", 2147483647, &selection::gooBack, 0,
+         "selection: no scene named '2147483648' in the scene list; staying here"},
         {"notk: current_level 2", 2, &selection::notk, 3, ""},
         {"notk, unset: 1 names no scene", std::nullopt, &selection::notk, 0,
          "selection: no scene named '1' in the scene list; staying here"},

@@ -496,7 +496,8 @@ test('?autopilot=good plays by itself: it holds hold-to-play and steers through 
 });
 
 // The same scripted run in the browser and through the headless runner (the native build the
-// tests made) logs the same lines, numbers included: the verdict's "Win100" must not read "Win1e+02".
+// tests made) logs the same lines, numbers included: the verdict's "Win" and the squad's count (say
+// "Win100") must not read "Win1e+02".
 test('a scripted run logs the same lines in the browser as headless', async () => {
     const input = path.resolve(here, '../../content/tests/inputs/level1_good.json');
     const binary = process.env.MOBRIX_BINARY ||
@@ -506,7 +507,7 @@ test('a scripted run logs the same lines in the browser as headless', async () =
     const run = ['--scene', '3', '--seed', '1', '--seconds', '66', '--input', input, '--log', log];
     assert.equal(spawnSync(binary, ['--headless', ...run]).status, 0, 'the headless run');
     const headless = fs.readFileSync(log, 'utf8').split('\n').filter((l) => l !== '');
-    assert.ok(headless.includes('Win100'), 'the scripted run wins');
+    assert.ok(headless.some((l) => /^Win[0-9]+$/.test(l)) && headless.includes('PlayerWin'), 'the scripted run wins');
 
     const {context, page, lines, problems} = await openPhone();
     try {
@@ -765,6 +766,36 @@ test('a corrupt saved store is moved aside and the game starts from defaults', a
         await tapPlay(touch);
         await waitForLine(page, lines, 'Level is3');
         assert.ok(!lines.includes('Level is4'));
+        assert.deepEqual(problems, []);
+    } finally {
+        await context.close();
+    }
+});
+
+test('one bad saved value and a bad reminder schedule cost neither the other values nor the start', async () => {
+    const {context, page, lines, problems} = await openPhone();
+    try {
+        await page.addInitScript(() => {
+            if (!sessionStorage.getItem('seeded')) {
+                sessionStorage.setItem('seeded', '1');
+                localStorage.setItem('mobrix.prefs', '{"CoinNo":500,"LevelNo":6,"mobrix.sound":1.5}');
+                localStorage.setItem('mobrix.notifications', '{"notifications":[{"id":"x"}]}');
+            }
+        });
+        await loadAndWait(page, () => page.goto(origin));
+        await waitForLine(page, lines, 'Set user properties.');
+        const prefs = await page.evaluate(() => window.mobrix.prefs());
+        assert.equal(prefs.CoinNo, 500);
+        assert.equal(prefs.LevelNo, 6);
+        assert.ok(!('mobrix.sound' in prefs), JSON.stringify(prefs));
+        assert.equal(await page.evaluate(() => localStorage.getItem('mobrix.prefs.corrupt')), null);
+        assert.equal(
+            await page.evaluate(() => localStorage.getItem('mobrix.notifications.corrupt')),
+            '{"notifications":[{"id":"x"}]}');
+        const schedule = JSON.parse(await page.evaluate(() => localStorage.getItem('mobrix.notifications')));
+        assert.ok(Array.isArray(schedule.notifications));
+        assert.ok(lines.some((l) => l.startsWith('Notifications: the page\'s mobrix.notifications cannot be read')),
+            JSON.stringify(lines));
         assert.deepEqual(problems, []);
     } finally {
         await context.close();
