@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "gameplay/CountPop.h"
 #include "platform/Audio.h"
@@ -154,6 +155,11 @@ private:
     // Every member to its ring slot over `seconds`, springing past it a little.
     void FormRing(float seconds);
     void SetRunning(bool running);
+    // The squad's children when they were last all told to run, and the world's count of made
+    // objects then (see SetRunning).
+    std::vector<GameObject*> told_;
+    uint64_t madeWhenTold_ = 0;
+    bool toldRunning_ = false;
     void AbsorbJoiners(Collider& joinerObject);
 
     // The clash (PlayerManagerClash.cpp).
