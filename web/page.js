@@ -76,6 +76,14 @@
         message.addEventListener('click', () => location.reload(), {once: true});
     });
 
+    // Once the game runs, the service worker (sw.js) copies its files so the next start needs no
+    // network; only then, so the copy does not slow the first download. Browsers offer workers
+    // only to secure pages (https, or this machine over http).
+    function keepForOffline() {
+        if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+        navigator.serviceWorker.register('sw.js').catch((e) => console.warn('No offline copy: ' + e));
+    }
+
     const scale = Number(new URLSearchParams(location.search).get('scale'));
     window.Module = {
         arguments: commandLine(),
@@ -94,6 +102,7 @@
         onMobrixFirstFrame: () => {
             window.mobrixFirstFrame = performance.now();
             loading.hidden = true;
+            keepForOffline();
         },
         onMobrixNoWebGL2: noWebGL2,
         onMobrixFail: (line) => fail('The game stopped: ' + line),

@@ -22,7 +22,10 @@ import {PNG} from 'pngjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(here, '../../build/web/site');
-const kBuild = ['index.html', 'page.js', 'mobrix.css', 'mobrix.js', 'mobrix.wasm', 'mobrix.data'];
+const kBuild = [
+    'index.html', 'page.js', 'mobrix.css', 'mobrix.js', 'mobrix.wasm', 'mobrix.data', 'sw.js', 'manifest.webmanifest',
+    'icon-192.png', 'icon-512.png'
+];
 const kPhone = {
     viewport: {width: 390, height: 844},
     deviceScaleFactor: 2,
@@ -740,6 +743,66 @@ test('the level screen keeps its layout inside the safe area of tall phones and 
                 await context.close();
             }
         });
+    }
+});
+
+test('the page installs, and after one visit it starts and plays with no network', async () => {
+    // A server of its own, stopped halfway: the network is really gone, not only emulated away.
+    const own = await startServer();
+    const {context, page, lines, problems, touch} = await openPhone();
+    try {
+        await loadAndWait(page, () => page.goto(own.origin + '?seed=3'));
+        const cdp = await context.newCDPSession(page);
+        const manifest = await cdp.send('Page.getAppManifest');
+        assert.deepEqual(manifest.errors, [], 'the manifest reads cleanly');
+        assert.equal(JSON.parse(manifest.data).name, 'Mobrix');
+        // A test browser's context is a private window, where nothing installs; nothing else may stand
+        // in the way (icons, worker, manifest fields).
+        const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+        assert.deepEqual(
+            installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), [],
+            'the browser would offer to install the page');
+        // The worker is active only once it holds every file the page needs.
+        const kept = await page.evaluate(async () => {
+            await navigator.serviceWorker.ready;
+            const cache = await caches.open('mobrix');
+            return (await cache.keys()).map((r) => new URL(r.url).pathname);
+        });
+        assert.deepEqual(kept.sort(), ['/', ...kBuild.filter((f) => f !== 'sw.js').map((f) => '/' + f)].sort());
+
+        await new Promise((resolve) => {
+            own.child.once('exit', resolve);
+            own.child.kill();
+        });
+        await context.setOffline(true);
+        lines.length = 0;
+        await loadAndWait(page, () => page.reload());
+        // Chromium's emulated offline does not reach a page its worker answered; said again, it does.
+        await context.setOffline(false);
+        await context.setOffline(true);
+        assert.equal(await page.evaluate(() => navigator.onLine), false);
+        await waitForLine(page, lines, 'Set user properties.');
+        const image = await screen(page);
+        assert.ok(isSquadBlue(image.pixel(390, 40)), 'the start screen shows');
+        await tapPlay(touch);
+        await waitForLine(page, lines, 'Level is3');
+        // Holding the control starts the run, whose start analytics records (its line is the level).
+        await touch('touchStart', 360, 1000);
+        await waitForLine(page, lines, '1');
+        await page.waitForTimeout(500);
+        await touch('touchEnd');
+        const squad = blueIn(await screen(page), 600, 1100);
+        assert.ok(squad.count > 500, `squad-blue pixels: ${squad.count}`);
+        // The simulated ad network knows it is offline: SKIP asks for no video.
+        await touch('touchStart', 99, 74);
+        await page.waitForTimeout(120);
+        await touch('touchEnd');
+        await page.waitForTimeout(1500);
+        assert.ok(!lines.includes('Requesting Rewarded ad.'), 'offline, yet a video was asked for');
+        assert.deepEqual(problems, [], 'errors on the page');
+    } finally {
+        await context.close();
+        own.child.kill();
     }
 });
 
