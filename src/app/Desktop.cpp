@@ -136,6 +136,7 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     SessionConfig config;
     if (auto e = BuildSessionConfig(args, FrontEnd::Window, config)) return Failure{2, *e};
     const bool capture = args.screenshot.has_value();
+    scripted_ = args.inputFile.has_value();
 
     // A session bus that accepts and never answers would hold SDL's own D-Bus set-up (under the
     // window's opening) for ever: asked first, on a time limit, and passed over when it is mute.
@@ -261,12 +262,23 @@ void DesktopGame::Draw() {
     window_->renderer->Draw(game_->world(), w, h);
 }
 
+void DesktopGame::FitSafeArea() {
+    // A window has no notch: its whole height is the interface's.
+    if (scripted_) return;
+    int w = 0, h = 0;
+    window_->DrawableSize(w, h);
+    const render::SafeSpan span = render::SafeSpanOf(w, h);
+    game_->world().safeTop = span.top;
+    game_->world().safeBottom = span.bottom;
+}
+
 bool DesktopGame::Frame(double realSeconds) {
     if (quit_ || failure_) return false;
     // In the background nothing moves: wait for the system's news instead of spinning.
     if (!game_->foreground()) SDL_WaitEventTimeout(nullptr, 100);
     HandleEvents();
     if (quit_) return false;
+    FitSafeArea();
     if (auto e = game_->Advance(realSeconds)) {
         failure_ = Failure{2, *e};
         return false;

@@ -72,11 +72,15 @@ private:
     struct Window;
     void HandleEvents();
     void Draw();
+    // The interface's bars keep to the window's top and bottom edges (World::safeTop).
+    void FitSafeArea();
 
     std::unique_ptr<Window> window_;
     std::unique_ptr<GameSession> game_;
     std::optional<Failure> failure_;
     bool quit_ = false;
+    // A scripted run's taps are canvas points of the reference layout, which it keeps.
+    bool scripted_ = false;
     bool vsync_ = false;
     bool soundOn_ = false;
 };

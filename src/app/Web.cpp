@@ -86,6 +86,15 @@ EM_JS(void, mobrix_canvas_origin, (double* x, double* y), {
     HEAPF64[y >> 3] = rect.top;
 });
 
+// The screen's safe-area insets at the top and bottom, CSS pixels (the page's #safe-area probe
+// has them as its padding; 0 where the browser knows of none).
+EM_JS(void, mobrix_page_safe_insets, (double* top, double* bottom), {
+    const probe = document.getElementById("safe-area");
+    const style = probe ? getComputedStyle(probe) : null;
+    HEAPF64[top >> 3] = style ? parseFloat(style.paddingTop) || 0 : 0;
+    HEAPF64[bottom >> 3] = style ? parseFloat(style.paddingBottom) || 0 : 0;
+});
+
 // The test hooks find the game through this.
 EM_JS(void, mobrix_page_set_game, (void* game), { Module.mobrixGame = game; });
 
@@ -181,6 +190,8 @@ private:
     std::unique_ptr<GameSession> game_;
     WebAudio* audio_ = nullptr;  // owned by the world's AudioSystem
     double speed_ = 1;
+    // A scripted run's taps are canvas points of the reference layout, which it keeps.
+    bool scripted_ = false;
     int width_ = 0, height_ = 0;  // the drawing buffer, in pixels
     double scale_ = 1;            // drawing pixels per device pixel
     bool autoScale_ = true;
@@ -227,6 +238,7 @@ std::optional<std::string> WebGame::Open(const Args& args) {
         const char* file = "/input.json";
         std::ofstream(file) << text;
         page.inputFile = file;
+        scripted_ = true;
     }
     SessionConfig config;
     if (auto e = BuildSessionConfig(page, FrontEnd::Page, config)) return e;
@@ -354,6 +366,16 @@ void WebGame::PaceScale(double realSeconds) {
 bool WebGame::Frame(double realSeconds) {
     PaceScale(realSeconds);
     FitCanvas();
+    if (!scripted_) {
+        // The canvas covers the whole screen; the interface's bars keep clear of a notch and a home bar.
+        double top = 0, bottom = 0;
+        mobrix_page_safe_insets(&top, &bottom);
+        const double ratio = static_cast<double>(height_) / std::max(1.0, cssHeight_);
+        const render::SafeSpan span = render::SafeSpanOf(width_, height_, static_cast<float>(top * ratio),
+                                                         static_cast<float>(bottom * ratio));
+        game_->world().safeTop = span.top;
+        game_->world().safeBottom = span.bottom;
+    }
     if (audio_) audio_->Tick(realSeconds);
     if (auto e = game_->Advance(realSeconds * speed_)) {
         PageFail(*e);

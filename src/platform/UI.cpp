@@ -60,16 +60,29 @@ CanvasRect Place(const RectTransform& rt, const CanvasRect& parent) {
 void Resolve(const RectTransform& rt, CanvasRect& rect, Placement& inner);
 
 // The rect an element on `obj` is anchored to, and the placement of the space it is in.
-void ParentSpace(const GameObject& obj, CanvasRect& rect, Placement& toScreen) {
+void ParentSpace(const RectTransform& rt, CanvasRect& rect, Placement& toScreen) {
+    const GameObject& obj = *rt.gameObject();
     for (const GameObject* a = obj.parent(); a; a = a->parent()) {
         if (a->GetComponent<Canvas>()) break;
-        if (const auto* rt = a->GetComponent<RectTransform>()) {
-            Resolve(*rt, rect, toScreen);
+        if (const auto* parent = a->GetComponent<RectTransform>()) {
+            Resolve(*parent, rect, toScreen);
             return;
         }
     }
     rect = Canvas::FullRect();
     toScreen = {};
+    // A bar (an element pinned to the canvas's top edge that lies in its top quarter) hangs from
+    // the screen's safe top; one pinned to the bottom edge in the bottom quarter stands on its
+    // safe bottom. The rest, what is placed mid-screen from an edge too, keeps the reference layout.
+    if (rt.anchorMin.y != rt.anchorMax.y) return;
+    const World& world = obj.world();
+    constexpr float kBand = kCanvasHeight / 4;
+    if (rt.anchorMin.y == 0 && world.safeTop != 0 && Place(rt, rect).max.y <= kBand) {
+        rect = {{0, world.safeTop}, {kCanvasWidth, world.safeTop + kCanvasHeight}};
+    } else if (rt.anchorMin.y == 1 && world.safeBottom != kCanvasHeight &&
+               Place(rt, rect).min.y >= kCanvasHeight - kBand) {
+        rect = {{0, world.safeBottom - kCanvasHeight}, {kCanvasWidth, world.safeBottom}};
+    }
 }
 
 // The element's rect before its own scale, and the placement of that space with its scale applied:
@@ -82,7 +95,7 @@ void Resolve(const RectTransform& rt, CanvasRect& rect, Placement& inner) {
         return;
     }
     Placement outer;
-    ParentSpace(obj, rect, outer);
+    ParentSpace(rt, rect, outer);
     rect = Place(rt, rect);
     // p -> pivot + (p - pivot) * s, then the parent's placement.
     const Vec2 s{obj.localScale().x, obj.localScale().y};

@@ -1,6 +1,10 @@
 // UI: the screen interface: canvases, rectangles placed by anchors, text, images, and taps on buttons.
 //
 // Canvas space is the pointer's: pixels of the 720x1280 portrait reference, origin top left, y down.
+// On a screen of another shape the reference stays in the middle, but the bars follow the screen:
+// an element right under a Canvas, pinned to its top edge (both anchors' y 0) and in the top
+// quarter, hangs from the screen's safe top (World::safeTop, above 0 on a tall phone); one pinned
+// to the bottom edge in the bottom quarter stands on World::safeBottom.
 // A RectTransform places its object inside the parent rect (the nearest ancestor RectTransform, or the
 // whole canvas when a Canvas, or nothing, comes first). Anchors are fractions of the parent rect:
 // (0,0) its top-left corner, (1,1) its bottom-right. The pivot is a fraction of the element's own rect

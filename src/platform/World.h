@@ -77,6 +77,12 @@ public:
 
     Time time;
     Pointer input;
+    // The screen's safe area from top to bottom, in canvas pixels: on a screen taller than the
+    // 720x1280 reference it reaches past the canvas (the top above 0, the bottom below 1280). The
+    // interface's top and bottom bars keep to it (UI.h); the front end sets it to its screen. The
+    // reference canvas by default (headless, scripted runs).
+    float safeTop = 0;
+    float safeBottom = kCanvasHeight;
     Random random;
 
     const ComponentRegistry& registry() const { return registry_; }

@@ -34,4 +34,11 @@ Vec2 CanvasToWindow(const Viewport& v, int framebufferHeight, Vec2 c) {
             top + c.y * static_cast<float>(v.height) / kCanvasHeight};
 }
 
+SafeSpan SafeSpanOf(int framebufferWidth, int framebufferHeight, float insetTop, float insetBottom) {
+    const Viewport v = FitCanvas(framebufferWidth, framebufferHeight);
+    if (v.width <= 0) return {0, kCanvasHeight};
+    return {WindowToCanvas(v, framebufferHeight, {0, insetTop}).y,
+            WindowToCanvas(v, framebufferHeight, {0, static_cast<float>(framebufferHeight) - insetBottom}).y};
+}
+
 }  // namespace mobrix::render

@@ -24,4 +24,12 @@ Vec2 WindowToCanvas(const Viewport& viewport, int framebufferHeight, Vec2 window
 // Canvas pixels to window pixels (origin top left).
 Vec2 CanvasToWindow(const Viewport& viewport, int framebufferHeight, Vec2 canvasPoint);
 
+// The screen's safe area from top to bottom in canvas pixels (World::safeTop, safeBottom): the
+// framebuffer's top and bottom edges less the insets (framebuffer pixels) of a notch or a home bar.
+// Above 0 and below 1280 on a screen taller than the canvas.
+struct SafeSpan {
+    float top = 0, bottom = 0;
+};
+SafeSpan SafeSpanOf(int framebufferWidth, int framebufferHeight, float insetTop = 0, float insetBottom = 0);
+
 }  // namespace mobrix::render

@@ -184,6 +184,43 @@ TEST(UILayout, ScreenRectFollowsAnchorsPivotsScalesAndParents) {
     }
 }
 
+// On a screen taller than the canvas (safe area -140..1420), only the bars pinned to the top or
+// bottom edge in the outer quarters follow its edges, and a tap finds them where they now are.
+TEST(UILayout, BarsAtTheTopAndBottomEdgesKeepToTheScreensSafeArea) {
+    struct Case {
+        const char* name;
+        float anchorY, pivotY, y, height;
+        float wantTop;  // the element's top on screen, canvas pixels
+    } const kCases[] = {
+        {"a top bar", 0, 0, 24, 100, 24 - 140},
+        {"a top bar pinned by its bottom edge", 0, 1, 320, 100, 220 - 140},
+        {"placed mid-screen from the top edge", 0, 0, 608, 84, 608},
+        {"reaching past the top quarter", 0, 0, 250, 100, 250},
+        {"a bottom bar", 1, 1, -40, 100, 1140 + 140},
+        {"placed mid-screen from the bottom edge", 1, 1, -500, 100, 680},
+        {"centred", 0.5f, 0.5f, 0, 100, 590},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        s.world.safeTop = -140;
+        s.world.safeBottom = 1420;
+        Button* b = s.AddButton("Bar", s.canvas, {0, 0}, {200, c.height});
+        auto* rt = b->gameObject()->GetComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = {0, c.anchorY};
+        rt->pivot = {0, c.pivotY};
+        rt->anchoredPosition = {0, c.y};
+        EXPECT_NEAR(rt->ScreenRect().min.y, c.wantTop, 1e-3f);
+        s.world.Step(kDt);
+        EXPECT_EQ(s.HitName({100, c.wantTop + 1}), "Bar");
+        // The reference screen keeps the reference layout.
+        s.world.safeTop = 0;
+        s.world.safeBottom = kCanvasHeight;
+        const float reference = c.anchorY * kCanvasHeight + c.y - c.pivotY * c.height;
+        EXPECT_NEAR(rt->ScreenRect().min.y, reference, 1e-3f);
+    }
+}
+
 TEST(UILayout, SetScreenPointPutsThePivotThereEvenInsideAScaledPanel) {
     Screen s;
     GameObject* panel = s.Box("Panel", s.canvas, {100, 200}, {300, 400});

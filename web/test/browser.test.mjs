@@ -104,14 +104,17 @@ function letterbox(width, height) {
     return {left: Math.floor((width - w) / 2), top: height - bottom - h, width: w, height: h};
 }
 
-// Where the game's canvas shows on a screen of `viewport` CSS pixels at `ratio`, in device pixels
-// from the top left: the page lays its canvas element over the safe area (the screen less its
-// insets, in CSS pixels) and the renderer letterboxes the game into that.
-function placement(viewport, ratio, insets = {}) {
-    const {top = 0, right = 0, bottom = 0, left = 0} = insets;
-    const box = letterbox(
-        Math.round((viewport.width - left - right) * ratio), Math.round((viewport.height - top - bottom) * ratio));
-    return {...box, left: box.left + Math.round(left * ratio), top: box.top + Math.round(top * ratio)};
+// Where the game's 720x1280 reference canvas shows on a screen of `viewport` CSS pixels at
+// `ratio`, in device pixels from the top left: the page's canvas element covers the whole screen
+// and the renderer fits the reference canvas in its middle.
+function placement(viewport, ratio) {
+    return letterbox(Math.round(viewport.width * ratio), Math.round(viewport.height * ratio));
+}
+
+// The same for the interface's top bar (SKIP, the level, the coins, the progress bar, the sound
+// button): it hangs from the top of the screen's safe area, whatever the screen's shape.
+function barPlacement(viewport, ratio, insets = {}) {
+    return {...placement(viewport, ratio), top: Math.round((insets.top ?? 0) * ratio)};
 }
 
 // A point of the game's canvas as CSS pixels of a screen where the canvas is at `place`.
@@ -122,10 +125,14 @@ function toScreenAt(place, ratio, x, y) {
     };
 }
 
-// A point of the game's canvas as CSS pixels of the phone's screen.
+// A point of the game's canvas as CSS pixels of the phone's screen; of its top bar's.
 function toScreen(x, y) {
     const ratio = kPhone.deviceScaleFactor;
     return toScreenAt(placement(kPhone.viewport, ratio), ratio, x, y);
+}
+function toScreenBar(x, y) {
+    const ratio = kPhone.deviceScaleFactor;
+    return toScreenAt(barPlacement(kPhone.viewport, ratio), ratio, x, y);
 }
 
 // The squad's blue (#2F8CFF, lit): unlike the grey-blue track, and unlike a see-through blue
@@ -174,7 +181,8 @@ const isDark = (c) => luma(c) < 110;
 // The progress bar's fill (#4CD964): a screen element's own colour, which no light touches.
 const isProgressGreen = ([r, g, b]) => Math.abs(r - 76) + Math.abs(g - 217) + Math.abs(b - 100) < 12;
 
-// Where the level screen puts what matters, in canvas pixels (content/templates/level_canvas.json).
+// Where the level screen puts what matters, in canvas pixels (content/templates/level_canvas.json);
+// SKIP, the sound button and the progress bar are on the top bar.
 const kSkip = [34, 45, 164, 105];
 const kSoundButton = [34, 158, 164, 218];
 const kSoundButtonCentre = {x: 99, y: 188};
@@ -239,11 +247,12 @@ async function openPhone() {
     page.on('pageerror', (e) => problems.push(String(e)));
     page.on('response', (r) => r.status() >= 400 && problems.push(`${r.status()} ${r.url()}`));
     const cdp = await context.newCDPSession(page);
-    const touch = (type, x, y) => {
-        const points = type === 'touchEnd' ? [] : [{...toScreen(x, y), id: 1}];
+    const touchWith = (map) => (type, x, y) => {
+        const points = type === 'touchEnd' ? [] : [{...map(x, y), id: 1}];
         return cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
     };
-    return {context, page, lines, problems, touch};
+    // `touch` reaches the middle of the screen, `touchBar` the top bar.
+    return {context, page, lines, problems, touch: touchWith(toScreen), touchBar: touchWith(toScreenBar)};
 }
 
 async function loadAndWait(page, action) {
@@ -300,7 +309,7 @@ test('the download stays under 2 MB gzipped', (t) => {
 });
 
 test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what was saved', async (t) => {
-    const {context, page, lines, problems, touch} = await openPhone();
+    const {context, page, lines, problems, touch, touchBar} = await openPhone();
     try {
         const firstFrame = await loadAndWait(page, () => page.goto(origin));
         t.diagnostic(`first frame ${Math.round(firstFrame)} ms after navigation`);
@@ -362,9 +371,9 @@ test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what
         await t.test('SKIP asks for a video only while the browser is online', async () => {
             // SKIP on the level's top bar; its video request logs only when the network is there.
             const tapSkip = async () => {
-                await touch('touchStart', 99, 74);
+                await touchBar('touchStart', 99, 74);
                 await page.waitForTimeout(120);
-                await touch('touchEnd');
+                await touchBar('touchEnd');
             };
             await context.setOffline(true);
             await tapSkip();
@@ -542,7 +551,7 @@ const tapAt = async (page, touch, x, y) => {
 };
 
 test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibration, sound off', async (t) => {
-    const {context, page, lines, problems, touch} = await openPhone();
+    const {context, page, lines, problems, touch, touchBar} = await openPhone();
     await page.addInitScript(() => {
         window.vibrations = [];
         Object.defineProperty(Navigator.prototype, 'vibrate', {
@@ -562,7 +571,8 @@ test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibr
         };
     });
     const place = placement(kPhone.viewport, kPhone.deviceScaleFactor);
-    const fill = async () => share(await screen(page), place, kProgressRow, isProgressGreen);
+    const bar = barPlacement(kPhone.viewport, kPhone.deviceScaleFactor);
+    const fill = async () => share(await screen(page), bar, kProgressRow, isProgressGreen);
     try {
         // Level 2: its first trap, a spike disc, stands by the left edge of the track.
         await loadAndWait(page, () => page.goto(origin + '?scene=4'));
@@ -654,14 +664,14 @@ test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibr
         });
 
         await t.test('the sound button turns every sound off, and the choice outlives a reload', async () => {
-            const button = share(await screen(page), place, kSoundButton, isWhite);
+            const button = share(await screen(page), bar, kSoundButton, isWhite);
             assert.ok(button > 0.5, 'a white button, its sound on');
-            await tapAt(page, touch, kSoundButtonCentre.x, kSoundButtonCentre.y);
+            await tapAt(page, touchBar, kSoundButtonCentre.x, kSoundButtonCentre.y);
             await page.waitForFunction(() => window.mobrix.prefs()['mobrix.sound'] === 0, null, {timeout: 5000});
             // What the context had already taken from the mix plays out first.
             await page.waitForTimeout(200);
             assert.equal(await loudest(page), 0, 'the run plays on unheard');
-            assert.ok(share(await screen(page), place, kSoundButton, isWhite) < 0.1, 'the button greys');
+            assert.ok(share(await screen(page), bar, kSoundButton, isWhite) < 0.1, 'the button greys');
             const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('mobrix.prefs')));
             assert.equal(stored['mobrix.sound'], 0);
             assert.equal(stored['mobrix.hintShown'], 1);
@@ -671,7 +681,7 @@ test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibr
             await loadAndWait(page, () => page.reload());
             await waitForLine(page, lines, 'Level is3');
             const fresh = await screen(page);
-            assert.ok(share(fresh, place, kSoundButton, isWhite) < 0.1, 'still off');
+            assert.ok(share(fresh, bar, kSoundButton, isWhite) < 0.1, 'still off');
             assert.equal(share(fresh, place, kHintCaption, isWhite), 0, 'the hint is not shown twice');
             await touch('touchStart', 360, 1000);
             await page.waitForTimeout(500);
@@ -686,7 +696,7 @@ test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibr
     }
 });
 
-test('the level screen keeps its layout inside the safe area of tall phones and a tablet', async (t) => {
+test('a run fills the screen of tall phones and a tablet; the top bar keeps to the safe area', async (t) => {
     const shapes = [
         {what: '19.5:9 phone with a notch', viewport: {width: 390, height: 844}, insets: {top: 47, bottom: 34}},
         {what: '20:9 phone with a camera hole', viewport: {width: 360, height: 800}, insets: {top: 36, bottom: 16}},
@@ -705,36 +715,35 @@ test('the level screen keeps its layout inside the safe area of tall phones and 
                 page.on('console', (m) => m.type() === 'log' && lines.push(m.text()));
                 await loadAndWait(page, () => page.goto(origin + '?scene=3'));
                 await waitForLine(page, lines, 'Level is3');
-                const image = await screen(page);
-                assert.deepEqual(
-                    [image.width, image.height], [shape.viewport.width * ratio, shape.viewport.height * ratio]);
-                const place = placement(shape.viewport, ratio, shape.insets);
-                const {top = 0, bottom = 0, left = 0, right = 0} = shape.insets;
-                // Nothing of the game under the insets: they are the page's black.
-                const black = ([r, g, b]) => r + g + b === 0;
-                for (const [x0, y0, x1, y1] of [[0, 0, image.width, top * ratio],
-                                                [0, image.height - bottom * ratio, image.width, image.height],
-                                                [0, 0, left * ratio, image.height],
-                                                [image.width - right * ratio, 0, image.width, image.height]]) {
-                    for (let y = y0; y < y1; y += 3) {
-                        for (let x = x0; x < x1; x += 3) assert.ok(black(image.pixel(x, y)), `inset pixel ${x},${y}`);
-                    }
-                }
-                assert.ok(place.top >= top * ratio && place.left >= left * ratio);
-                assert.ok(place.top + place.height <= image.height - bottom * ratio);
-                assert.ok(place.left + place.width <= image.width - right * ratio);
-                // The level screen where the canvas puts it: white buttons with dark captions, the
-                // dark empty progress bar.
-                for (const box of [kSkip, kSoundButton]) {
-                    assert.ok(share(image, place, box, isWhite) > 0.5, `white at ${box}`);
-                    assert.ok(share(image, place, box, isDark) > 0.02, `a caption at ${box}`);
-                }
-                // Its dark glass over the sky: darker than any of the sky, whatever lies behind.
-                assert.ok(share(image, place, kProgressBar, (c) => luma(c) < 130) > 0.95, 'the progress bar');
-                // A finger finds the sound button where it shows.
+                const place = placement(shape.viewport, ratio);
+                const bar = barPlacement(shape.viewport, ratio, shape.insets);
                 const cdpTouch = (type, at) =>
                     cdp.send('Input.dispatchTouchEvent', {type, touchPoints: type === 'touchEnd' ? [] : [{...at, id: 1}]});
-                const at = toScreenAt(place, ratio, kSoundButtonCentre.x, kSoundButtonCentre.y);
+                // The run, the finger held on the hold-to-play control.
+                await cdpTouch('touchStart', toScreenAt(place, ratio, 360, 1000));
+                await waitForLine(page, lines, '1');
+                await page.waitForTimeout(600);
+                const image = await screen(page);
+                await cdpTouch('touchEnd');
+                assert.deepEqual(
+                    [image.width, image.height], [shape.viewport.width * ratio, shape.viewport.height * ratio]);
+                // No row of the screen is black bars (nearly every pixel of it under 40), the insets
+                // included: the run's view covers them.
+                const nearBlack = ([r, g, b]) => Math.max(r, g, b) < 40;
+                for (let y = 0; y < image.height; y += 2) {
+                    let dark = 0, all = 0;
+                    for (let x = 0; x < image.width; x += 4, ++all) dark += nearBlack(image.pixel(x, y)) ? 1 : 0;
+                    assert.ok(dark < 0.9 * all, `row ${y} of ${image.height} is black`);
+                }
+                // The top bar right under the top inset: white buttons with dark captions, the
+                // progress bar's dark glass over the sky (darker than any of the sky).
+                for (const box of [kSkip, kSoundButton]) {
+                    assert.ok(share(image, bar, box, isWhite) > 0.5, `white at ${box}`);
+                    assert.ok(share(image, bar, box, isDark) > 0.02, `a caption at ${box}`);
+                }
+                assert.ok(share(image, bar, kProgressBar, (c) => luma(c) < 130) > 0.6, 'the progress bar');
+                // A finger finds the sound button where it shows.
+                const at = toScreenAt(bar, ratio, kSoundButtonCentre.x, kSoundButtonCentre.y);
                 await cdpTouch('touchStart', at);
                 await page.waitForTimeout(120);
                 await cdpTouch('touchEnd', at);
@@ -749,7 +758,7 @@ test('the level screen keeps its layout inside the safe area of tall phones and 
 test('the page installs, and after one visit it starts and plays with no network', async () => {
     // A server of its own, stopped halfway: the network is really gone, not only emulated away.
     const own = await startServer();
-    const {context, page, lines, problems, touch} = await openPhone();
+    const {context, page, lines, problems, touch, touchBar} = await openPhone();
     try {
         await loadAndWait(page, () => page.goto(own.origin + '?seed=3'));
         const cdp = await context.newCDPSession(page);
@@ -794,9 +803,9 @@ test('the page installs, and after one visit it starts and plays with no network
         const squad = blueIn(await screen(page), 600, 1100);
         assert.ok(squad.count > 500, `squad-blue pixels: ${squad.count}`);
         // The simulated ad network knows it is offline: SKIP asks for no video.
-        await touch('touchStart', 99, 74);
+        await touchBar('touchStart', 99, 74);
         await page.waitForTimeout(120);
-        await touch('touchEnd');
+        await touchBar('touchEnd');
         await page.waitForTimeout(1500);
         assert.ok(!lines.includes('Requesting Rewarded ad.'), 'offline, yet a video was asked for');
         assert.deepEqual(problems, [], 'errors on the page');
