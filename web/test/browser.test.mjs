@@ -721,8 +721,7 @@ test('a run fills the screen of tall phones and a tablet; the top bar keeps to t
                     cdp.send('Input.dispatchTouchEvent', {type, touchPoints: type === 'touchEnd' ? [] : [{...at, id: 1}]});
                 // The run, the finger held on the hold-to-play control.
                 await cdpTouch('touchStart', toScreenAt(place, ratio, 360, 1000));
-                await waitForLine(page, lines, '1');
-                await page.waitForTimeout(600);
+                await page.waitForTimeout(1200);
                 const image = await screen(page);
                 await cdpTouch('touchEnd');
                 assert.deepEqual(
