@@ -138,7 +138,10 @@ public:
 private:
     CountPop countPop_;                 // the floating +N / -N at the squad
     std::optional<Vec3> bossBodyRest_;  // where the boss's figure stands between hits
+    std::optional<Vec3> bossBodyTilt_;  // and how it leans (local Euler degrees)
     void KnockBack(BiggbossManger& boss);
+    // A win's flourish: a burst of confetti over the squad and a short push-in of the camera.
+    void WinFlourish();
     // The frame (PlayerManager.cpp).
     GameObject* Squad() const;
     // The squad object's own source: the running and fighting sounds.

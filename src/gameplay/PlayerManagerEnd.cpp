@@ -1,6 +1,7 @@
 // The end of a run for the squad controller: the losses (an emptied squad, a checkpoint too
 // small, the boss), the restart button, the verdict at the boss and the win's payout.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -15,7 +16,10 @@
 #include "platform/Animator.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "platform/Look.h"
 #include "platform/Prefs.h"
+#include "platform/Tween.h"
+#include "platform/VirtualCamera.h"
 #include "platform/World.h"
 #include "services/gameanalytics.h"
 #include "words/AnimParams.h"
@@ -168,7 +172,40 @@ bool PlayerManager::SquadOutlastsBoss() const {
     return numberOfStickmans > (boss ? boss->BossCount : 0);
 }
 
+void PlayerManager::WinFlourish() {
+    Animator* lead = MemberAnimator(1);
+    GameObject* at = lead ? lead->gameObject() : Squad();
+    if (!at) return;
+    // Confetti in the course's festive colours, from over the squad's head; each burst goes
+    // once its lifetime is over.
+    constexpr std::array<Color, 3> kConfetti = {Color{1.0f, 0.82f, 0.25f, 1}, Color{1.0f, 0.31f, 0.64f, 1},
+                                                Color{0.3f, 0.85f, 0.45f, 1}};
+    for (size_t i = 0; i < kConfetti.size(); ++i) {
+        GameObject* burst = world().CreateObject("WinBurst");
+        burst->SetPosition(at->position() + Vec3(0, 1.6f + 0.3f * static_cast<float>(i), 0));
+        auto* particles = burst->AddComponent<ParticleSystem>();
+        particles->count = 28;
+        particles->lifetime = 1.3f;
+        particles->speed = 4.5f + static_cast<float>(i);
+        particles->color = kConfetti[i];
+        particles->size = 0.16f;
+        particles->Play();
+    }
+    // The live camera closes in a little and eases back: a push-in on the winners.
+    if (auto* brain = world().GetSystem<CameraBrain>(); brain && brain->live()) {
+        Ref<VirtualCamera> cam(brain->live());
+        const float fov = cam->fieldOfView;
+        auto& tweens = Tweens(world());
+        const auto get = [](VirtualCamera& c) { return c.fieldOfView; };
+        const auto set = [](VirtualCamera& c, float v) { c.fieldOfView = v; };
+        tweens.Sequence()
+            .Append(tweens.To(cam, get, set, fov * 0.82f, 0.45f).SetEase(Ease::OutQuad))
+            .Append(tweens.To(cam, get, set, fov, 0.9f).SetEase(Ease::InOutQuad));
+    }
+}
+
 void PlayerManager::PlayerWin() {
+    WinFlourish();
     if (Animator* lead = MemberAnimator(1)) lead->SetTrigger(AnimParams::Dance);
     if (AudioSource* ownAudio = OwnAudio()) ownAudio->Stop();
     StartCoroutine(winButton());

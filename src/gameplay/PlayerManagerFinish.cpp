@@ -57,13 +57,18 @@ void PlayerManager::KnockBack(BiggbossManger& boss) {
     GameObject* body = boss.gameObject()->GetChild(0);
     if (!body) return;
     if (!bossBodyRest_) bossBodyRest_ = body->localPosition();
+    if (!bossBodyTilt_) bossBodyTilt_ = body->localEulerAngles();
     auto& tweens = Tweens(world());
     Ref<GameObject> figure(body);
     const float leg = m_dropInterval * 0.45f;
-    // The boss turns to face the squad, so its own -Z is away from it.
+    // The boss turns to face the squad, so its own -Z is away from it: a shove back that reads
+    // from the fight camera, the figure leaning back with it, then it comes again.
+    const Vec3 leanBack = *bossBodyTilt_ + Vec3(-14, 0, 0);
     tweens.Sequence()
-        .Append(tweens.LocalMove(figure, *bossBodyRest_ + Vec3(0, 0, -0.12f), leg).SetEase(Ease::OutQuad))
-        .Append(tweens.LocalMove(figure, *bossBodyRest_, leg).SetEase(Ease::InQuad));
+        .Append(tweens.LocalMove(figure, *bossBodyRest_ + Vec3(0, 0, -0.4f), leg).SetEase(Ease::OutQuad))
+        .Join(tweens.LocalRotate(figure, leanBack, leg).SetEase(Ease::OutQuad))
+        .Append(tweens.LocalMove(figure, *bossBodyRest_, leg).SetEase(Ease::InQuad))
+        .Join(tweens.LocalRotate(figure, *bossBodyTilt_, leg).SetEase(Ease::InQuad));
 }
 
 Routine PlayerManager::MoveTogether(float waitTime) {
