@@ -204,8 +204,11 @@ Routine UIManager::MakeNoNetFalse() {
     return RewardedVideo::HideNoNetworkLater();
 }
 
-void UIManager::ShowLost(const char* reason) {
-    if (failReason) failReason->SetText(reason);
+void UIManager::ShowLost(const char* reasonKey) {
+    if (failReason) {
+        failReason->SetText(world().strings().Text(reasonKey));
+        failReason->key = reasonKey;
+    }
     Show(RestartButton, true);
 }
 

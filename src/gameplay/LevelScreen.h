@@ -3,7 +3,7 @@
 // balance, and the character button that goes once the squad first moves. The level screen
 // (UIManager) connects itself on Awake; a scene without one shows nothing.
 //
-//     if (LevelScreen::showLost) LevelScreen::showLost(PlayerManager::LoseText(why));
+//     if (LevelScreen::showLost) LevelScreen::showLost(PlayerManager::LoseKey(why));
 #pragma once
 
 #include "platform/Sink.h"
@@ -11,7 +11,7 @@
 namespace mobrix {
 
 struct LevelScreen {
-    // The restart button, with the reason on the lose panel.
+    // The restart button, with the reason on the lose panel (its key in the string table).
     static inline Sink<void(const char*)> showLost;
     // The balance label, then the win panel.
     static inline Sink<void(int)> showWon;

@@ -110,9 +110,10 @@ public:
     void Death();
     void CheckWhoWIn();
 
-    // Why a run is lost, as the lose panel tells the player (see LoseText).
+    // Why a run is lost, as the lose panel tells the player (see LoseKey).
     enum class LoseReason { SquadEmptied, CheckpointTooSmall, BossStronger };
-    static const char* LoseText(LoseReason why);
+    // Its text's key in the string table.
+    static const char* LoseKey(LoseReason why);
 
     // The ring slot of the member at child index k, in the squad object's local space, for the
     // squad as it is now: DistanceFactor·√k, angle Radius·k, drawn in so that the outermost

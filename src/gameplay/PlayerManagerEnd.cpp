@@ -22,16 +22,16 @@
 
 namespace mobrix {
 
-const char* PlayerManager::LoseText(LoseReason why) {
+const char* PlayerManager::LoseKey(LoseReason why) {
     switch (why) {
         case LoseReason::CheckpointTooSmall:
-            return "The checkpoint needed 9 or more";
+            return "lose.checkpointTooSmall";
         case LoseReason::BossStronger:
-            return "The boss was stronger";
+            return "lose.bossStronger";
         case LoseReason::SquadEmptied:
             break;
     }
-    return "Your squad was wiped out";
+    return "lose.squadEmptied";
 }
 
 void PlayerManager::Lose(LoseReason why) {
@@ -73,8 +73,7 @@ Routine PlayerManager::RestartButton() {
     // Marked before the wait, whoever starts it: the empty-squad check must not add another.
     restartStarted_ = true;
     co_await WaitForSeconds(0.5f);
-    if (LevelScreen::showLost)
-        LevelScreen::showLost(LoseText(loseReason_.value_or(LoseReason::SquadEmptied)));
+    if (LevelScreen::showLost) LevelScreen::showLost(LoseKey(loseReason_.value_or(LoseReason::SquadEmptied)));
 }
 
 void PlayerManager::CheckWhoWIn() {
