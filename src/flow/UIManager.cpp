@@ -204,11 +204,8 @@ Routine UIManager::MakeNoNetFalse() {
     return RewardedVideo::HideNoNetworkLater();
 }
 
-void UIManager::ShowLost(const char* reasonKey) {
-    if (failReason) {
-        failReason->SetText(world().strings().Text(reasonKey));
-        failReason->key = reasonKey;
-    }
+void UIManager::ShowLost(const char* reasonKey, int number) {
+    if (failReason) failReason->SetText(world().strings().Plural(reasonKey, number));
     Show(RestartButton, true);
 }
 

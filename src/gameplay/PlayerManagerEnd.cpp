@@ -73,7 +73,8 @@ Routine PlayerManager::RestartButton() {
     // Marked before the wait, whoever starts it: the empty-squad check must not add another.
     restartStarted_ = true;
     co_await WaitForSeconds(0.5f);
-    if (LevelScreen::showLost) LevelScreen::showLost(LoseKey(loseReason_.value_or(LoseReason::SquadEmptied)));
+    if (LevelScreen::showLost)
+        LevelScreen::showLost(LoseKey(loseReason_.value_or(LoseReason::SquadEmptied)), kCheckpointPass);
 }
 
 void PlayerManager::CheckWhoWIn() {
