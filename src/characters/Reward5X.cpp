@@ -4,8 +4,10 @@
 #include <string>
 
 #include "gameplay/PlayerManager.h"
+#include "platform/Button.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
+#include "platform/UI.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
 #include "services/RewardedVideo.h"
@@ -38,6 +40,7 @@ void Reward5X::Start() {
 }
 
 void Reward5X::Update() {
+    if (Spent()) SpendButton();
     if (!pointer) return;
     if (const auto band = Band(PointerAngle())) {
         PointerStopedAt = *band;
@@ -45,7 +48,21 @@ void Reward5X::Update() {
     }
 }
 
+bool Reward5X::Spent() const {
+    return multi || wentOn_;
+}
+
+void Reward5X::SpendButton() {
+    if (!claimButton) return;
+    if (auto* button = claimButton->GetComponent<Button>(); button && button->interactable) {
+        button->interactable = false;
+        if (auto* image = claimButton->GetComponent<Image>()) image->color = Color{0.78f, 0.78f, 0.8f, 1};
+    }
+}
+
 void Reward5X::Claim() {
+    if (Spent() || claiming_) return;
+    claiming_ = true;
     if (rewardAnimation) rewardAnimation->enabled = false;
     StartCoroutine(ClaimIE());
     if (Authentication::instance) Authentication::instance->FivexCoins();
@@ -54,6 +71,8 @@ void Reward5X::Claim() {
 Routine Reward5X::ClaimIE() {
     co_await WaitForSeconds(0.4f);
     co_await RewardedVideo::Request(world(), RewardType::Claim5xreward);
+    // The video is on screen now, or there was none to show: a later press may try again.
+    claiming_ = false;
 }
 
 Routine Reward5X::MakeNoNetFalse() {
@@ -86,7 +105,8 @@ void Reward5X::Describe(TypeBuilder<Reward5X>& t) {
     t.Field("pointer", &Reward5X::pointer)
         .Field("PointerStopedAt", &Reward5X::PointerStopedAt, 0, kMaxMultiplier)
         .Field("rewardAnimation", &Reward5X::rewardAnimation)
-        .Field("multi", &Reward5X::multi);
+        .Field("multi", &Reward5X::multi)
+        .Field("claimButton", &Reward5X::claimButton);
     t.Operation("Claim", &Reward5X::Claim)
         .Operation("ClaimIE", &Reward5X::ClaimIE)
         .Operation("MakeNoNetFalse", &Reward5X::MakeNoNetFalse)

@@ -136,6 +136,7 @@ void UIManager::InitialPanel() {
 Routine UIManager::CoinAnim() {
     if (rewardCounted) co_return;
     rewardCounted = true;
+    if (Reward5X* wheel = Reward5X::instance.get()) wheel->WentOn();
     PrefsStore& prefs = world().prefs();
     numberdcount = levelAmount / 7;
     int shown = SavedKeys::ReadCoins(world());
@@ -168,6 +169,8 @@ Routine UIManager::CoinAnim() {
 
 void UIManager::nextLevel() {
     if (!once) return;
+    // Going on spends the wheel's claim: its video would play over the next level.
+    if (Reward5X* wheel = Reward5X::instance.get()) wheel->WentOn();
     StartCoroutine(nextlevelIE());
     once = false;
 }

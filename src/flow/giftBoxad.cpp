@@ -120,6 +120,10 @@ void giftBoxad::SetChecks(int index) {
     }
     firstDone = true;
     ++Count;
+    if (continueCaption) {
+        continueCaption->SetText(world().strings().Text("win.continue"));
+        continueCaption->key = "win.continue";
+    }
     if (GameObject* box = gameObject()->GetChild(index + 1)) {
         if (Button* button = box->GetComponent<Button>()) button->interactable = false;
     }
@@ -133,11 +137,13 @@ Routine giftBoxad::CoinAnimationOnAd(int i) {
 
 void giftBoxad::GotCoinReward() {
     if (storeIndex < 1 || storeIndex > 3) return;
+    // The video is watched: the box is no longer one that needs it.
+    if (GameObject* marks = Entry(iconAndTick, storeIndex - 1)) Show(marks->GetChild(0), false);
     Open(storeIndex);
 }
 
 Routine giftBoxad::giftboxnextlevel() {
-    co_await WaitForSeconds(0.5f);
+    co_await WaitForSeconds(kLeaveAfter);
     if (UIManager::instance) UIManager::instance->NextLevel();
 }
 
@@ -151,6 +157,7 @@ void giftBoxad::Describe(TypeBuilder<giftBoxad>& t) {
         .Field("coinParent", &giftBoxad::coinParent)
         .Field("totalAmut", &giftBoxad::totalAmut)
         .Field("totalmoney", &giftBoxad::totalmoney)
+        .Field("continueCaption", &giftBoxad::continueCaption)
         .Field("storeIndex", &giftBoxad::storeIndex)
         .Field("Count", &giftBoxad::Count);
     t.Operation("OnClicktButton", &giftBoxad::OnClicktButton)

@@ -150,6 +150,9 @@ std::vector<Shown> TextsOf(Screen& s) {
         for (const SelectMarks& m : shop->charcters)
             if (m.price) written[m.price.get()] = {words.Text("shop.free"), "99999"};
     }
+    // The gift panel's way on reads CONTINUE once a box has paid.
+    if (GameObject* way = s.world.Find("Canvas/GiftPanel/Card/Continue/Caption"))
+        written[way->GetComponent<Text>()] = {way->GetComponent<Text>()->text, words.Text("win.continue")};
     std::vector<GameObject*> roots = s.world.sceneRoots();
     roots.insert(roots.end(), s.world.survivingRoots().begin(), s.world.survivingRoots().end());
     for (GameObject* root : roots) {
