@@ -41,20 +41,27 @@ std::vector<std::string> DesktopLanguages() {
 }
 
 #ifdef __EMSCRIPTEN__
-// navigator.languages (or navigator.language), joined by commas.
-EM_JS(char*, PageLanguageList, (), {
+// navigator.languages (or navigator.language), joined by commas: its size, then its bytes.
+EM_JS(int, mobrix_page_languages_size, (), {
     const list = (navigator.languages && navigator.languages.length) ? navigator.languages
                                                                      : [navigator.language || ""];
-    return stringToNewUTF8(list.join(","));
+    return lengthBytesUTF8(list.join(","));
+});
+EM_JS(void, mobrix_page_languages_copy, (char* out, int size), {
+    const list = (navigator.languages && navigator.languages.length) ? navigator.languages
+                                                                     : [navigator.language || ""];
+    stringToUTF8(list.join(","), out, size);
 });
 #endif
 
 std::vector<std::string> PageLanguages() {
     std::vector<std::string> out;
 #ifdef __EMSCRIPTEN__
-    char* list = PageLanguageList();
-    std::string text = list ? list : "";
-    free(list);
+    const int size = mobrix_page_languages_size();
+    if (size <= 0 || size > 4096) return out;
+    std::string text(static_cast<size_t>(size) + 1, '\0');
+    mobrix_page_languages_copy(text.data(), size + 1);
+    text.resize(static_cast<size_t>(size));
     size_t from = 0;
     while (from <= text.size()) {
         const size_t comma = std::min(text.find(',', from), text.size());

@@ -93,7 +93,7 @@ struct SessionConfig {
     std::optional<AutopilotMode> autopilot;
     // The player's language (--lang, the page's ?lang=): one the game does not ship ends Start.
     // Without it: the one the player chose (saved), else the first of systemLanguages the game
-    // ships (then saved, as if chosen), else English.
+    // ships, else English.
     std::optional<std::string> language;
     // The desktop's locale (LC_ALL, LC_MESSAGES, LANG) or the browser's navigator.languages, best
     // first; a scripted run has none, so it never depends on the machine it runs on.

@@ -53,10 +53,9 @@ std::optional<std::string> LanguageButton::Choose(World& world, const std::files
     } else {
         for (const std::string& tag : system) {
             if (const std::optional<std::string> match = MatchLanguage(list, tag)) {
+                // Not saved: until the player picks one on the globe, the game follows the
+                // device, as a phone's apps do when its language changes.
                 code = *match;
-                // The first start's pick is kept, so the game does not change language under the
-                // player when the desktop's changes.
-                prefs.SetInt(SavedKeys::Language, ByCode(list, code)->id);
                 break;
             }
         }

@@ -6,7 +6,7 @@
 //     {"type": "Button", "target": {"ref": "."}, "component": "LanguageButton", "operation": "Next"}
 //
 //     // the session, before the first scene: --lang, else the saved choice, else the desktop's or
-//     // the browser's language (saved as if chosen), else English
+//     // the browser's language, else English
 //     if (auto e = LanguageButton::Choose(world, folder, config.language, config.systemLanguages)) fail(*e);
 #pragma once
 
@@ -30,7 +30,8 @@ public:
 
     // Loads the world's string table for the session. `asked` (--lang) must be shipped; the saved
     // choice comes next (an id no language has is logged and set aside), then the first of
-    // `system` the game ships, which is then saved. A content folder without strings/ has none.
+    // `system` the game ships (not saved: the game follows the device until the player picks).
+    // A content folder without strings/ has none.
     static std::optional<std::string> Choose(World& world, const std::filesystem::path& folder,
                                              const std::optional<std::string>& asked,
                                              const std::vector<std::string>& system);
