@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/Audio.h"
 #include "platform/Camera.h"
@@ -150,6 +151,11 @@ private:
     // Every member to its ring slot over `seconds`, springing past it a little.
     void FormRing(float seconds);
     void SetRunning(bool running);
+    // The squad's children when they were last all told to run, and the world's count of made
+    // objects then (see SetRunning).
+    std::vector<GameObject*> told_;
+    uint64_t madeWhenTold_ = 0;
+    bool toldRunning_ = false;
     void AbsorbJoiners(Collider& joinerObject);
 
     // The clash (PlayerManagerClash.cpp).
