@@ -135,6 +135,15 @@ Result SetAutopilot(Args& a, const std::string& v) {
     return std::nullopt;
 }
 
+Result SetLanguage(Args& a, const std::string& v) {
+    bool plain = !v.empty() && v.size() <= 16;
+    for (char c : v)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+    if (!plain) return "--lang: '" + v + "' is not a language code (such as en, es, pt-BR)";
+    a.language = v;
+    return std::nullopt;
+}
+
 Result SetLevelMapLevel(Args& a, const std::string& v) {
     int64_t n = 0;
     if (auto e = ParseWhole("--level-map", v, 1, 100000, n)) return e;
@@ -171,6 +180,7 @@ const std::vector<std::pair<std::string, Flag>>& Flags() {
         {"--window", {true, SetWindow}},
         {"--screenshot", Text(&Args::screenshot)},
         {"--autopilot", {true, SetAutopilot}},
+        {"--lang", {true, SetLanguage}},
         {"--level-map", {true, SetLevelMapLevel, SetLevelMapPng}},
     };
     return flags;
@@ -251,7 +261,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& argv, Args& out
         // A map is drawn from the content alone: the run it shows is the autopilot's.
         for (const char* other : {"--headless", "--scene", "--scene-file", "--seconds", "--frames", "--dt",
                                   "--prefs", "--input", "--log", "--offline", "--dump-prefs", "--dump-scene",
-                                  "--window", "--screenshot", "--autopilot", "--ads"}) {
+                                  "--window", "--screenshot", "--autopilot", "--ads", "--lang"}) {
             if (seen.count(other))
                 return std::string("--level-map takes only --seed and --content, not ") + other;
         }
@@ -282,7 +292,7 @@ plays until it is closed (Esc). It keeps the player's save unless --prefs is giv
                       last frame, write the window's picture to PATH as PNG, and exit
   --seconds S         without --screenshot: quit after S seconds of play
   also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --autopilot, --offline,
-        --ads, --log, --analytics, --events, --notifications, --content
+        --ads, --log, --analytics, --events, --notifications, --content, --lang
 
 With --headless it runs the game without a window at a fixed step and exits.
 
@@ -309,6 +319,8 @@ With --headless it runs the game without a window at a fixed step and exits.
   --dump-scene        print the object tree as JSON at exit
                       (with --dump-prefs: one object {"prefs": ..., "scene": ...})
   --content DIR       the content folder (default: the one built in)
+  --lang CODE         play in this language (en, es, pt-BR, fr, de, it, tr, id); without it the
+                      language the player chose, else (window, page) the desktop's or browser's
   --help              print this text
 
 With --level-map it plays level N (1 is the first level) with the good autopilot and draws the

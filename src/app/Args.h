@@ -48,6 +48,7 @@ struct Args {
     bool dumpScene = false;                                  // --dump-scene
     std::filesystem::path contentDir;                        // --content DIR; ParseArgs sets the default
     std::optional<AutopilotMode> autopilot;                  // --autopilot good|bad: a player of its own
+    std::optional<std::string> language;  // --lang CODE: the player's language ("es", "pt-BR")
 
     // The window (without --headless).
     std::optional<WindowSize> window;                 // --window WxH; none: 540x960
