@@ -131,7 +131,7 @@ Result SetSeed(Args& a, const std::string& v) {
 
 Result SetAutopilot(Args& a, const std::string& v) {
     a.autopilot = AutopilotModeNamed(v);
-    if (!a.autopilot) return "--autopilot: '" + v + "' is not good or bad";
+    if (!a.autopilot) return "--autopilot: '" + v + "' is not good, bad or casual";
     return std::nullopt;
 }
 
@@ -269,7 +269,8 @@ With --headless it runs the game without a window at a fixed step and exits.
   --input FILE        replay pointer events, button presses and the app going to the
                       background and back, from a JSON array
   --autopilot MODE    let the game play itself through the pointer: good plays to win, bad to
-                      lose (not with --input)
+                      lose, casual as an ordinary player, who wins some and loses some (not
+                      with --input)
   --offline           behave as if there were no network
   --ads MODE          how the simulated ad network answers: fill, nofill, load-error,
                       show-error, close-early or slow (default: the content's setting, else fill)

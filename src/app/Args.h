@@ -47,7 +47,7 @@ struct Args {
     bool dumpPrefs = false;                                  // --dump-prefs
     bool dumpScene = false;                                  // --dump-scene
     std::filesystem::path contentDir;                        // --content DIR; ParseArgs sets the default
-    std::optional<AutopilotMode> autopilot;                  // --autopilot good|bad: a player of its own
+    std::optional<AutopilotMode> autopilot;  // --autopilot good|bad|casual: a player of its own
 
     // The window (without --headless).
     std::optional<WindowSize> window;                 // --window WxH; none: 540x960
