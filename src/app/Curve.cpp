@@ -93,6 +93,7 @@ CurveRun PlayCurveRun(const fs::path& contentDir, int level, uint64_t seed, Auto
     int last = -1;
     bool running = false;
     std::string took;
+    std::map<std::string, int> taken;
     const auto watch = [&](const World& world) {
         const PlayerManager* pm = PlayerManager::PlayerManagerInstance.get();
         if (!pm || &pm->world() != &world) return;
@@ -100,7 +101,10 @@ CurveRun PlayCurveRun(const fs::path& contentDir, int level, uint64_t seed, Auto
             run.needs = MembersTheBossNeeds(*boss);
         if (pm->clildCount > 0) return;  // at the finish: the boss decides
         const int count = pm->gameObject()->childCount() - 1;
-        if (last >= 0 && count < last) took = WhatTook(world, *pm);
+        if (last >= 0 && count < last) {
+            took = WhatTook(world, *pm);
+            taken[took] += last - count;
+        }
         // Stopped with members left, before the finish: a checkpoint.
         if (running && !pm->gameState && count > 0) {
             const GameObject* checkpoint = nullptr;
@@ -155,6 +159,7 @@ std::optional<CurveRun> FromJsonLine(const std::string& line) {
         run.finish = j.at("finish").get<int>();
         run.needs = j.at("needs").get<int>();
         run.lostAt = j.at("lostAt").get<std::string>();
+        run.mostTakenAt = j.value("mostTakenAt", std::string());
         return run;
     } catch (const json::exception&) {
         return std::nullopt;
@@ -170,7 +175,7 @@ std::vector<CurveRow> Summarize(const std::vector<CurveRun>& runs) {
         CurveRow row;
         row.level = level;
         std::vector<double> finish, seconds;
-        std::map<std::string, int> lost;
+        std::map<std::string, int> lost, short_;
         for (const CurveRun* r : list) {
             ++row.runs;
             if (r->won) ++row.wins;
@@ -178,12 +183,15 @@ std::vector<CurveRow> Summarize(const std::vector<CurveRun>& runs) {
             if (r->decided) seconds.push_back(r->seconds);
             row.needs = std::max(row.needs, r->needs);
             if (!r->won) ++lost[r->lostAt];
+            if (!r->won && r->finish >= 0 && !r->mostTakenAt.empty()) ++short_[r->mostTakenAt];
         }
         row.medianFinish = Median(finish);
         row.medianSeconds = Median(seconds);
+        const auto mostFirst = [](const auto& a, const auto& b) { return a.second > b.second; };
         row.lossesAt.assign(lost.begin(), lost.end());
-        std::stable_sort(row.lossesAt.begin(), row.lossesAt.end(),
-                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::stable_sort(row.lossesAt.begin(), row.lossesAt.end(), mostFirst);
+        row.bossShortAt.assign(short_.begin(), short_.end());
+        std::stable_sort(row.bossShortAt.begin(), row.bossShortAt.end(), mostFirst);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -195,8 +203,14 @@ void PrintCurveTable(std::ostream& out, const std::vector<CurveRow>& rows) {
            "| losses at |\n|---|---|---|---|---|---|---|\n";
     for (const CurveRow& r : rows) {
         std::ostringstream losses;
-        for (size_t i = 0; i < r.lossesAt.size(); ++i)
+        for (size_t i = 0; i < r.lossesAt.size(); ++i) {
             losses << (i ? ", " : "") << r.lossesAt[i].first << " " << r.lossesAt[i].second;
+            if (r.lossesAt[i].first != "Boss" || r.bossShortAt.empty()) continue;
+            losses << " (most taken at";
+            for (size_t k = 0; k < r.bossShortAt.size() && k < 3; ++k)
+                losses << (k ? ", " : " ") << r.bossShortAt[k].first << " " << r.bossShortAt[k].second;
+            losses << ")";
+        }
         out << "| " << r.level << " | " << r.runs << " | " << std::lround(100 * r.winRate()) << "% | ";
         if (r.medianFinish >= 0) {
             out << std::fixed << std::setprecision(r.medianFinish == std::floor(r.medianFinish) ? 0 : 1)

@@ -30,10 +30,11 @@ struct CurveRun {
     uint64_t seed = 0;
     bool decided = false;
     bool won = false;
-    double seconds = 0;  // from the tap to the verdict on screen
-    int finish = -1;     // the squad at the finish line; -1: it never got there
-    int needs = 0;       // the fewest members at the finish that beat the boss
-    std::string lostAt;  // the course object that lost the run ("Arrow1", "Enemies", "Boss", ...)
+    double seconds = 0;       // from the tap to the verdict on screen
+    int finish = -1;          // the squad at the finish line; -1: it never got there
+    int needs = 0;            // the fewest members at the finish that beat the boss
+    std::string lostAt;       // the course object that lost the run ("Arrow1", "Enemies", "Boss", ...)
+    std::string mostTakenAt;  // the course object that took the most members on the way, if any
 };
 
 // Plays level `level` once with this autopilot and seed. `error` is set when it cannot be played.
@@ -53,6 +54,8 @@ struct CurveRow {
     int needs = 0;
     double medianSeconds = 0;                           // over the decided runs
     std::vector<std::pair<std::string, int>> lossesAt;  // most first
+    // Of the runs lost at the boss: where they had lost the most members on the way, most first.
+    std::vector<std::pair<std::string, int>> bossShortAt;
 };
 
 std::vector<CurveRow> Summarize(const std::vector<CurveRun>& runs);
