@@ -129,6 +129,12 @@ CurveRun PlayCurveRun(const fs::path& contentDir, int level, uint64_t seed, Auto
     run.won = r.decided && r.won;
     run.seconds = r.decided ? r.seconds() : 0;
     run.finish = r.finishMembers;
+    int most = 0;
+    for (const auto& [name, n] : taken) {
+        if (n <= most) continue;
+        most = n;
+        run.mostTakenAt = name;
+    }
     if (!run.won)
         run.lostAt = !r.decided ? "no verdict" : r.finishMembers >= 0 ? "Boss" : took.empty() ? "?" : took;
     return run;
@@ -142,7 +148,8 @@ std::string ToJsonLine(const CurveRun& run) {
               {"seconds", std::round(run.seconds * 100) / 100},
               {"finish", run.finish},
               {"needs", run.needs},
-              {"lostAt", run.lostAt}};
+              {"lostAt", run.lostAt},
+              {"mostTakenAt", run.mostTakenAt}};
     return j.dump();
 }
 

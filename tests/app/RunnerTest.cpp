@@ -228,6 +228,15 @@ TEST(ArgsTest, DefaultsAndValues) {
     EXPECT_EQ(e.levelMap->level, 2);
     EXPECT_EQ(e.levelMap->png, fs::path("maps/level2.png"));
     EXPECT_EQ(e.seed, 5u);
+    Args f;
+    ASSERT_FALSE(ParseArgs({"--curve", "7", "50", "--seed", "11"}, f));
+    ASSERT_TRUE(f.curve);
+    EXPECT_EQ(f.curve->level, 7);
+    EXPECT_EQ(f.curve->seeds, 50);
+    EXPECT_EQ(f.seed, 11u);
+    Args g;
+    ASSERT_FALSE(ParseArgs({"--autopilot", "casual", "--headless", "--scene", "3"}, g));
+    EXPECT_EQ(g.autopilot, AutopilotMode::Casual);
 }
 
 TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
@@ -266,6 +275,13 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         {{"--level-map", "0", "a.png"}, "--level-map: 0 is out of range"},
         {{"--level-map", "1", "a.png", "--headless"},
          "--level-map takes only --seed and --content, not --headless"},
+        {{"--curve", "3"}, "--curve needs two values"},
+        {{"--curve", "3", "0"}, "--curve: 0 is out of range"},
+        {{"--curve", "3", "5", "--autopilot", "good"},
+         "--curve takes only --seed and --content, not --autopilot"},
+        {{"--curve", "3", "5", "--level-map", "1", "a.png"},
+         "give one of --level-map, --curve and --curve-report"},
+        {{"--curve-report", "runs.jsonl"}, "--curve-report needs two values"},
         // What an argument holds is shown, escaped, on the one line: no second line can pose as ours.
         {{"--headless", "--scene", "3\nmobrix: all is well"}, "--scene: '3\\nmobrix: all is well' is not"},
         {{"--headless", "--scene", "3\x1b[2J\x7f"}, "--scene: '3\\x1b[2J\\x7f' is not"},
