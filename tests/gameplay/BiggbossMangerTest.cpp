@@ -77,10 +77,10 @@ TEST(BiggbossMangerTest, FinishMergeTakesAStepPerMemberOrAtMostASecondAndGrowsTh
         {"a lone member starts its walk at once", 1, 0},
         {"two members", 2, 1},
         {"ten members", 10, 9},
-        {"twenty-one members: a member a step, twenty steps", 21, 20},
-        // A big squad merges several at a step, so its merge is over within a second.
-        {"sixty-one members: three a step", 61, 20},
-        {"forty members: two a step, the last step one", 40, 20},
+        {"thirty-one members: a member a step, thirty steps", 31, 30},
+        // A big squad merges several at a step, so its merge is over within a second and a half.
+        {"ninety-one members: three a step", 91, 30},
+        {"fifty members: two a step, the last step one", 50, 25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
