@@ -253,7 +253,13 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args&
         for (const char* other : {"--headless", "--scene", "--scene-file", "--seconds", "--frames", "--dt",
                                   "--prefs", "--input", "--log", "--offline", "--dump-prefs", "--dump-scene",
                                   "--window", "--screenshot", "--autopilot", "--ads"}) {
-            if (seen.count(other)) return mode + " takes only --seed and --content, not " + other;
+            // The curve is the casual player's unless --autopilot names another, to compare.
+            if (a.curve && std::string_view(other) == "--autopilot") continue;
+            if (seen.count(other))
+                return mode +
+                       (a.curve ? " takes only --seed, --autopilot and --content, not "
+                                : " takes only --seed and --content, not ") +
+                       other;
         }
         out = std::move(a);
         return std::nullopt;
@@ -274,7 +280,7 @@ std::string UsageText() {
     return R"(usage: mobrix [--scene N | --scene-file PATH] [window options]
        mobrix --headless (--scene N | --scene-file PATH) [options]
        mobrix --level-map N out.png [--seed N] [--content DIR]
-       mobrix --curve N K [--seed N] [--content DIR]
+       mobrix --curve N K [--seed N] [--autopilot MODE] [--content DIR]
        mobrix --curve-report runs.jsonl out.png
 
 Without --headless the game opens a window (build index 0 unless --scene or --scene-file) and
@@ -319,7 +325,8 @@ With --level-map it plays level N (1 is the first level) with the good autopilot
 level from above into out.png: the gates and their numbers, the traps, the enemy groups and the
 path the squad took.
 
-With --curve it plays level N with the casual autopilot on K seeds (from --seed on) and prints
+With --curve it plays level N with the casual autopilot (or the one --autopilot names) on K
+seeds (from --seed on) and prints
 one JSON line a run: won, the seconds from the tap to the verdict, the squad at the finish and
 what the boss needs, and where a lost run was lost. --curve-report reads such lines and prints a
 table by level (win rate, medians, where the losses happen) and draws it into out.png

@@ -715,11 +715,11 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) {
         }
     }
     // Casual, before a row of gates whose better gate lies across the track: now and then the best
-    // of what is near (a smaller gate, never one that loses the run), drawn once for the row.
+    // of what is near (a gate that adds less, never one that takes members), drawn once for the row.
     if (casual && ahead[0].kind == Thing::Gates && std::abs(aims[best] - squad.x) > casual_.lazyReach) {
         int near = -1;
         for (int i = 0; i < kAims; ++i)
-            if (std::abs(aims[i] - squad.x) <= casual_.lazyReach && left[i] > 0 &&
+            if (std::abs(aims[i] - squad.x) <= casual_.lazyReach && left[i] >= squad.count &&
                 (near < 0 || left[i] > left[near]))
                 near = i;
         if (near >= 0 && left[near] < left[best]) {

@@ -62,7 +62,7 @@ struct CasualPlay {
     // How far ahead it looks, in seconds of running at the track's speed (good: 70 units, ~14 s).
     float sightSeconds = 2.5f;
     // Where the finger lands: off the aim by a draw of this spread (course units, about 1 sd).
-    float aimError = 0.12f;
+    float aimError = 0.16f;
     // A move of the finger goes past its aim by this part of the move, then settles back...
     float overshoot = 0.3f;
     // ... over this many seconds.
@@ -70,9 +70,9 @@ struct CasualPlay {
     // The better gate of a row, when it lies more than this across from the squad (course units)...
     float lazyReach = 0.7f;
     // ... is passed over for the best nearer one this often (0 to 1).
-    double lazyChance = 0.25;
+    double lazyChance = 0.35;
     // Its guess of where a moving trap will be is off in time by up to this (seconds, either way).
-    double trapTiming = 0.25;
+    double trapTiming = 0.3;
 };
 
 // Handles in an order, for keeping what it knows of each thing it has seen.

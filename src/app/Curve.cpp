@@ -301,7 +301,7 @@ int RunCurve(const Args& args, const RunnerHooks& hooks) {
                 std::string error;
                 const CurveRun run =
                     PlayCurveRun(args.contentDir, args.curve->level, args.seed + static_cast<uint64_t>(k),
-                                 AutopilotMode::Casual, error);
+                                 args.autopilot.value_or(AutopilotMode::Casual), error);
                 if (!error.empty())
                     return fail("--curve: level " + std::to_string(args.curve->level) + ": " + error);
                 out << ToJsonLine(run) << "\n";
