@@ -70,10 +70,10 @@ std::string WhatTook(const World& world, const PlayerManager& pm) {
     return nearest && gap < 4 ? CourseName(nearest->collider->gameObject()) : "?";
 }
 
-// The fewest members at the finish line that beat this boss: a squad of more than 30 has the
-// strength of 100, a smaller one none.
+// The fewest members at the finish line that beat this boss: the squad wins when it outlasts the
+// boss's count as the two count down together (PlayerManager::SquadOutlastsBoss).
 int MembersTheBossNeeds(const BiggbossManger& boss) {
-    return boss.strength < 100 ? 30 : PlayerManager::kMaxMembers + 1;
+    return boss.BossCount + 1;
 }
 
 double Median(std::vector<double> v) {

@@ -15,7 +15,9 @@
 #include "app/GameSound.h"
 #include "app/SdlAudio.h"
 #include "app/SessionConfig.h"
+#include "platform/Device.h"
 #include "platform/Input.h"
+#include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/World.h"
 #include "render/Letterbox.h"
@@ -51,6 +53,14 @@ Vec2 PointToCanvas(Vec2 point, int windowWidth, int windowHeight, int drawableWi
     const Vec2 pixel(point.x * static_cast<float>(drawableWidth) / static_cast<float>(windowWidth),
                      point.y * static_cast<float>(drawableHeight) / static_cast<float>(windowHeight));
     return render::WindowToCanvas(render::FitCanvas(drawableWidth, drawableHeight), drawableHeight, pixel);
+}
+
+bool OpenInBrowser(const std::string& address, Log& log) {
+    // On Linux SDL starts xdg-open with the address as its one argument (no shell) and does not
+    // wait for it, so a browser that is slow to come up never stalls the game.
+    if (SDL_OpenURL(address.c_str()) == 0) return true;
+    log.Line("Device: cannot open '" + address + "' in a browser (" + SDL_GetError() + ")");
+    return false;
 }
 
 // The SDL window, its GL context and the renderer drawing into it, torn down in reverse.
@@ -141,6 +151,11 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
         NotificationService& reminders = Notifications(world);
         reminders.SetClock(EpochSeconds, true);
         reminders.SetNotifier(std::make_unique<DesktopNotifier>());
+        // The store page opens in the system's browser; the handler lives in the world's device, so
+        // the world outlives it.
+        if (auto* device = world.GetSystem<Device>())
+            device->SetOpenHandler(
+                [&world](const std::string& url) { return OpenInBrowser(url, world.log()); });
         if (capture) {
             DefineGameSound(world);
             return;

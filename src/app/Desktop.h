@@ -26,11 +26,17 @@
 namespace mobrix {
 
 class GameSession;
+class Log;
 
 // A pointer position in window points (origin top left; what SDL reports for the mouse) to canvas
 // pixels, through the renderer's letterbox; `drawable` is the framebuffer's size in pixels, which
 // differs from the window's on high-DPI screens.
 Vec2 PointToCanvas(Vec2 point, int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
+
+// The window's opener for the addresses the game opens (the store page), which Device::OpenURL
+// has already checked: SDL_OpenURL, the system's browser. False, with one line to `log`, when SDL
+// could not start it.
+bool OpenInBrowser(const std::string& address, Log& log);
 
 class DesktopGame {
 public:

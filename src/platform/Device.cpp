@@ -8,16 +8,10 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #else
-#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 #endif
 
 namespace mobrix {
@@ -160,10 +154,6 @@ EM_JS(int, mobrix_window_open, (const char* address), {
 
 Device::Device(Log& log) : log_(log) {}
 
-Device::~Device() {
-    ReapOpeners();
-}
-
 Device& Device::Install(World& world) {
     return world.AddSystem(std::make_unique<Device>(world.log()));
 }
@@ -261,39 +251,9 @@ bool Device::LaunchOpener(const std::string& address) {
     log_.Line("Device: the browser refused to open a window");
     return false;
 #else
-    ReapOpeners();
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-#ifdef POSIX_SPAWN_SETSID
-    // Its own session: the browser it starts must not die with the game's terminal.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-#endif
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::string program = "xdg-open";
-    std::string argument = address;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), &files, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        log_.Line("Device: cannot start xdg-open: " + std::string(std::strerror(rc)));
-        return false;
-    }
-    openers_.push_back(pid);
-    return true;
-#endif
-}
-
-void Device::ReapOpeners() {
-#ifndef __EMSCRIPTEN__
-    // xdg-open hands over to the browser and exits; collect it so it does not linger as a zombie.
-    std::erase_if(openers_, [](int pid) {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) != 0;
-    });
+    // The window hands addresses to its own opener; a run that gave none has no browser to use.
+    log_.Line("Device: nothing here opens '" + address + "' in a browser");
+    return false;
 #endif
 }
 

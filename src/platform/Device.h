@@ -17,8 +17,10 @@
 // address. It reads the kernel's tables on each call: ask on events, not every frame.
 //
 // OpenURL takes only http:// and https:// addresses with a host, made of printable ASCII with no
-// spaces, quotes, backslashes or angle brackets. It starts `xdg-open <address>` directly, without
-// a shell, in a session of its own so that it outlives the game; the children are reaped later.
+// spaces, quotes, backslashes or angle brackets, and hands them to the opener: the front end's
+// handler (the window's is SDL_OpenURL, which on Linux starts `xdg-open <address>` with the
+// address as its one argument, no shell); in the page, by default, a new tab with "noopener".
+// Elsewhere, without a handler, nothing is opened and the refusal is logged.
 //
 // Vibration: a pulse goes to the front end's handler (none: it is only recorded). A pulse that
 // comes within kPulseGap of the last one taken and is no longer than it is dropped, so a clash's
@@ -43,7 +45,6 @@ class Device : public System {
 public:
     // Refusals are logged to `log`, which must outlive the device.
     explicit Device(Log& log);
-    ~Device() override;
 
     static Device& Install(World& world);
 
@@ -58,7 +59,7 @@ public:
     // ---- external addresses ----
     // True when the address was accepted and handed to the opener, and the opener took it.
     bool OpenURL(std::string_view address);
-    // Replaces the opener (xdg-open); it returns whether it took the address.
+    // The opener (see the top); it returns whether it took the address.
     void SetOpenHandler(std::function<bool(const std::string&)> handler) { handler_ = std::move(handler); }
     const std::vector<std::string>& openedUrls() const { return opened_; }
 
@@ -87,14 +88,12 @@ public:
 
 private:
     bool LaunchOpener(const std::string& address);
-    void ReapOpeners();
 
     Log& log_;
     bool offline_ = false;
     std::optional<bool> forced_;
     std::function<bool(const std::string&)> handler_;
     std::vector<std::string> opened_;
-    std::vector<int> openers_;  // process ids of xdg-open children not yet reaped
     bool vibration_ = true;
     std::function<void(int)> vibrate_;
     std::vector<int> pulses_;

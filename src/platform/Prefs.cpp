@@ -13,10 +13,9 @@
 
 #include "platform/JsonText.h"
 #include "platform/Log.h"
+#include "platform/WebStorage.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#else
+#ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -152,65 +151,17 @@ void RemoveStaleTemps(const fs::path& file) {
 
 #ifdef __EMSCRIPTEN__
 // In the browser the store is one item of the page's local storage, named by the file's name, so
-// it lasts across reloads. Storage can be turned off or full; every call says so instead of throwing.
-
-// The item's length in UTF-8 bytes; -1: no such item; -2: local storage cannot be used.
-// clang-format off
-EM_JS(int, mobrix_storage_length, (const char* key), {
-    try {
-        const text = localStorage.getItem(UTF8ToString(key));
-        return text === null ? -1 : lengthBytesUTF8(text);
-    } catch (e) {
-        return -2;
-    }
-});
-
-EM_JS(void, mobrix_storage_copy, (const char* key, char* out, int size), {
-    let text = "";
-    try {
-        text = localStorage.getItem(UTF8ToString(key)) || "";
-    } catch (e) {
-    }
-    stringToUTF8(text, out, size);
-});
-
-EM_JS(int, mobrix_storage_set, (const char* key, const char* text), {
-    try {
-        localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
-        return 1;
-    } catch (e) {
-        return 0;
-    }
-});
-
-EM_JS(void, mobrix_storage_remove, (const char* key), {
-    try {
-        localStorage.removeItem(UTF8ToString(key));
-    } catch (e) {
-    }
-});
-// clang-format on
-
-enum class Stored { Present, Absent, Unavailable };
-
-Stored StorageRead(const std::string& key, std::string& text) {
-    const int length = mobrix_storage_length(key.c_str());
-    if (length == -1) return Stored::Absent;
-    if (length < 0) return Stored::Unavailable;
-    text.assign(static_cast<size_t>(length) + 1, '\0');
-    mobrix_storage_copy(key.c_str(), text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    return Stored::Present;
-}
+// it lasts across reloads.
 
 // Copies a corrupt item to the first free "<key>.corrupt[.N]", then removes it.
 bool StorageMoveAside(const std::string& key, const std::string& text, std::string& backup) {
     for (int n = 0; n < 1000; ++n) {
         const std::string candidate =
             key + (n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n));
-        if (mobrix_storage_length(candidate.c_str()) != -1) continue;
-        if (!mobrix_storage_set(candidate.c_str(), text.c_str())) return false;
-        mobrix_storage_remove(key.c_str());
+        std::string taken;
+        if (WebStorageFind(candidate, taken) != WebStored::Absent) continue;
+        if (!WebStorageWrite(candidate, text)) return false;
+        WebStorageRemove(key);
         backup = candidate;
         return true;
     }
@@ -272,14 +223,14 @@ std::optional<std::string> PrefsStore::TryOpen(const fs::path& file, Log& log) {
 #ifdef __EMSCRIPTEN__
     {
         std::string stored;
-        switch (StorageRead(name, stored)) {
-            case Stored::Unavailable:
+        switch (WebStorageFind(name, stored)) {
+            case WebStored::Unavailable:
                 return std::string("the browser's local storage cannot be used");
-            case Stored::Absent:
+            case WebStored::Absent:
                 file_ = file;
                 Persist();
                 return std::nullopt;
-            case Stored::Present:
+            case WebStored::Present:
                 break;
         }
         std::map<std::string, int32_t, std::less<>> loaded;
@@ -424,7 +375,7 @@ bool PrefsStore::Persist() {
     writeFailing_ = false;
     return true;
 #else
-    if (!mobrix_storage_set(file_.string().c_str(), Serialize(values_, -1).c_str())) {
+    if (!WebStorageWrite(file_.string(), Serialize(values_, -1))) {
         if (!writeFailing_) {
             Report("Prefs: cannot save " + file_.string() +
                    " in the browser's local storage (full or turned off); keeping values in memory");

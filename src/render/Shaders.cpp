@@ -2,35 +2,45 @@
 
 namespace mobrix::render {
 
+// ---- instanced draws: meshes, figures and blob shadows take one Instance per instance ----------
+//
+// The GLSL that opens each of their vertex shaders: the version, the Instance attributes at
+// 4-9 (as the renderer points them), the camera, and the instance's model matrix and normals.
+
+#define MOBRIX_INSTANCE_PRELUDE                                                             \
+    "#version 300 es\n"                                                                     \
+    "precision highp float;\n"                                                              \
+    "layout(location = 4) in vec4 iModel0;\n"                                               \
+    "layout(location = 5) in vec4 iModel1;\n"                                               \
+    "layout(location = 6) in vec4 iModel2;\n"                                               \
+    "layout(location = 7) in vec4 iModel3;\n"                                               \
+    "layout(location = 8) in vec4 iColor;\n"                                                \
+    "layout(location = 9) in vec4 iExtra;\n"                                                \
+    "uniform mat4 uViewProj;\n"                                                             \
+    "mat4 InstanceModel() {\n"                                                              \
+    "    return mat4(iModel0, iModel1, iModel2, iModel3);\n"                                \
+    "}\n"                                                                                   \
+    "// Rotation and scale only, no shear: the inverse transpose is the matrix with each\n" \
+    "// column divided by its squared length.\n"                                            \
+    "vec3 NormalToWorld(mat4 m, vec3 n) {\n"                                                \
+    "    mat3 r = mat3(m);\n"                                                               \
+    "    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));\n"              \
+    "    return r * (n / max(s2, vec3(1e-8)));\n"                                           \
+    "}\n"
+
 // ---- meshes -----------------------------------------------------------------------------------
 
-const char* const kMeshVertex = R"(#version 300 es
-precision highp float;
+const char* const kMeshVertex = MOBRIX_INSTANCE_PRELUDE R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
-layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iExtra;
-uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 
-// Rotation and scale only, no shear: the inverse transpose is the matrix with each column
-// divided by its squared length.
-vec3 NormalToWorld(mat4 m, vec3 n) {
-    mat3 r = mat3(m);
-    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
-    return r * (n / max(s2, vec3(1e-8)));
-}
-
 void main() {
-    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    mat4 model = InstanceModel();
     vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
     vNormal = NormalToWorld(model, aNormal);
@@ -48,18 +58,10 @@ void main() {
 // Angles: a limb's X angle swings it forward (its lower end toward +Z); the arms' spread raises
 // them sideways; lean tips the torso forward; pitch tips the whole figure back about its feet.
 
-const char* const kFigureVertex = R"(#version 300 es
-precision highp float;
+const char* const kFigureVertex = MOBRIX_INSTANCE_PRELUDE R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 3) in float aBone;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
-layout(location = 8) in vec4 iColor;
-layout(location = 9) in vec4 iExtra;
-uniform mat4 uViewProj;
 uniform vec3 uJoints[5];
 out vec3 vWorld;
 out vec3 vNormal;
@@ -183,12 +185,10 @@ void main() {
     Turn(pos, n, vec3(0.0), RotX(p.pitch));
     pos.y += p.lift;
 
-    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    mat4 model = InstanceModel();
     vec4 world = model * vec4(pos, 1.0);
-    mat3 r = mat3(model);
-    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
     vWorld = world.xyz;
-    vNormal = r * (n / max(s2, vec3(1e-8)));
+    vNormal = NormalToWorld(model, n);
     vUv = vec2(0.5);
     vColor = iColor;
     gl_Position = uViewProj * world;
@@ -227,20 +227,13 @@ void main() {
 
 // ---- blob shadows ---------------------------------------------------------------------------
 
-const char* const kShadowVertex = R"(#version 300 es
-precision highp float;
+const char* const kShadowVertex = MOBRIX_INSTANCE_PRELUDE R"(
 layout(location = 0) in vec2 aCorner;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
-layout(location = 8) in vec4 iColor;
-uniform mat4 uViewProj;
 out vec2 vOffset;
 out float vAlpha;
 
 void main() {
-    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    mat4 model = InstanceModel();
     vOffset = aCorner * 2.0 - 1.0;
     vAlpha = iColor.a;
     gl_Position = uViewProj * model * vec4(aCorner.x - 0.5, 0.0, aCorner.y - 0.5, 1.0);

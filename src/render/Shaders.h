@@ -7,6 +7,7 @@
 //                       9 extra (uv scale/offset, or the pose) -- one Instance per instance
 //   quads (shadows, labels, UI): 0 corner (0..1); shadows take an Instance at 4-9, labels and UI
 //                       a QuadInstance at 1-4
+// The three Instance shaders open with one shared prelude (Shaders.cpp) that declares 4-9.
 #pragma once
 
 namespace mobrix::render {

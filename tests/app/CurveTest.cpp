@@ -84,7 +84,9 @@ TEST(CurveTest, ALostRunIsNamedByTheCourseObjectThatLostIt) {
     ASSERT_FALSE(run.won);
     const std::string level = ReadFile(kContent / "scenes" / "level2.json");
     EXPECT_NE(level.find("\"" + run.lostAt + "\""), std::string::npos) << run.lostAt;
-    EXPECT_EQ(run.needs, 30);
+    const size_t boss = level.find("\"BossCount\": ");
+    ASSERT_NE(boss, std::string::npos);
+    EXPECT_EQ(run.needs, std::stoi(level.substr(boss + 13)) + 1) << "more members than the boss's count";
     std::string none;
     PlayCurveRun(kContent, 999, 1, AutopilotMode::Casual, none);
     EXPECT_NE(none, "") << "a level the list lacks is an error, not a run";

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -24,6 +26,8 @@
 #include "app/Args.h"
 #include "app/Desktop.h"
 #include "app/SynthClips.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
 #include "render/Letterbox.h"
 #include "support/TestFiles.h"
 
@@ -93,6 +97,39 @@ TEST(DesktopArgsTest, WindowFlagsAndWhatTheyExclude) {
         ASSERT_TRUE(err);
         EXPECT_NE(err->find(c.problem), std::string::npos) << *err;
     }
+}
+
+// ---- the store page's opener --------------------------------------------------------------------
+
+// The window's opener is SDL's, with a stand-in xdg-open first on PATH that writes down its
+// arguments. An address that passed the check, with every character a shell would act on that
+// the check lets through, arrives whole as the one argument: nothing split it or ran part of it.
+TEST(OpenInBrowserTest, TheCheckedAddressReachesXdgOpenWholeAsItsOnlyArgument) {
+    TempFolder dir("mobrix-opener");
+    const fs::path opener = dir / "bin/xdg-open";
+    const fs::path record = dir / "arguments";
+    WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.part\" && mv \"$0.part\" " +
+                          ShellQuote(record.string()) + "\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string path = oldPath ? oldPath : "/usr/bin:/bin";
+    ::setenv("PATH", ((dir / "bin").string() + ":" + path).c_str(), 1);
+
+    Log log;
+    log.Quiet();
+    Device device(log);
+    device.SetOpenHandler([&](const std::string& url) { return OpenInBrowser(url, log); });
+    const std::string address = "https://store.example/app?id=1;true&x=$(true)|y${IFS}z*#~";
+    ASSERT_FALSE(Device::CheckURL(address)) << "the case must be one the check lets through";
+    const bool opened = device.OpenURL(address);
+    // SDL does not wait for xdg-open, so its record appears a moment later.
+    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::setenv("PATH", path.c_str(), 1);
+
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ReadFile(record), "1\n" + address + "\n");
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 // ---- the program in a window --------------------------------------------------------------------
@@ -395,7 +432,7 @@ TEST_F(DesktopTest, AScriptedRunInTheWindowLogsWhatTheHeadlessRunnerLogs) {
         Shell(Mobrix(with({"--headless"}, with(run, {"--log", headlessLog.string()}))));
     ASSERT_EQ(headless.code, 0) << headless.err;
     const std::vector<std::string> lines = Lines(ReadFile(headlessLog));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Win100"), lines.end()) << "the run wins";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PlayerWin"), lines.end()) << "the run wins";
     // Only the window looks for a desktop notification service, and says once what it found.
     std::vector<std::string> windowLines = Lines(ReadFile(windowLog));
     std::erase_if(windowLines, [](const std::string& line) { return line.starts_with("Notifications: "); });
