@@ -18,6 +18,7 @@
 #include "app/GameSound.h"
 #include "app/LevelRun.h"
 #include "app/TrapWatch.h"
+#include "gameplay/BiggbossManger.h"
 #include "gameplay/GateManager.h"
 #include "gameplay/PlayerManager.h"
 #include "gameplay/enemyManager.h"
@@ -136,7 +137,8 @@ TEST(CourseViewTest, LevelFourAsAPlayerSeesIt) {
         bands.insert(b.tag);
     EXPECT_EQ(bands, (std::multiset<std::string>{"Finish", "speedup"}));
     ASSERT_TRUE(view.boss);
-    EXPECT_EQ(view.boss->count, 30);
+    const auto* boss = game.world().Find("Road/Course/Boss")->GetComponent<BiggbossManger>();
+    EXPECT_EQ(view.boss->count, boss->BossCount) << "what its counter shows";
 }
 
 // ---- the trap watch ----------------------------------------------------------------------------

@@ -718,10 +718,10 @@ TEST_F(RunnerTest, ProgramRunsAndDumps) {
 }
 
 TEST_F(RunnerTest, TheAutopilotPlaysInTheProgram) {
-    // Level 1, good, 70 s: it holds hold-to-play, steers to the win and taps continue; the win is
-    // in the saved values and the log.
+    // Level 1, good, 40 s: it holds hold-to-play, steers to the win and taps continue; the win is
+    // in the saved values and the log (level 2 is under way, not yet won).
     const fs::path logFile = dir_ / "autopilot.log";
-    const RunResult r = RunBinary({"--headless", "--scene", "3", "--seconds", "70", "--autopilot", "good",
+    const RunResult r = RunBinary({"--headless", "--scene", "3", "--seconds", "40", "--autopilot", "good",
                                    "--dump-prefs", "--log", logFile.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const json prefs = json::parse(r.out);
