@@ -15,14 +15,15 @@
 // does (CasualPlay below): it sees what comes later and acts on it a moment after, its finger
 // lands beside where it meant and swings past before it settles, it sometimes takes the nearer
 // gate when the better one is across the track, and it misjudges a moving trap's timing; every
-// slip is drawn from the seed, so a casual run repeats exactly too. All three press the screen's buttons as a
-// player does, after a moment's look, choosing only among the buttons in view, interactable and not covered
-// where a finger goes: hold-to-play (the same finger then steers), the start screen's start, the win panel's
-// wheel video or continue, retry on the lose panel, two gift boxes one after the other, a rating or not now
-// on the rate dialog, the special character's video or no thanks, back on the scenes between levels, and a
-// video's close once it has played to the end. Where a screen offers more than one way on, the seed chooses;
-// a screen that does not answer a press (no network, no video) gets another of its ways a while later. So a
-// whole game plays itself. Other buttons (skip, the character screen's shop, the cubes) it leaves alone.
+// slip is drawn from the seed, so a casual run repeats exactly too. All three press the screen's
+// buttons as a player does, after a moment's look, choosing only among the buttons in view,
+// interactable and not covered where a finger goes: hold-to-play (the same finger then steers),
+// the start screen's start, the win panel's wheel video or continue, retry on the lose panel, two
+// gift boxes one after the other, a rating or not now on the rate dialog, the special character's
+// video or no thanks, back on the scenes between levels, and a video's close once it has played
+// to the end. Where a screen offers more than one way on, the seed chooses; a screen that does
+// not answer a press (no network, no video) gets another of its ways a while later. So a whole
+// game plays itself. Other buttons (skip, the character screen's shop, the cubes) it leaves alone.
 //
 // How it steers: the squad follows a drag sideways, keeping the offset it had from the finger when
 // the drag began. The autopilot remembers where its finger came down and where the squad stood
@@ -91,8 +92,7 @@ public:
     static constexpr double kReaction = 0.5;
 
     // The seed draws its choices where a screen offers more than one way on (the same seed, the
-    // same choices).
-    // The seed draws casual's slips too, from a stream of their own.
+    // same choices), and casual's slips from a stream of their own.
     explicit Autopilot(AutopilotMode mode, uint64_t seed = 1, const CasualPlay& casual = {})
         : mode_(mode), choices_(seed), slips_(seed ^ 0x5DEECE66DULL), casual_(casual) {}
 
