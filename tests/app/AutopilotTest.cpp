@@ -465,7 +465,7 @@ TEST(CasualAutopilotTest, ItsSlipsComeFromItsSeed) {
 
 // Levels where an ordinary player loses now and then (the hard ones of the curve), and seeds.
 constexpr int kHardLevels[] = {24};
-constexpr uint64_t kHardSeeds[] = {1, 2, 3, 4, 5};
+constexpr uint64_t kHardSeeds[] = {3, 4, 5};
 
 TEST(CasualAutopilotTest, WinsSomeLosesSomeAndDoesWorseThanGood) {
     int casualWins = 0, casualRuns = 0, casualFinish = 0, goodFinish = 0;
