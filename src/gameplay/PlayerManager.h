@@ -107,7 +107,10 @@ public:
     Routine RestartButton();
     void deathdelay();
     void playfootsteps();
+    // The finish merge: a member every waitTime, or for a squad of more than kMergeSteps + 1 as
+    // many at a time as keep it to kMergeSteps steps (a big squad's merge is waiting, not play).
     Routine MoveTogether(float waitTime);
+    static constexpr int kMergeSteps = 30;
     void PlayerWin();
     Routine winButton();
     void Death();
