@@ -26,6 +26,8 @@ namespace mobrix {
 struct LevelRunConfig {
     std::filesystem::path contentDir;
     int buildIndex = 3;
+    // A scene's text that stands in for buildIndex (a generated level); none: the listed file.
+    std::optional<std::string> sceneText;
     AutopilotMode mode = AutopilotMode::Good;
     uint64_t seed = 1;
     double limitSeconds = 240;

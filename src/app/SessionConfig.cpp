@@ -2,8 +2,11 @@
 
 #include <limits>
 
+#include "flow/GeneratedLevels.h"
+#include "platform/Content.h"
 #include "platform/Prefs.h"
 #include "words/BuildIndices.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 
@@ -41,6 +44,19 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
     // level, so the game's own flow (next level, restart) works around it.
     c.startScene = args.scene.value_or(args.sceneFile ? BuildIndices::FirstLevel : BuildIndices::StartScreen);
     c.sceneFile = args.sceneFile;
+    if (args.level) {
+        // Where a player who reached level N stands: past the hand-made levels the build indices
+        // come round from the first level's, and the saved offset carries the number on.
+        Content content(c.contentDir);
+        if (auto e = content.LoadSceneList()) return e;
+        const int handMade = GeneratedLevels::LastHandMadeLevel(content.scenes());
+        if (handMade == 0) return std::string("--level: the scene list has no level at build index 3");
+        const int n = *args.level;
+        const int b =
+            n <= handMade ? BuildIndices::FirstLevel + n - 1 : BuildIndices::FirstLevel + (n - 1) % handMade;
+        c.startScene = b;
+        c.presetPrefs = {{SavedKeys::LevelNo, b}, {SavedKeys::LevelOffset, n - BuildIndices::LevelNumber(b)}};
+    }
 
     // The runner always runs for a length (10 s unless told); a window or a page plays until it
     // is closed, unless asked for a length or a screenshot.

@@ -7,6 +7,7 @@
 #include "app/Desktop.h"
 #include "app/Headless.h"
 #include "app/LevelMap.h"
+#include "app/LevelTools.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> rest(argv + 1, argv + argc);
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.levelMap) return mobrix::RunLevelMap(args);
+    if (args.writeLevel) return mobrix::RunWriteLevel(args);
+    if (args.proveLevels) return mobrix::RunProveLevels(args);
     if (args.headless) return mobrix::RunHeadless(args);
     return mobrix::RunDesktop(args);
 }

@@ -25,7 +25,7 @@ struct World::RoutineEntry {
 };
 
 World::World(const ComponentRegistry& registry, PrefsStore& prefs, Log& log, uint64_t seed)
-    : random(seed), registry_(registry), prefs_(prefs), log_(log) {}
+    : random(seed), seed_(seed), registry_(registry), prefs_(prefs), log_(log) {}
 
 World::~World() {
     tearingDown_ = true;

@@ -1,0 +1,90 @@
+#include "app/LevelProof.h"
+
+#include <tuple>
+
+#include "app/LevelRun.h"
+#include "characters/Reward5X.h"
+#include "characters/char_reward.h"
+#include "characters/char_sel.h"
+#include "characters/newSlelect.h"
+#include "characters/selection.h"
+#include "flow/MiscLoadingPop.h"
+#include "flow/PauseOverlay.h"
+#include "flow/UIManager.h"
+#include "flow/giftBoxad.h"
+#include "flow/loading.h"
+#include "gameplay/AudioManager.h"
+#include "gameplay/BiggbossManger.h"
+#include "gameplay/PlayerManager.h"
+#include "gameplay/stickManManager.h"
+#include "services/Authentication.h"
+#include "services/GoogleAdMobController.h"
+#include "services/gameanalytics.h"
+
+namespace mobrix {
+
+namespace {
+
+// The designers' length of a won level, first tap to win panel (content/README.md).
+constexpr double kShortest = 25, kLongest = 45;
+
+// The game's singletons, set aside for the proving world's run and put back after it: the
+// player's services (they live on across scene loads) must not hear the proving world's level
+// end, and the proving world must not find the player's.
+class SingletonsAside {
+public:
+    SingletonsAside() : kept_(Refs()) { Refs() = Values{}; }
+    ~SingletonsAside() { Refs() = kept_; }
+    SingletonsAside(const SingletonsAside&) = delete;
+    SingletonsAside& operator=(const SingletonsAside&) = delete;
+
+private:
+    using All =
+        std::tuple<Ref<UIManager>&, Ref<giftBoxad>&, Ref<loading>&, Ref<MiscLoadingPop>&, Ref<PauseOverlay>&,
+                   Ref<Authentication>&, Ref<gameanalytics>&, Ref<GoogleAdMobController>&, Ref<Component>&,
+                   Ref<Component>&, Ref<Component>&, Ref<Reward5X>&, Ref<char_reward>&, Ref<char_sel>&,
+                   Ref<newSlelect>&, Ref<selection>&, Ref<PlayerManager>&, Ref<BiggbossManger>&,
+                   Ref<AudioManager>&, Ref<stickManManager>&>;
+    using Values =
+        std::tuple<Ref<UIManager>, Ref<giftBoxad>, Ref<loading>, Ref<MiscLoadingPop>, Ref<PauseOverlay>,
+                   Ref<Authentication>, Ref<gameanalytics>, Ref<GoogleAdMobController>, Ref<Component>,
+                   Ref<Component>, Ref<Component>, Ref<Reward5X>, Ref<char_reward>, Ref<char_sel>,
+                   Ref<newSlelect>, Ref<selection>, Ref<PlayerManager>, Ref<BiggbossManger>,
+                   Ref<AudioManager>, Ref<stickManManager>>;
+    static All Refs() {
+        return All(UIManager::instance, giftBoxad::instance, loading::instance, MiscLoadingPop::instance,
+                   PauseOverlay::instance, Authentication::instance, gameanalytics::Instance,
+                   GoogleAdMobController::instance, GoogleAdMobController::char_rewardInstance,
+                   GoogleAdMobController::newSlelectInstance, GoogleAdMobController::giftBoxadInstance,
+                   Reward5X::instance, char_reward::instance, char_sel::instance, newSlelect::instance,
+                   selection::Instance, PlayerManager::PlayerManagerInstance, BiggbossManger::instance,
+                   AudioManager::instance, stickManManager::instance);
+    }
+    Values kept_;
+};
+
+}  // namespace
+
+GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const std::string& sceneText,
+                                  int number, uint64_t seed) {
+    const SingletonsAside aside;
+    LevelRunConfig run;
+    run.contentDir = contentDir;
+    run.sceneText = sceneText;
+    run.seed = seed;
+    run.limitSeconds = 90;
+    const std::string level = "level " + std::to_string(number);
+    run.mode = AutopilotMode::Good;
+    const LevelRunResult good = PlayLevel(run);
+    if (good.error) return {false, *good.error};
+    if (!good.decided || !good.won) return {false, "good does not win it"};
+    if (good.seconds() < kShortest || good.seconds() > kLongest)
+        return {false, "good wins it in " + std::to_string(good.seconds()) + " s, outside 25 to 45 s"};
+    run.mode = AutopilotMode::Bad;
+    const LevelRunResult bad = PlayLevel(run);
+    if (bad.error) return {false, *bad.error};
+    if (bad.decided && bad.won) return {false, "bad wins it"};
+    return {true, {}};
+}
+
+}  // namespace mobrix
