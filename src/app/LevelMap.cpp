@@ -1,8 +1,5 @@
 #include "app/LevelMap.h"
 
-#include "app/LevelProof.h"
-#include "flow/GeneratedLevels.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +8,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/LevelProof.h"
+#include "flow/GeneratedLevels.h"
 #include "platform/Content.h"
 #include "render/Renderer.h"
 #include "words/BuildIndices.h"

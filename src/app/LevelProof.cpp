@@ -77,7 +77,11 @@ GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const
     run.mode = AutopilotMode::Good;
     const LevelRunResult good = PlayLevel(run);
     if (good.error) return {false, *good.error};
-    if (!good.decided || !good.won) return {false, "good does not win it"};
+    if (!good.decided)
+        return {false, "good comes to no verdict in " + std::to_string(run.limitSeconds) + " s"};
+    if (!good.won)
+        return {false,
+                "good loses it, with " + std::to_string(good.finishMembers) + " members at the finish"};
     if (good.seconds() < kShortest || good.seconds() > kLongest)
         return {false, "good wins it in " + std::to_string(good.seconds()) + " s, outside 25 to 45 s"};
     run.mode = AutopilotMode::Bad;

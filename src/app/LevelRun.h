@@ -26,13 +26,13 @@ namespace mobrix {
 struct LevelRunConfig {
     std::filesystem::path contentDir;
     int buildIndex = 3;
-    // A scene's text that stands in for buildIndex (a generated level); none: the listed file.
-    std::optional<std::string> sceneText;
     AutopilotMode mode = AutopilotMode::Good;
     uint64_t seed = 1;
     double limitSeconds = 240;
     // Called after every frame, with the world as it stands then.
     std::function<void(const World&)> afterFrame;
+    // A scene's text that stands in for buildIndex (a generated level); none: the listed file.
+    std::optional<std::string> sceneText = std::nullopt;
 };
 
 struct LevelRunResult {

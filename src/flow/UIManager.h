@@ -37,6 +37,10 @@ public:
 
     Ref<GameObject> initialPanel;
     Ref<GameObject> winPanel;
+    // The win panel's title, and what it says when the last hand-made level is won the first
+    // time: from there on the levels are generated.
+    Ref<Text> winTitle;
+    std::string lastLevelTitle = "ALL LEVELS DONE!";
     Ref<GameObject> RestartButton;
     Ref<Text> failReason;  // on the lose panel: why the run was lost (PlayerManager writes it)
     Ref<GameObject> SeletcharButton;
