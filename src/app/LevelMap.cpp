@@ -380,7 +380,7 @@ int RunLevelMap(const Args& args, const RunnerHooks& hooks) {
                 return fail("--level-map: level " + std::to_string(number) + " cannot be made");
             sceneText = served.text;
             generatedName = served.display;
-            buildIndex = BuildIndices::FirstLevel + (number - 1) % handMade;
+            buildIndex = GeneratedLevels::BuildIndexFor(number, handMade);
         }
         // Found out now rather than after the run: the picture cannot be written there.
         const fs::path& png = args.levelMap->png;

@@ -66,11 +66,12 @@ private:
 }  // namespace
 
 GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const std::string& sceneText,
-                                  int number, uint64_t seed) {
+                                  int buildIndex, int number, uint64_t seed) {
     const SingletonsAside aside;
     LevelRunConfig run;
     run.contentDir = contentDir;
     run.sceneText = sceneText;
+    run.buildIndex = buildIndex;
     run.seed = seed;
     run.limitSeconds = 90;
     const std::string level = "level " + std::to_string(number);

@@ -16,6 +16,6 @@
 namespace mobrix {
 
 GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const std::string& sceneText,
-                                  int number, uint64_t seed);
+                                  int buildIndex, int number, uint64_t seed);
 
 }  // namespace mobrix

@@ -17,9 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The squad the good path must bring to the finish at the least, by its gates' smallest numbers,
-// and what the bad path may bring at the most: the proof is spent only on a draw that can pass.
-constexpr int kGoodAtLeast = 34;
+// The squad the good path must bring to the finish at the least (its gates' worst numbers) and as
+// a rule (their middle ones), and what the bad path may bring at the most: the proof is spent
+// only on a draw that can pass.
+constexpr int kGoodAtLeast = 20;
+constexpr int kGoodExpected = 36;
 constexpr int kBadAtMost = 29;
 
 Prover& TheProver() {
@@ -53,6 +55,16 @@ std::optional<nlohmann::json> ThemeScene(const fs::path& contentDir, const std::
     return doc;
 }
 
+LevelDraw DrawFor(const std::vector<SceneInfo>& scenes, int number, uint64_t seed, int draw,
+                  const nlohmann::json& theme) {
+    const int b = BuildIndexFor(number, LastHandMadeLevel(scenes));
+    return {.number = number,
+            .seed = seed,
+            .draw = draw,
+            .theme = &theme,
+            .joinersJoin = b >= BuildIndices::JoinersFrom};
+}
+
 }  // namespace
 
 void SetProver(Prover prover) {
@@ -70,12 +82,16 @@ int LastHandMadeLevel(const std::vector<SceneInfo>& scenes) {
     return SceneAt(scenes, BuildIndices::FirstLevel) ? BuildIndices::LevelNumber(b) : 0;
 }
 
+int BuildIndexFor(int number, int handMade) {
+    if (handMade <= 0 || number <= handMade) return BuildIndices::FirstLevel + number - 1;
+    return BuildIndices::FirstLevel + (number - 1) % handMade;
+}
+
 std::optional<std::string> DrawText(const fs::path& contentDir, const std::vector<SceneInfo>& scenes,
                                     int number, uint64_t seed, int draw, std::string& error) {
     const auto theme = ThemeScene(contentDir, scenes, number, error);
     if (!theme) return std::nullopt;
-    const GeneratedLevel level =
-        GenerateLevel({.number = number, .seed = seed, .draw = draw, .theme = &*theme});
+    const GeneratedLevel level = GenerateLevel(DrawFor(scenes, number, seed, draw, *theme));
     return SceneText(level.scene);
 }
 
@@ -89,22 +105,24 @@ const Served& Serve(const fs::path& contentDir, const std::vector<SceneInfo>& sc
     std::string error;
     const auto theme = ThemeScene(contentDir, scenes, number, error);
     for (int draw = 0; theme && draw < kMaxDraws; ++draw) {
-        const GeneratedLevel level =
-            GenerateLevel({.number = number, .seed = seed, .draw = draw, .theme = &*theme});
+        const GeneratedLevel level = GenerateLevel(DrawFor(scenes, number, seed, draw, *theme));
         const std::string tag = "draw " + std::to_string(draw) + ": ";
         if (const auto faults = CheckLevelRules(nlohmann::json::parse(level.scene.dump())); !faults.empty()) {
             served.rejected.push_back(tag + faults.front());
             continue;
         }
-        if (level.goodAtFinishAtLeast < kGoodAtLeast || level.badAtFinishAtMost > kBadAtMost) {
+        if (level.goodAtFinishAtLeast < kGoodAtLeast || level.goodAtFinishExpected < kGoodExpected ||
+            level.badAtFinishAtMost > kBadAtMost) {
             served.rejected.push_back(tag + "its gates bring good " +
-                                      std::to_string(level.goodAtFinishAtLeast) + " and bad " +
+                                      std::to_string(level.goodAtFinishAtLeast) + " (" +
+                                      std::to_string(level.goodAtFinishExpected) + " as a rule) and bad " +
                                       std::to_string(level.badAtFinishAtMost) + " to the finish");
             continue;
         }
         std::string text = SceneText(level.scene);
         if (const Prover& prove = TheProver()) {
-            const Proof proof = prove(contentDir, text, number, seed);
+            const Proof proof =
+                prove(contentDir, text, BuildIndexFor(number, LastHandMadeLevel(scenes)), number, seed);
             if (!proof.accepted) {
                 served.rejected.push_back(tag + proof.why);
                 continue;

@@ -37,15 +37,19 @@ struct Proof {
     bool accepted = false;
     std::string why;
 };
-// Plays `sceneText` (a level scene) as level `number` and judges it. It must leave the player's
-// save, analytics and records alone.
+// Plays `sceneText` (a level scene) in build index `buildIndex` (where it will be played: the
+// build index decides rules such as whether joiners join) as level `number`, and judges it. It
+// must leave the player's save, analytics and records alone.
 using Prover = std::function<Proof(const std::filesystem::path& contentDir, const std::string& sceneText,
-                                   int number, uint64_t seed)>;
+                                   int buildIndex, int number, uint64_t seed)>;
 void SetProver(Prover prover);
 bool HasProver();
 
 // The number of the last hand-made level: the list's levels run from build index 3 without a gap.
 int LastHandMadeLevel(const std::vector<SceneInfo>& scenes);
+// The build index level `number` is played in, of `handMade` levels: its own up to the last, then
+// the first level's onward again, round after round (level 27 of 26 in build index 3).
+int BuildIndexFor(int number, int handMade);
 
 struct Served {
     std::string text;                   // the scene file's JSON

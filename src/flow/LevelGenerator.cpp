@@ -23,6 +23,8 @@ constexpr float kEnemies1 = 160, kSpeedPad = 164, kEnemies2 = 170, kFinish = 178
 constexpr int kBossStrength = 50, kWinMembers = 30;
 // A member the squad's edge may leave at a side piece, per piece, when the squad is wide.
 constexpr int kEdgeLossPerPiece = 2;
+// How much larger the good adds are where joiners do not join (build indices before 23).
+constexpr int kNoJoinersBoost = 8;
 // The largest squad a wing switch may stand beside: about 1.4 units either side of its centre.
 constexpr int kWingSwitchWidest = 30;
 
@@ -262,14 +264,15 @@ struct Row {
     bool subtract = false;  // the other gate takes members away
 };
 
-Row DrawRow(Random& rng, int worstGood, int difficulty) {
+// `boost` makes the good gates' adds larger: where joiners do not join, the gates alone grow the squad.
+Row DrawRow(Random& rng, int worstGood, int difficulty, int boost) {
     Row row;
     Gate good, other;
     // Multiplying pays while the squad is small; then larger adds.
     if (worstGood < 30 && rng.Range(0, 3) > 0) {
         good = {Sign::Multiply, 2, 3 + (rng.Range(0, 4) == 0 ? 1 : 0)};
     } else {
-        const int a = 8 + rng.Range(0, 6) + worstGood / 10;
+        const int a = 8 + rng.Range(0, 6) + worstGood / 10 + boost;
         good = {Sign::Add, a, a + 4 + rng.Range(0, 4)};
     }
     // A big squad cannot keep clear of the gate beside its own: above about 45 members both
@@ -325,12 +328,14 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
 
     Side lastSide = Side::Left;
     for (int r = 0; r < kRows; ++r) {
-        const Row row = DrawRow(rng, good, difficulty);
+        const Row row = DrawRow(rng, good, difficulty, d.joinersJoin ? 0 : kNoJoinersBoost);
         pieces.push_back(GatePair("Gates" + std::to_string(r + 1), rowZ[r], row.left, row.right));
         // Good takes the better gate at its worst, bad the worse at its best.
-        // Beside a subtract gate good keeps to its own; beside a small add it may fire either.
-        good = row.subtract ? std::max(row.left.Worst(good), row.right.Worst(good))
-                            : std::min(row.left.Worst(good), row.right.Worst(good));
+        // Beside a subtract gate good keeps to its own; beside a small add a big squad may fire
+        // either: halfway between them.
+        const int better = std::max(row.left.Worst(good), row.right.Worst(good));
+        const int worse = std::min(row.left.Worst(good), row.right.Worst(good));
+        good = row.subtract ? better : (better + worse) / 2;
         bad = std::min(row.left.Best(bad), row.right.Best(bad));
         goodBest = std::max(row.left.Best(goodBest), row.right.Best(goodBest));
 
@@ -365,7 +370,7 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
             ++sidePieces;
         }
         // Joiners in the first stretch, on the good lane of the row after it.
-        if (r == 0) {
+        if (r == 0 && d.joinersJoin) {
             const int a = 5 + rng.Range(0, 3);
             const int b = a + 4 + rng.Range(0, 3);
             const float x = rng.Range(0, 2) == 0 ? -1.5f : 1.5f;
@@ -394,20 +399,27 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
         pieces.push_back(Piece(pick(), ++pieceIndex, first, checkpointZ + 6));
         pieces.push_back(Piece(pick(), ++pieceIndex, second, checkpointZ + 12));
         sidePieces += 2;
-        const int a = 6 + rng.Range(0, 4);
-        const int b = a + 5 + rng.Range(0, 3);
-        pieces.push_back(Group("joiner_group", "Joiners2", first == Side::Left ? 1.5f : -1.5f,
-                               checkpointZ + 16, "addingManager", "minADD", "maxADD", a, b));
-        good = std::min(1000, good + a);
-        bad = bad > 0 ? std::min(1000, bad + b - 1) : 0;
+        if (d.joinersJoin) {
+            const int a = 6 + rng.Range(0, 4);
+            const int b = a + 5 + rng.Range(0, 3);
+            pieces.push_back(Group("joiner_group", "Joiners2", first == Side::Left ? 1.5f : -1.5f,
+                                   checkpointZ + 16, "addingManager", "minADD", "maxADD", a, b));
+            good = std::min(1000, good + a);
+            goodBest = std::min(1000, goodBest + b - 1);
+            bad = bad > 0 ? std::min(1000, bad + b - 1) : 0;
+        }
     }
 
     // The enemy groups take what the good path brings beyond the boss's 30 and the margin: a group
     // takes one member for each of its figures but the last.
-    good -= (good > 30 ? kEdgeLossPerPiece * sidePieces : 0);
-    const int take = std::max(8, good - kWinMembers - margin);
-    const int first = std::clamp(take * 2 / 5 + rng.Range(-2, 3), 6, 400);
-    const int second = std::clamp(take - first, 6, 400);
+    // The groups are sized on the squad good brings at the gates' middle numbers (halfway between
+    // its worst and its best), so they bite; the proof then finds whether good still wins.
+    const int edgeLoss = kEdgeLossPerPiece * sidePieces;
+    good = std::max(0, good - edgeLoss);
+    const int expected = std::max(0, (good + goodBest) / 2 - edgeLoss);
+    const int take = std::max(8, expected - kWinMembers - margin);
+    const int first = std::clamp(take * 2 / 5 + rng.Range(-2, 3), 4, 400);
+    const int second = std::clamp(take - first, 4, 400);
     // Each group's largest size takes `size - 1`; its range spans six.
     pieces.push_back(Group("enemy_group", "Enemies1", 0, kEnemies1, "enemyManager", "minEnemy", "maxEnemy",
                            std::max(1, first - 5), first + 1));
@@ -415,6 +427,7 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
     pieces.push_back(Group("enemy_group", "Enemies2", 0, kEnemies2, "enemyManager", "minEnemy", "maxEnemy",
                            std::max(1, second - 5), second + 1));
     out.goodAtFinishAtLeast = good - (first + second);
+    out.goodAtFinishExpected = expected - (first + second);
     out.badAtFinishAtMost = std::max(0, bad - (std::max(1, first - 5) - 1) - (std::max(1, second - 5) - 1));
 
     pieces.push_back({{"template", "finish_line"}, {"name", "FinishLine"}, {"position", Vec(0, 0, kFinish)}});

@@ -33,13 +33,16 @@ struct LevelDraw {
     uint64_t seed = 1;                      // the game's seed
     int draw = 0;                           // the candidate: 0, 1, ...
     const nlohmann::json* theme = nullptr;  // a hand-made level scene to take the scenery from
+    bool joinersJoin = true;                // the build index it is played in lets joiners join
 };
 
 struct GeneratedLevel {
     nlohmann::ordered_json scene;  // {"objects": [...]}
-    // What the draw expects of the two autopilots, by the gates' worst and best numbers: the squad
-    // `good` brings to the finish at the least, and `bad` at the most.
+    // What the draw expects of the two autopilots, by the gates' numbers: the squad `good` brings
+    // to the finish at the least (the worst numbers) and as a rule (the middle ones), and `bad`
+    // at the most.
     int goodAtFinishAtLeast = 0;
+    int goodAtFinishExpected = 0;  // at the gates' middle numbers
     int badAtFinishAtMost = 0;
 };
 

@@ -203,7 +203,7 @@ TEST(GeneratedLevelsTest, ASpreadOfLevelsIsProvenWithinTheBound) {
 // When every draw fails, the last hand-made level stands in; nothing is served unproven.
 TEST(GeneratedLevelsTest, EveryDrawRejectedServesTheLastHandMadeLevel) {
     int asked = 0;
-    GeneratedLevels::SetProver([&](const fs::path&, const std::string&, int, uint64_t) {
+    GeneratedLevels::SetProver([&](const fs::path&, const std::string&, int, int, uint64_t) {
         ++asked;
         return GeneratedLevels::Proof{false, "refused"};
     });
