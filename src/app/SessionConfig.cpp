@@ -82,7 +82,10 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
     c.analyticsFile = args.analyticsFile;
     c.eventsFile = args.eventsFile;
     c.notificationsFile = args.notificationsFile;
-    if (frontEnd == FrontEnd::Window) {
+    if (args.level && !args.prefsFile) {
+        // A level picked by number plays from a fresh save of its own: the player's save and the
+        // records beside it are left as they are.
+    } else if (frontEnd == FrontEnd::Window) {
         if (!args.prefsFile) c.prefsHome = PrefsStore::DefaultFile();
         const fs::path dataFolder = (args.prefsFile ? *args.prefsFile : *c.prefsHome).parent_path();
         if (!args.analyticsFile) c.analyticsHistory = dataFolder / kAnalyticsFileName;

@@ -114,8 +114,10 @@ void UIManager::Update() {
     if (squad && squad->win) {
         squad->win = false;
         // The last hand-made level, won on the first round: a word before the new levels begin.
-        if (levelOffset == 0 && BuildIndices::LevelNumber(world().activeSceneBuildIndex()) ==
-                                    GeneratedLevels::LastHandMadeLevel(world().sceneList())) {
+        if (!celebrated && levelOffset == 0 &&
+            BuildIndices::LevelNumber(world().activeSceneBuildIndex()) ==
+                GeneratedLevels::LastHandMadeLevel(world().sceneList())) {
+            celebrated = true;
             if (winTitle) winTitle->SetText(lastLevelTitle);
             Log("Every level beaten: new levels from here on");
         }

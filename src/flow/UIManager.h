@@ -69,6 +69,8 @@ public:
     // The reward has been counted into the balance: a claimed wheel and the continue button each
     // start the count-up, and only the first may pay (not set from content).
     bool rewardCounted = false;
+    // The last hand-made level's win has had its word (not set from content).
+    bool celebrated = false;
 
     void Awake() override;
     void Start() override;
