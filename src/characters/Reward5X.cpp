@@ -3,21 +3,18 @@
 #include <cmath>
 #include <string>
 
-#include "flow/UIManager.h"
 #include "gameplay/PlayerManager.h"
+#include "platform/Button.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
+#include "platform/UI.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
-#include "services/GoogleAdMobController.h"
+#include "services/RewardedVideo.h"
 
 namespace mobrix {
 
 namespace {
-
-void Show(const Ref<GameObject>& object, bool visible) {
-    if (object) object->SetActive(visible);
-}
 
 struct Span {
     float low, high;
@@ -34,6 +31,7 @@ void Reward5X::Awake() {
         return;
     }
     instance = this;
+    RewardedVideo::Receive<&Reward5X::ClaimAfterAd>(RewardType::Claim5xreward, *this);
 }
 
 void Reward5X::Start() {
@@ -42,6 +40,7 @@ void Reward5X::Start() {
 }
 
 void Reward5X::Update() {
+    if (Spent()) SpendButton();
     if (!pointer) return;
     if (const auto band = Band(PointerAngle())) {
         PointerStopedAt = *band;
@@ -49,7 +48,21 @@ void Reward5X::Update() {
     }
 }
 
+bool Reward5X::Spent() const {
+    return multi || wentOn_;
+}
+
+void Reward5X::SpendButton() {
+    if (!claimButton) return;
+    if (auto* button = claimButton->GetComponent<Button>(); button && button->interactable) {
+        button->interactable = false;
+        if (auto* image = claimButton->GetComponent<Image>()) image->color = Color{0.78f, 0.78f, 0.8f, 1};
+    }
+}
+
 void Reward5X::Claim() {
+    if (Spent() || claiming_) return;
+    claiming_ = true;
     if (rewardAnimation) rewardAnimation->enabled = false;
     StartCoroutine(ClaimIE());
     if (Authentication::instance) Authentication::instance->FivexCoins();
@@ -57,12 +70,13 @@ void Reward5X::Claim() {
 
 Routine Reward5X::ClaimIE() {
     co_await WaitForSeconds(0.4f);
-    co_await RequestRewardedVideo(world(), "Claim5xreward");
+    co_await RewardedVideo::Request(world(), RewardType::Claim5xreward);
+    // The video is on screen now, or there was none to show: a later press may try again.
+    claiming_ = false;
 }
 
 Routine Reward5X::MakeNoNetFalse() {
-    co_await WaitForSeconds(1);
-    if (UIManager::instance) Show(UIManager::instance->noNetPopUp, false);
+    return RewardedVideo::HideNoNetworkLater();
 }
 
 void Reward5X::ClaimAfterAd() {
@@ -91,7 +105,8 @@ void Reward5X::Describe(TypeBuilder<Reward5X>& t) {
     t.Field("pointer", &Reward5X::pointer)
         .Field("PointerStopedAt", &Reward5X::PointerStopedAt, 0, kMaxMultiplier)
         .Field("rewardAnimation", &Reward5X::rewardAnimation)
-        .Field("multi", &Reward5X::multi);
+        .Field("multi", &Reward5X::multi)
+        .Field("claimButton", &Reward5X::claimButton);
     t.Operation("Claim", &Reward5X::Claim)
         .Operation("ClaimIE", &Reward5X::ClaimIE)
         .Operation("MakeNoNetFalse", &Reward5X::MakeNoNetFalse)

@@ -32,12 +32,19 @@ public:
     int PointerStopedAt = 0;  // the multiplier under the pointer
     Ref<Animator> rewardAnimation;
     bool multi = false;  // the claim's video was watched
+    // The claim button (optional): once the claim is spent it takes no more presses and greys.
+    Ref<GameObject> claimButton;
 
     void Awake() override;
     void Start() override;
     void Update() override;
 
     void Claim();
+    // The claim is spent: its video paid, or the player went on (CONTINUE) and the level screen
+    // counts the reward in (a video now would play over the next level and pay nothing).
+    bool Spent() const;
+    // The level screen's word that the player went on without the claim.
+    void WentOn() { wentOn_ = true; }
     Routine ClaimIE();
     Routine MakeNoNetFalse();
     // The claim's video was watched: the wheel's multiplier is earned, and the level screen counts
@@ -53,6 +60,10 @@ public:
 
 private:
     float PointerAngle() const;
+    // Greys the claim button and makes it take no presses.
+    void SpendButton();
+    bool claiming_ = false;  // a claim is on its way to the video: a second press adds nothing
+    bool wentOn_ = false;
 };
 
 }  // namespace mobrix

@@ -1,12 +1,11 @@
 #include "characters/char_reward.h"
 
-#include "flow/UIManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
 #include "platform/World.h"
-#include "services/GoogleAdMobController.h"
+#include "services/RewardedVideo.h"
 #include "words/BuildIndices.h"
 #include "words/CharacterCatalogue.h"
 #include "words/SavedKeys.h"
@@ -14,10 +13,6 @@
 namespace mobrix {
 
 namespace {
-
-void Show(const Ref<GameObject>& object, bool visible) {
-    if (object) object->SetActive(visible);
-}
 
 template <typename T>
 const Ref<T>* Entry(const std::vector<Ref<T>>& table, int position) {
@@ -33,7 +28,7 @@ void char_reward::Awake() {
         return;
     }
     instance = this;
-    GoogleAdMobController::char_rewardInstance = Ref<Component>(this);
+    RewardedVideo::Receive<&char_reward::CharRewardAfterAd>(RewardType::SplChar, *this);
 }
 
 void char_reward::Start() {
@@ -68,12 +63,11 @@ void char_reward::char_reward_buttn() {
 
 Routine char_reward::RequestVideo() {
     co_await WaitForSeconds(0.4f);
-    co_await RequestRewardedVideo(world(), "SplChar");
+    co_await RewardedVideo::Request(world(), RewardType::SplChar);
 }
 
 Routine char_reward::MakeNoNetFalse() {
-    co_await WaitForSeconds(1);
-    if (UIManager::instance) Show(UIManager::instance->noNetPopUp, false);
+    return RewardedVideo::HideNoNetworkLater();
 }
 
 void char_reward::nextFromCharSel() {

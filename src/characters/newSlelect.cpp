@@ -5,13 +5,12 @@
 #include <limits>
 #include <string>
 
-#include "flow/UIManager.h"
 #include "gameplay/AudioManager.h"
 #include "platform/Look.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "services/Authentication.h"
-#include "services/GoogleAdMobController.h"
+#include "services/RewardedVideo.h"
 #include "words/BuildIndices.h"
 #include "words/CharacterCatalogue.h"
 #include "words/SavedKeys.h"
@@ -67,8 +66,8 @@ void newSlelect::Awake() {
         world().Destroy(this);
     } else {
         instance = this;
+        RewardedVideo::Receive<&newSlelect::CoinAnim>(RewardType::XtraCoins, *this);
     }
-    GoogleAdMobController::newSlelectInstance = Ref<Component>(this);
     const int body = SavedBody();
     Dress(body, SavedColour());
     for (SelectMarks& marks : charcters_Mesh)
@@ -110,13 +109,18 @@ void newSlelect::SelectIndex(int id) {
 }
 
 void newSlelect::SelectButton() {
+    // What the screen shows: a colour tried on earlier and since taken off is not bought.
+    index = worn_;
     const Charcters* record = CharacterCatalogue::Colour(world(), index);
     if (!record || Unlocked(index)) return;
     PrefsStore& prefs = world().prefs();
     ShowBalance(SavedKeys::ReadCoins(world()));
     // In 64 bits: a price above the balance is refused, never wrapped into a large balance.
     const int64_t rest = int64_t{totalAmut} - record->amount;
-    if (rest < 0) return;
+    if (rest < 0) {
+        StartCoroutine(FlashNotEnough());
+        return;
+    }
     ShowBalance(static_cast<int>(rest));
     prefs.SetInt(SavedKeys::CoinNo, totalAmut);
     prefs.SetInt(SavedKeys::ColourUnlocked(record->id), 1);
@@ -156,12 +160,11 @@ void newSlelect::watchviodeCoins() {
 
 Routine newSlelect::watchvideo() {
     co_await WaitForSeconds(0.4f);
-    co_await RequestRewardedVideo(world(), "XtraCoins");
+    co_await RewardedVideo::Request(world(), RewardType::XtraCoins);
 }
 
 Routine newSlelect::MakeNoNetFalse() {
-    co_await WaitForSeconds(1);
-    if (UIManager::instance) Show(UIManager::instance->noNetPopUp, false);
+    return RewardedVideo::HideNoNetworkLater();
 }
 
 void newSlelect::watchVidCoinRewardAfterAd() {
@@ -205,10 +208,18 @@ int newSlelect::Colours() const {
 
 bool newSlelect::Unlocked(int colour) const {
     const Charcters* record = CharacterCatalogue::Colour(world(), colour);
-    return record && SavedKeys::ReadFlag(world(), SavedKeys::ColourUnlocked(record->id)) == 1;
+    return record && SavedKeys::ReadFlag(world(), SavedKeys::ColourUnlocked(record->id)) != 0;
+}
+
+Routine newSlelect::FlashNotEnough() {
+    const int mine = ++flashes_;
+    Show(notEnough, true);
+    co_await WaitForSeconds(1.5f);
+    if (mine == flashes_) Show(notEnough, false);
 }
 
 void newSlelect::Dress(int body, int colour) {
+    worn_ = colour;
     const Charcters* record = CharacterCatalogue::Colour(world(), colour);
     for (int i = 0; i < static_cast<int>(stickman.size()); ++i) {
         GameObject* model = stickman[static_cast<size_t>(i)].get();
@@ -241,7 +252,8 @@ void newSlelect::Describe(TypeBuilder<newSlelect>& t) {
         .Field("totalAmut", &newSlelect::totalAmut)
         .Field("totalmoney", &newSlelect::totalmoney)
         .Field("charcters", &newSlelect::charcters)
-        .Field("charcters_Mesh", &newSlelect::charcters_Mesh);
+        .Field("charcters_Mesh", &newSlelect::charcters_Mesh)
+        .Field("notEnough", &newSlelect::notEnough);
     t.Operation("SelectIndex", &newSlelect::SelectIndex)
         .Operation("SelectButton", &newSlelect::SelectButton)
         .Operation("select_Mesh_index", &newSlelect::select_Mesh_index)

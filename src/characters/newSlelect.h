@@ -11,10 +11,11 @@
 //     "SelectIndex(4)"}
 //
 // Contract: tapping a colour previews it; an unlocked one is also saved under "index". The buy
-// button buys the previewed colour when the balance covers its price (no wrapping, no partial
-// pay). A body tap saves "Mesh_index" and shows that body in the saved colour. The coin video's
-// reward counts up in five flights of 100 and writes 500 coins only when the fifth one lands.
-// A saved "index" or "Mesh_index" outside the tables reads as position 0.
+// button buys the colour the preview wears when the balance covers its price (no wrapping, no
+// partial pay), and says so when it does not; a body tap or the colours tab dresses the preview in
+// the saved colour again, and BUY then has nothing to buy. A body tap saves "Mesh_index" and shows that body
+// in the saved colour. The coin video's reward counts up in five flights of 100 and writes 500 coins only
+// when the fifth one lands. A saved "index" or "Mesh_index" outside the tables reads as position 0.
 //
 // The special-character scene (build index 2) carries a copy too, which only writes the free
 // colour's flag and hides the flying coin there.
@@ -58,6 +59,8 @@ public:
     Ref<Text> totalmoney;
     std::vector<SelectMarks> charcters;       // by colour position
     std::vector<SelectMarks> charcters_Mesh;  // by body position
+    // Shown for a moment when BUY finds the balance short of the price (optional).
+    Ref<GameObject> notEnough;
 
     void Awake() override;
     void Start() override;
@@ -86,6 +89,10 @@ private:
     void Dress(int body, int colour);
     void TickColour(int colour);
     void ShowBalance(int coins);
+    Routine FlashNotEnough();
+    // The colour the preview model wears now: what BUY buys.
+    int worn_ = 0;
+    int flashes_ = 0;  // a newer flash keeps the notice up
 };
 
 }  // namespace mobrix

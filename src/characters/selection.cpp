@@ -48,6 +48,7 @@ void Loads(selection& screen, const std::string& name) {
 void selection::Start() {
     Instance = this;
     PrefsStore& prefs = world().prefs();
+    if (coinBalance) coinBalance->SetText(std::to_string(SavedKeys::ReadCoins(world())));
     for (int n = 0; n < static_cast<int>(cubeLocks.size()); ++n) {
         if (Unlocked(prefs, n)) Hide(At(cubeLocks, n));
     }
@@ -109,6 +110,7 @@ void selection::home() {
 
 void selection::Describe(TypeBuilder<selection>& t) {
     t.Field("coinsScore", &selection::coinsScore)
+        .Field("coinBalance", &selection::coinBalance)
         .Field("cubeButtons", &selection::cubeButtons)
         .Field("materials_3d", &selection::materials_3d)
         .Field("cubeLocks", &selection::cubeLocks)

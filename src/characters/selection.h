@@ -8,10 +8,10 @@
 //     {"type": "Button", "target": {"ref": "Canvas"}, "component": "selection", "operation":
 //     "onclickCube(3)"}
 //
-// Cube n is cubeButtons[n] with the lock cubeLocks[n]. Cube 0 is always selectable and shows the
-// saved "currentscore" on coinsScore; another cube only once "CubeLock<n>" reads 1. The random
-// button unlocks a locked cube from 1 on (never cube 0) unless "count" reads 8. The marker moves
-// onto the chosen cube's button. Navigation loads a scene by name, from the scene list only:
+// Cube n is cubeButtons[n] with the lock cubeLocks[n]. coinBalance shows the player's coins. Cube 0
+// is always selectable and shows the saved "currentscore" on coinsScore; another cube only once "CubeLock<n>"
+// reads 1. The random button unlocks a locked cube from 1 on (never cube 0) unless "count" reads 8. The
+// marker moves onto the chosen cube's button. Navigation loads a scene by name, from the scene list only:
 // gooBack the decimal "current_level" + 1, notk "current_level" (1 when unset), home "Level"; a
 // name the list lacks is logged and nothing loads. A cube index the screen has no button for does
 // nothing.
@@ -34,6 +34,9 @@ public:
     static inline Ref<selection> Instance;
 
     Ref<Text> coinsScore;
+    // The player's coin balance ("CoinNo"), shown as the screen opens (optional). The cubes
+    // themselves neither cost nor pay coins.
+    Ref<Text> coinBalance;
     std::vector<Ref<GameObject>> cubeButtons;
     std::vector<Ref<Material>> materials_3d;  // authored with the screen; not read
     std::vector<Ref<GameObject>> cubeLocks;

@@ -148,6 +148,8 @@ void Follow(UIManager& ui, const std::vector<Row>& table, int b) {
             world.LoadScene(BuildIndices::SpecialCharacterOffer);
             break;
         case Next::GiftPanel:
+            // In place of the win panel: its card would show through the gift panel's dimmed edge.
+            if (ui.winPanel) ui.winPanel->SetActive(false);
             Show(ui.giftpanel);
             break;
         case Next::CharacterSelection:

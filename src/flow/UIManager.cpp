@@ -7,6 +7,7 @@
 #include "characters/newSlelect.h"
 #include "flow/GeneratedLevels.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/LevelScreen.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Analytics.h"
 #include "platform/Audio.h"
@@ -16,6 +17,7 @@
 #include "platform/World.h"
 #include "services/Authentication.h"
 #include "services/GoogleAdMobController.h"
+#include "services/RewardedVideo.h"
 #include "services/gameanalytics.h"
 #include "words/BuildIndices.h"
 #include "words/Operations.h"
@@ -40,30 +42,6 @@ bool NetworkReachable(const World& world) {
     return device && device->NetworkReachable();
 }
 
-}  // namespace
-
-Routine RequestRewardedVideo(World& world, std::string rewardType) {
-    if (GoogleAdMobController::instance) GoogleAdMobController::instance->rewardType = std::move(rewardType);
-    if (NetworkReachable(world)) {
-        if (UIManager::instance) Show(UIManager::instance->loadingCircle, true);
-        co_await WaitForSeconds(1.4f);
-        if (GoogleAdMobController::instance) {
-            GoogleAdMobController::instance->ShowRewardedAd();
-        } else if (UIManager::instance) {
-            Show(UIManager::instance->loadingCircle, false);  // no one to ask: do not leave the screen busy
-        }
-    } else {
-        if (UIManager::instance) {
-            Show(UIManager::instance->loadingCircle, false);
-            Show(UIManager::instance->noNetPopUp, true);
-        }
-        co_await WaitForSeconds(1);
-        if (UIManager::instance) Show(UIManager::instance->noNetPopUp, false);
-    }
-}
-
-namespace {
-
 // The tab colours of the character screen: the open page's tab is purple, the other white.
 constexpr Color kTabOpen{154.0f / 255, 101.0f / 255, 231.0f / 255, 1};
 constexpr Color kTabClosed{1, 1, 1, 1};
@@ -83,6 +61,14 @@ void ShowPage(const Ref<GameObject>& tab, bool visible) {
 
 void UIManager::Awake() {
     instance = this;
+    // The lower floors reach this screen only through what it connects here.
+    RewardedVideo::Receive<&UIManager::SkipLevelAfterAd>(RewardType::SkipReward, *this);
+    RewardedVideo::ShowOn<&UIManager::loadingCircle, &UIManager::noNetPopUp>(*this);
+    GoogleAdMobController::afterInterstitial.Connect<&UIManager::NextLevelafterAd>(*this);
+    gameanalytics::levelNumber.Connect<&UIManager::LevelNumber>(*this);
+    LevelScreen::showLost.Connect<&UIManager::ShowLost>(*this);
+    LevelScreen::showWon.Connect<&UIManager::ShowWon>(*this);
+    LevelScreen::runStarted.Connect<&UIManager::HideSelectButton>(*this);
 }
 
 void UIManager::Start() {
@@ -156,22 +142,10 @@ void UIManager::InitialPanel() {
     }
 }
 
-// The coin is a screen element: screen elements move in canvas pixels, scene objects in the world.
-void MoveToward(GameObject& coin, const GameObject& target, float t) {
-    auto* rect = coin.GetComponent<RectTransform>();
-    const auto* targetRect = target.GetComponent<RectTransform>();
-    if (rect && targetRect) {
-        const Vec2 at = rect->ScreenPoint();
-        rect->SetScreenPoint(at + (targetRect->ScreenPoint() - at) * t);
-        return;
-    }
-    const Vec3 at = coin.position();
-    coin.SetPosition(at + (target.position() - at) * t);
-}
-
 Routine UIManager::CoinAnim() {
     if (rewardCounted) co_return;
     rewardCounted = true;
+    if (Reward5X* wheel = Reward5X::instance.get()) wheel->WentOn();
     PrefsStore& prefs = world().prefs();
     numberdcount = levelAmount / 7;
     int shown = SavedKeys::ReadCoins(world());
@@ -204,6 +178,8 @@ Routine UIManager::CoinAnim() {
 
 void UIManager::nextLevel() {
     if (!once) return;
+    // Going on spends the wheel's claim: its video would play over the next level.
+    if (Reward5X* wheel = Reward5X::instance.get()) wheel->WentOn();
     StartCoroutine(nextlevelIE());
     once = false;
 }
@@ -233,25 +209,25 @@ void UIManager::skiplevel() {
 
 Routine UIManager::SkipLevelIE() {
     co_await WaitForSeconds(0.4f);
-    if (GoogleAdMobController::instance) GoogleAdMobController::instance->rewardType = "SkipReward";
-    if (NetworkReachable(world())) {
-        Show(loadingCircle, true);
-        co_await WaitForSeconds(1.4f);
-        if (GoogleAdMobController::instance) {
-            GoogleAdMobController::instance->ShowRewardedAd();
-        } else {
-            Show(loadingCircle, false);  // no one to ask for the video: do not leave the screen busy
-        }
-    } else {
-        Show(loadingCircle, false);
-        if (instance) Show(instance->noNetPopUp, true);
-        StartCoroutine(MakeNoNetFalse());
-    }
+    co_await RewardedVideo::Request(world(), RewardType::SkipReward);
 }
 
 Routine UIManager::MakeNoNetFalse() {
-    co_await WaitForSeconds(1);
-    if (instance) Show(instance->noNetPopUp, false);
+    return RewardedVideo::HideNoNetworkLater();
+}
+
+void UIManager::ShowLost(const char* reason) {
+    if (failReason) failReason->SetText(reason);
+    Show(RestartButton, true);
+}
+
+void UIManager::ShowWon(int coins) {
+    SetLabel(CoinAmt, coins);
+    Show(winPanel, true);
+}
+
+void UIManager::HideSelectButton() {
+    Show(SeletcharButton, false);
 }
 
 void UIManager::Restart() {

@@ -12,6 +12,10 @@
 // "mobrix.LevelOffset" once play has gone past the last level scene and started over from level 1's scene:
 // after level 28 comes level 29, played in build index 3. LevelNumber() is the number the screen
 // shows and the analytics names carry; `lno1` stays the build index.
+//
+// The floors below reach this screen only through what Awake connects: the skip reward and the
+// busy indicator and pop-up (RewardedVideo), the step after an interstitial's place
+// (GoogleAdMobController), the level number (gameanalytics), the panels the run shows (LevelScreen).
 #pragma once
 
 #include <string>
@@ -20,16 +24,6 @@
 #include "platform/UI.h"
 
 namespace mobrix {
-
-// Moves a flying coin the fraction `t` of the way to `target`: in canvas pixels when both are
-// screen elements, else in the world. The coin count-ups of the level and character screens use it.
-void MoveToward(GameObject& coin, const GameObject& target, float t);
-
-// A screen's request for a rewarded video (reward type `rewardType`), to co_await from its own
-// routine: with a network, the busy indicator, 1.4 s, then the ad controller's video; without one,
-// the no-network pop-up for 1 s and no video. The level screen's `loadingCircle` and `noNetPopUp`
-// are the ones shown, in whichever scene asks.
-Routine RequestRewardedVideo(World& world, std::string rewardType);
 
 class UIManager : public Component {
 public:
@@ -90,6 +84,12 @@ public:
     void switchbuttons1();
     void switchbuttons2();
     void backscene();
+
+    // What the squad controller shows here (LevelScreen): the lose panel with its reason, the
+    // balance and the win panel, the select-character button gone once the run begins.
+    void ShowLost(const char* reason);
+    void ShowWon(int coins);
+    void HideSelectButton();
 
     // The level number of this attempt: shown on the screen, carried by the analytics names.
     int LevelNumber() const;

@@ -11,7 +11,7 @@
 #include "platform/Prefs.h"
 #include "platform/Tween.h"
 #include "platform/World.h"
-#include "services/GoogleAdMobController.h"
+#include "services/RewardedVideo.h"
 #include "words/SavedKeys.h"
 
 namespace mobrix {
@@ -35,7 +35,7 @@ void giftBoxad::Awake() {
         return;
     }
     instance = this;
-    GoogleAdMobController::giftBoxadInstance = Ref<Component>(this);
+    RewardedVideo::Receive<&giftBoxad::GotCoinReward>(RewardType::giftBox, *this);
 }
 
 void giftBoxad::Start() {
@@ -120,6 +120,7 @@ void giftBoxad::SetChecks(int index) {
     }
     firstDone = true;
     ++Count;
+    if (continueCaption) continueCaption->SetText("CONTINUE");
     if (GameObject* box = gameObject()->GetChild(index + 1)) {
         if (Button* button = box->GetComponent<Button>()) button->interactable = false;
     }
@@ -128,22 +129,23 @@ void giftBoxad::SetChecks(int index) {
 
 Routine giftBoxad::CoinAnimationOnAd(int i) {
     storeIndex = i;
-    co_await RequestRewardedVideo(world(), "giftBox");
+    co_await RewardedVideo::Request(world(), RewardType::giftBox);
 }
 
 void giftBoxad::GotCoinReward() {
     if (storeIndex < 1 || storeIndex > 3) return;
+    // The video is watched: the box is no longer one that needs it.
+    if (GameObject* marks = Entry(iconAndTick, storeIndex - 1)) Show(marks->GetChild(0), false);
     Open(storeIndex);
 }
 
 Routine giftBoxad::giftboxnextlevel() {
-    co_await WaitForSeconds(0.5f);
+    co_await WaitForSeconds(kLeaveAfter);
     if (UIManager::instance) UIManager::instance->NextLevel();
 }
 
 Routine giftBoxad::MakeNoNetFalse() {
-    co_await WaitForSeconds(1);
-    if (UIManager::instance) Show(UIManager::instance->noNetPopUp.get(), false);
+    return RewardedVideo::HideNoNetworkLater();
 }
 
 void giftBoxad::Describe(TypeBuilder<giftBoxad>& t) {
@@ -152,6 +154,7 @@ void giftBoxad::Describe(TypeBuilder<giftBoxad>& t) {
         .Field("coinParent", &giftBoxad::coinParent)
         .Field("totalAmut", &giftBoxad::totalAmut)
         .Field("totalmoney", &giftBoxad::totalmoney)
+        .Field("continueCaption", &giftBoxad::continueCaption)
         .Field("storeIndex", &giftBoxad::storeIndex)
         .Field("Count", &giftBoxad::Count);
     t.Operation("OnClicktButton", &giftBoxad::OnClicktButton)

@@ -14,6 +14,9 @@
 //     {"type": "Button", "target": {"ref": "GiftPanel"}, "component": "giftBoxad", "operation":
 //     "OnClicktButton(2)"}
 //
+// A box opened by video loses its video marker as the video pays; the last payout stays on screen
+// for a moment (kLeaveAfter) before play moves on, so its "+500" and tick are seen.
+//
 // Money never wraps (SavedKeys::AddCoins). A box is paid when its coins have landed, so a second box
 // tapped while the first one's coins still fly opens free as well; a paid box's button takes no
 // more taps. Without a network the video box stays closed and the no-network pop-up shows for 1 s.
@@ -36,12 +39,15 @@ public:
     // Where the coin pictures fly, as their anchored position (the balance label).
     static constexpr float kBalanceX = 198;
     static constexpr float kBalanceY = 970;
+    // Seconds the panel stays after the second payout.
+    static constexpr float kLeaveAfter = 1.5f;
 
     bool firstDone = false;                    // a box has paid: further boxes need a video
     std::vector<Ref<GameObject>> iconAndTick;  // per box: video marker, opened icon, tick
     std::vector<Ref<GameObject>> coinParent;   // per box: its coin pictures
     int totalAmut = 0;                         // the balance after the last payout
     Ref<Text> totalmoney;                      // the panel's balance label
+    Ref<Text> continueCaption;                 // the way on: "NO, THANKS", "CONTINUE" once a box paid
     int storeIndex = 0;                        // the box waiting for its video (1 to 3)
     int Count = 1;                             // 1 + the boxes paid
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "gameplay/AudioManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
 #include "platform/ComponentRegistry.h"
@@ -61,8 +60,8 @@ void BiggbossManger::Death() {
 }
 
 void BiggbossManger::Win() {
+    // It dances in silence: the squad's death, in the same frame, is the loss's one sound.
     if (Animator* anim = BossAnimator(*this)) anim->SetTrigger(AnimParams::Dance);
-    AudioManager::Cue(&AudioManager::winAudio, AudioManager::Keep, AudioManager::Keep, PlayMode::AsClip);
 }
 
 void BiggbossManger::Describe(TypeBuilder<BiggbossManger>& t) {

@@ -57,6 +57,8 @@ void PlayerManager::Update() {
     }
 
     if (squad->childCount() == 1) EmptySquadStep();
+    if (gameState && !fightO && !loseReason_ && squad->childCount() <= 9 && CheckpointOutOfReach())
+        LoseAtCheckpoint();
 
     if (!fightO) {
         numberOfStickmans = squad->childCount() - 1;

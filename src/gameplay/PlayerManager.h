@@ -109,6 +109,11 @@ public:
     Routine winButton();
     void Death();
     void CheckWhoWIn();
+    // The verdict's rule: the squad wins when its count outlasts the boss's, as the two counters
+    // count down together at the fight.
+    bool SquadOutlastsBoss() const;
+    // Ends a countdown still running at the verdict with the outcome its counts already decide.
+    void SettleFight();
 
     // Why a run is lost, as the lose panel tells the player (see LoseText).
     enum class LoseReason { SquadEmptied, CheckpointTooSmall, BossStronger };
@@ -163,8 +168,14 @@ private:
     // The end of a run: losses, the verdict and the payout (PlayerManagerEnd.cpp).
     void EmptySquadStep();
     void LoseAtCheckpoint();
+    // A squad of 8 or fewer with a checkpoint ahead and nothing before it that could grow the
+    // squad can no longer win: the loss is told at once instead of at the checkpoint.
+    bool CheckpointOutOfReach() const;
     // The first cause of a loss found counts.
     void Lose(LoseReason why);
+    // The loss's one sound: `deathAudio` on the shared source, the first time only.
+    void LoseCue(std::optional<float> pitch);
+    bool loseCuePlayed_ = false;
     std::optional<LoseReason> loseReason_;
     bool restartStarted_ = false;
 };

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "flow/UIManager.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
+#include "gameplay/GateManager.h"
+#include "gameplay/LevelScreen.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Animator.h"
 #include "platform/Device.h"
@@ -16,9 +19,11 @@
 #include "platform/World.h"
 #include "services/gameanalytics.h"
 #include "words/AnimParams.h"
+#include "words/BuildIndices.h"
 #include "words/Haptics.h"
 #include "words/Operations.h"
 #include "words/SavedKeys.h"
+#include "words/Tags.h"
 
 namespace mobrix {
 
@@ -50,17 +55,65 @@ void PlayerManager::EmptySquadStep() {
 }
 
 void PlayerManager::deathdelay() {
-    AudioManager::Cue(&AudioManager::deathAudio, 2, 1, PlayMode::AsClip);
+    LoseCue(1);
+}
+
+void PlayerManager::LoseCue(std::optional<float> pitch) {
+    // One loss, one cue, whichever way the run was lost first.
+    if (loseCuePlayed_) return;
+    loseCuePlayed_ = true;
+    AudioManager::Cue(&AudioManager::deathAudio, 2, pitch, PlayMode::AsClip);
 }
 
 void PlayerManager::LoseAtCheckpoint() {
     Lose(LoseReason::CheckpointTooSmall);
     gameState = false;
     itsTimeToFight = false;
-    StartCoroutine(RestartButton());
+    if (AudioSource* ownAudio = OwnAudio()) ownAudio->Stop();
+    LoseCue(1);
+    if (!restartStarted_) StartCoroutine(RestartButton());
     for (int k = 1; k < Squad()->childCount(); ++k) {
         if (Animator* anim = MemberAnimator(k)) anim->SetTrigger(AnimParams::Less5);
     }
+}
+
+namespace {
+
+// What lies ahead of the squad on the track, as far as a small squad's hopes go.
+struct RoadAhead {
+    float squadZ = 0;
+    std::optional<float> checkpoint;  // the nearest "less5" checkpoint ahead
+    std::vector<float> growers;       // add and multiply gates not yet crossed, joiner groups
+    bool joiners = false;             // joiner groups join in this scene
+};
+
+void Scan(const GameObject& object, RoadAhead& road) {
+    if (!object.activeInHierarchy() || object.destroying()) return;
+    const float z = object.position().z;
+    if (z > road.squadZ) {
+        if (object.tag == Tags::Less5 && (!road.checkpoint || z < *road.checkpoint)) road.checkpoint = z;
+        if (object.tag == Tags::Gate) {
+            const GateManager* gate = object.GetComponent<GateManager>();
+            if (gate && gate->enabled && gate->mSign != 2 && !gate->RowCrossing()) road.growers.push_back(z);
+        }
+        if (object.tag == Tags::Adding && road.joiners) road.growers.push_back(z);
+    }
+    for (const GameObject* child : object.children())
+        Scan(*child, road);
+}
+
+}  // namespace
+
+bool PlayerManager::CheckpointOutOfReach() const {
+    GameObject* squad = Squad();
+    if (!road || squad->childCount() > 9 || squad->childCount() < 2) return false;
+    RoadAhead ahead;
+    ahead.squadZ = squad->position().z;
+    ahead.joiners = world().activeSceneBuildIndex() >= BuildIndices::JoinersFrom;
+    Scan(*road->gameObject(), ahead);
+    if (!ahead.checkpoint) return false;
+    return std::none_of(ahead.growers.begin(), ahead.growers.end(),
+                        [&](float z) { return z < *ahead.checkpoint; });
 }
 
 void PlayerManager::RestartButtnFunc() {
@@ -73,17 +126,29 @@ Routine PlayerManager::RestartButton() {
     // Marked before the wait, whoever starts it: the empty-squad check must not add another.
     restartStarted_ = true;
     co_await WaitForSeconds(0.5f);
-    if (UIManager* ui = UIManager::instance.get()) {
-        if (ui->failReason) ui->failReason->SetText(LoseText(loseReason_.value_or(LoseReason::SquadEmptied)));
-        if (ui->RestartButton) ui->RestartButton->SetActive(true);
-    }
+    if (LevelScreen::showLost)
+        LevelScreen::showLost(LoseText(loseReason_.value_or(LoseReason::SquadEmptied)));
+}
+
+void PlayerManager::SettleFight() {
+    BiggbossManger* boss = BiggbossManger::instance.get();
+    if (!itsTimeToFight || !boss || numberOfStickmans <= 0 || boss->BossCount <= 0) return;
+    // A long fight may outrun the verdict's 3 s: the rest of it is counted at once, so the counters
+    // never go on falling under the panel the verdict shows.
+    const int rest = std::min(numberOfStickmans, boss->BossCount);
+    numberOfStickmans -= rest;
+    boss->BossCount -= rest;
+    if (CounterTxt) CounterTxt->SetText(std::to_string(numberOfStickmans));
+    if (boss->BossCounterTxt) boss->BossCounterTxt->SetText(std::to_string(boss->BossCount));
+    Log(numberOfStickmans <= 0 ? "LOST" : "WIN");
+    itsTimeToFight = false;
 }
 
 void PlayerManager::CheckWhoWIn() {
     Vibrate(world(), Haptics::kVerdict);
+    SettleFight();
     BiggbossManger* boss = BiggbossManger::instance.get();
-    const float bossStrength = boss ? boss->strength : 0.0f;
-    if (strength > bossStrength) {
+    if (SquadOutlastsBoss()) {
         Log("Win" + FloatText(strength));
         PlayerWin();
         Log("PlayerWin");
@@ -94,6 +159,13 @@ void PlayerManager::CheckWhoWIn() {
         Death();
         Log("LOOSE");
     }
+}
+
+bool PlayerManager::SquadOutlastsBoss() const {
+    // Both counters fall by one at each exchange, so their difference is the fight's outcome from
+    // the first exchange on, whether or not the countdown has reached zero by the verdict.
+    const BiggbossManger* boss = BiggbossManger::instance.get();
+    return numberOfStickmans > (boss ? boss->BossCount : 0);
 }
 
 void PlayerManager::PlayerWin() {
@@ -109,10 +181,7 @@ Routine PlayerManager::winButton() {
     // Saturates instead of wrapping: a huge balance must not turn negative.
     const int32_t coins = SavedKeys::AddCoins(SavedKeys::ReadCoins(world()), totalCount);
     prefs.SetInt(SavedKeys::CoinNo, coins);
-    if (UIManager* ui = UIManager::instance.get()) {
-        if (ui->CoinAmt) ui->CoinAmt->SetText(std::to_string(coins));
-        if (ui->winPanel) ui->winPanel->SetActive(true);
-    }
+    if (LevelScreen::showWon) LevelScreen::showWon(coins);
     win = true;
 }
 
@@ -121,7 +190,7 @@ void PlayerManager::Death() {
     if (Animator* lead = MemberAnimator(1)) lead->SetTrigger(AnimParams::Death);
     if (AudioSource* ownAudio = OwnAudio()) ownAudio->Stop();
     // The pitch stays as the last cue left it.
-    AudioManager::Cue(&AudioManager::deathAudio, 2, AudioManager::Keep, PlayMode::AsClip);
+    LoseCue(AudioManager::Keep);
     StartCoroutine(RestartButton());
 }
 

@@ -1,5 +1,6 @@
 // The squad controller at the finish: the members merge into the lead member, then the squad
 // walks to the boss, where the two counters count down together and the verdict is scheduled.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -85,7 +86,8 @@ Routine PlayerManager::MoveTogether(float waitTime) {
         // Deactivated, not destroyed: the child count (and the counter) keep the whole squad.
         if (member) member->SetActive(false);
     }
-    strength = clildCount > 30 ? 100.0f : 0.0f;
+    // The squad's strength is the count it brings to the fight, the one its counter shows.
+    strength = static_cast<float>(std::max(0, clildCount - 1));
     itsTimeToFight = true;
     if (AudioSource* ownAudio = OwnAudio()) {
         ownAudio->volume = 0.04f;
@@ -121,13 +123,15 @@ void PlayerManager::BossStep() {
 
     BiggbossManger* boss = BiggbossManger::instance.get();
     if (!boss) return;
-    if (boss->BossCount <= 0) {
-        if (boss->BossCounterTxt) boss->BossCounterTxt->SetText("0");
-        Log("WIN");
-        itsTimeToFight = false;
-    } else if (numberOfStickmans <= 0) {
+    // The squad's count is read first: counts that run out together are the boss's fight, since
+    // the squad did not outlast it (the verdict reads them the same way).
+    if (numberOfStickmans <= 0) {
         if (CounterTxt) CounterTxt->SetText("0");
         Log("LOST");
+        itsTimeToFight = false;
+    } else if (boss->BossCount <= 0) {
+        if (boss->BossCounterTxt) boss->BossCounterTxt->SetText("0");
+        Log("WIN");
         itsTimeToFight = false;
     } else if (time().time > m_timeToDrop) {
         m_timeToDrop = static_cast<float>(time().time) + m_dropInterval;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "flow/UIManager.h"
 #include "gameplay/AudioManager.h"
+#include "gameplay/LevelScreen.h"
 #include "gameplay/PlayerManager.h"
 #include "gameplay/addingManager.h"
 #include "platform/Animator.h"
@@ -25,9 +25,7 @@ void PlayerManager::Steering() {
     float distance = 0;
 
     if (input.pressed && gameState) {
-        if (UIManager* ui = UIManager::instance.get()) {
-            if (ui->SeletcharButton) ui->SeletcharButton->SetActive(false);
-        }
+        if (LevelScreen::runStarted) LevelScreen::runStarted();
         moveByTouch = true;
         if (camera) {
             const Ray ray = camera->ScreenPointToRay(input.position);

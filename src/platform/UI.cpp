@@ -261,4 +261,17 @@ void Image::Describe(TypeBuilder<Image>& t) {
         .Field("raycastTarget", &Image::raycastTarget);
 }
 
+// Screen elements move in canvas pixels, scene objects in the world.
+void MoveToward(GameObject& object, const GameObject& target, float t) {
+    auto* rect = object.GetComponent<RectTransform>();
+    const auto* targetRect = target.GetComponent<RectTransform>();
+    if (rect && targetRect) {
+        const Vec2 at = rect->ScreenPoint();
+        rect->SetScreenPoint(at + (targetRect->ScreenPoint() - at) * t);
+        return;
+    }
+    const Vec3 at = object.position();
+    object.SetPosition(at + (target.position() - at) * t);
+}
+
 }  // namespace mobrix

@@ -81,6 +81,10 @@ public:
     static void Describe(TypeBuilder<RectTransform>& t);
 };
 
+// Moves `object` the fraction `t` of the way to `target`: in canvas pixels when both are screen
+// elements, else in the world. The coin count-ups of the level and character screens use it.
+void MoveToward(GameObject& object, const GameObject& target, float t);
+
 enum class TextAlignment { Left, Center, Right };  // content: "left", "center", "right"
 
 // Screen text, drawn inside its object's RectTransform, vertically centred; text too big for the

@@ -98,6 +98,12 @@ VirtualCamera* CameraBrain::PickLive() {
 }
 
 void CameraBrain::Run(World& world) {
+    if (world.scenesLoaded() != scenesSeen_) {
+        scenesSeen_ = world.scenesLoaded();
+        live_ = nullptr;
+        hadLive_ = false;
+        blend_ = Blend{};
+    }
     VirtualCamera* next = PickLive();
     Camera* cam = MainCamera(world);
     if (!cam) return;

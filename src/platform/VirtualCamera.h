@@ -106,6 +106,9 @@ private:
     uint64_t nextStamp_ = 1;
     Ref<VirtualCamera> live_;
     bool hadLive_ = false;  // a virtual camera was live on the last step: a change blends
+    // Scenes loaded when the brain last stepped: a new scene's first camera cuts, it never blends
+    // from the cameras of the scene before (gone, and on a clock the new scene may hold still).
+    uint64_t scenesSeen_ = 0;
     Blend blend_;
     Ref<Camera> mainMemo_;
     uint64_t mainMemoFrame_ = 0;

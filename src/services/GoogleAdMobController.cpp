@@ -3,11 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "characters/Reward5X.h"
-#include "flow/UIManager.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
+#include "services/RewardedVideo.h"
 #include "words/BuildIndices.h"
 #include "words/Operations.h"
 #include "words/SavedKeys.h"
@@ -30,11 +29,6 @@ std::string Decimal(double amount) {
     char text[32];
     std::snprintf(text, sizeof text, "%.15g", amount);
     return text;
-}
-
-void ShowBusy(bool visible) {
-    if (UIManager* ui = UIManager::instance.get(); ui && ui->loadingCircle)
-        ui->loadingCircle->SetActive(visible);
 }
 
 // What a loaded ad's events log; the rewarded interstitial's lines keep their own spelling.
@@ -74,7 +68,7 @@ void Subscribe(const Self& self, AdHandle ad, const EventLines& lines, bool hide
         self->PrintStatus(lines.closed);
         self->OnAdClosedEvent.Invoke();
         // After a watched video this is early by at most the half second its reward waits.
-        if (hidesBusy) ShowBusy(false);
+        if (hidesBusy) RewardedVideo::ShowBusy(false);
     };
     events->OnAdImpressionRecorded = [self, &lines] {
         if (self) self->PrintStatus(lines.impression);
@@ -85,32 +79,12 @@ void Subscribe(const Self& self, AdHandle ad, const EventLines& lines, bool hide
     events->OnAdFullScreenContentFailed = [self, &lines, hidesBusy](const AdError& e) {
         if (!self) return;
         self->PrintStatus(lines.failed + e.GetMessage());
-        if (hidesBusy) ShowBusy(false);
+        if (hidesBusy) RewardedVideo::ShowBusy(false);
     };
     events->OnAdPaid = [self, &lines](const AdValue& value) {
         if (self) self->PrintStatus(PaidLine(lines.paid, value));
     };
 }
-
-// The routing table, in the order it is tried.
-struct Route {
-    const char* rewardType;
-    Component* (*receiver)();
-    void (*grant)(Component&);
-};
-
-constexpr Route kRoutes[] = {
-    {"SkipReward", []() -> Component* { return UIManager::instance.get(); },
-     [](Component& c) { static_cast<UIManager&>(c).SkipLevelAfterAd(); }},
-    {"Claim5xreward", []() -> Component* { return Reward5X::instance.get(); },
-     [](Component& c) { static_cast<Reward5X&>(c).ClaimAfterAd(); }},
-    {"SplChar", [] { return GoogleAdMobController::char_rewardInstance.get(); },
-     [](Component& c) { c.CallOperation("CharRewardAfterAd"); }},
-    {"XtraCoins", [] { return GoogleAdMobController::newSlelectInstance.get(); },
-     [](Component& c) { c.CallOperation("CoinAnim"); }},
-    {"giftBox", [] { return GoogleAdMobController::giftBoxadInstance.get(); },
-     [](Component& c) { c.CallOperation("GotCoinReward"); }},
-};
 
 }  // namespace
 
@@ -120,6 +94,8 @@ void GoogleAdMobController::Awake() {
         return;
     }
     instance = this;
+    RewardedVideo::FetchWith<&GoogleAdMobController::rewardType, &GoogleAdMobController::ShowRewardedAd>(
+        *this);
     world().DontDestroyOnLoad(gameObject());
 }
 
@@ -189,7 +165,7 @@ void GoogleAdMobController::ShowRewardedAd() {
              [self](AdHandle ad, const AdError* error) {
                  if (self) self->HandleRewardedLoad(ad, error);
              });
-    ShowBusy(true);
+    RewardedVideo::ShowBusy(true);
     // The fresh load may fail or take long: an earlier ad still waiting is shown in its place.
     if (rewardedAd && ads.CanShowAd(rewardedAd)) StartCoroutine(ShowLate(14.8f));
 }
@@ -197,12 +173,12 @@ void GoogleAdMobController::ShowRewardedAd() {
 void GoogleAdMobController::HandleRewardedLoad(AdHandle ad, const AdError* error) {
     if (error) {
         PrintStatus("Rewarded ad failed to load with error: " + error->GetMessage());
-        ShowBusy(false);
+        RewardedVideo::ShowBusy(false);
         return;
     }
     if (!ad) {
         PrintStatus("Rewarded ad failed to load.");
-        ShowBusy(false);
+        RewardedVideo::ShowBusy(false);
         return;
     }
     PrintStatus("Rewarded ad loaded.");
@@ -227,7 +203,7 @@ Routine GoogleAdMobController::ShowLate(float wait) {
         ShowWithReward(rewardedAd);
         PrintStatus("secondload rewad");
     } else {
-        ShowBusy(false);
+        RewardedVideo::ShowBusy(false);
         ads.Destroy(rewardedAd);  // the field keeps the spent handle until the next load replaces it
     }
 }
@@ -246,22 +222,14 @@ void GoogleAdMobController::HandleUserEarnedReward() {
 
 void GoogleAdMobController::RewardAfterWatchAd() {
     world().time.timeScale = 1;
-    ShowBusy(false);
-    for (const Route& route : kRoutes) {
-        if (rewardType != route.rewardType) continue;
-        // The screen that asked is gone (its scene was left): the reward is dropped.
-        Component* receiver = route.receiver();
-        if (!receiver) return;
-        rewardType = "none";
-        route.grant(*receiver);
-        return;
-    }
+    RewardedVideo::ShowBusy(false);
+    RewardedVideo::Route(rewardType);
 }
 
 // ---- the places where other ads could stand -----------------------------------------------
 
 void GoogleAdMobController::ShowInterstitialAd() {
-    if (UIManager::instance) UIManager::instance->NextLevelafterAd();
+    if (afterInterstitial) afterInterstitial();
 }
 
 void GoogleAdMobController::ShowSplashAd() {

@@ -1,19 +1,14 @@
 // GoogleAdMobController: the game's one ad component. It starts the ad service on its first frame,
-// fetches and shows a rewarded video whenever a screen asks for one, and hands the reward to the
-// screen that asked, chosen by rewardType. It survives every scene load.
+// fetches and shows a rewarded video whenever a screen asks for one, and hands the watched video's
+// reward to RewardedVideo, which routes it by rewardType to the screen that asked. It survives
+// every scene load.
 //
-//     GoogleAdMobController::instance->rewardType = "SkipReward";
-//     GoogleAdMobController::instance->ShowRewardedAd();
-//     // ... the video plays; watched to the end, 0.5 s later: UIManager::instance->SkipLevelAfterAd()
+//     co_await RewardedVideo::Request(world(), RewardType::SkipReward);   // a screen asks
+//     // ... sets rewardType, and 1.4 s later calls ShowRewardedAd(); watched to the end, 0.5 s
+//     // later: RewardAfterWatchAd() -> RewardedVideo::Route -> UIManager::SkipLevelAfterAd()
 //
-// Routing, first match: "SkipReward" -> UIManager::SkipLevelAfterAd, "Claim5xreward" ->
-// Reward5X::ClaimAfterAd, "SplChar" -> char_reward's CharRewardAfterAd, "XtraCoins" -> newSlelect's
-// CoinAnim, "giftBox" -> giftBoxad's GotCoinReward. A routed reward sets rewardType to "none"; one
-// whose receiver is absent is dropped and leaves rewardType as it was.
-//
-// The three screens whose classes come later reach the routing through the receiver slots below:
-// each sets its slot to itself when it is created (char_reward::Awake: char_rewardInstance = this),
-// and a slot whose component is gone counts as absent, as a singleton of an unloaded scene does.
+// The routing table, its order and its receivers are RewardedVideo's (RewardedVideo.h); the busy
+// indicator shown while a video is fetched is the one RewardedVideo holds.
 //
 // Unit ids, the test device and the keyword come from the settings (World::settings); the ad
 // service is the world's (platform/Ads.h). No ad is ever shown that the player did not ask for:
@@ -28,6 +23,7 @@
 #include "platform/Ads.h"
 #include "platform/Component.h"
 #include "platform/SceneEvent.h"
+#include "platform/Sink.h"
 #include "platform/UI.h"
 
 namespace mobrix {
@@ -38,10 +34,9 @@ class TypeBuilder;
 class GoogleAdMobController : public Component {
 public:
     static inline Ref<GoogleAdMobController> instance;
-    // The receivers of "SplChar", "XtraCoins" and "giftBox", set by those screens (see above).
-    static inline Ref<Component> char_rewardInstance;
-    static inline Ref<Component> newSlelectInstance;
-    static inline Ref<Component> giftBoxadInstance;
+    // Where the level flow goes on when it reaches the place of an interstitial (no ad is shown):
+    // the level screen connects its NextLevelafterAd on Awake.
+    static inline Sink<void()> afterInterstitial;
 
     AdHandle rewardedAd;
     AdHandle rewardedInterstitialAd;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "flow/UIManager.h"
 #include "platform/Analytics.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/World.h"
@@ -13,8 +12,8 @@ namespace {
 
 // status "Start", "Complete" or "Fail"; the name is "Mobrix <status>" and the level number.
 void SendProgression(gameanalytics& sender, const char* status) {
-    if (!UIManager::instance) return;  // no level screen: no level to report
-    const int n = UIManager::instance->LevelNumber();
+    if (!gameanalytics::levelNumber) return;  // no level screen: no level to report
+    const int n = gameanalytics::levelNumber();
     Analytics(sender.world()).Progression(status, std::string("Mobrix ") + status + std::to_string(n));
     sender.Log(std::to_string(n));
 }

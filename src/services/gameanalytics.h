@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Sink.h"
 
 namespace mobrix {
 
@@ -14,6 +15,9 @@ class TypeBuilder;
 class gameanalytics : public Component {
 public:
     static inline Ref<gameanalytics> Instance;
+    // The number of the level being played, from the level screen (UIManager connects its
+    // LevelNumber on Awake); without a level screen there is no level to report.
+    static inline Sink<int()> levelNumber;
 
     void Start() override;
 

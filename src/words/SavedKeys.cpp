@@ -48,9 +48,15 @@ int32_t ReadLevelNo(World& world) {
     if (!prefs.HasKey(LevelNo)) return kFirstLevelBuildIndex;
     const int32_t value = prefs.GetInt(LevelNo);
     const auto& scenes = world.sceneList();
-    const bool level =
-        value >= BuildIndices::FirstLevel &&
-        std::any_of(scenes.begin(), scenes.end(), [&](const SceneInfo& s) { return s.buildIndex == value; });
+    const auto listed = [&](int b) {
+        return std::any_of(scenes.begin(), scenes.end(),
+                           [&](const SceneInfo& s) { return s.buildIndex == b; });
+    };
+    // The level scenes run from the first level up to the first build index the list lacks: the
+    // screens past that gap (the cubes, the demo) are in the list but are no levels.
+    bool level = value >= BuildIndices::FirstLevel;
+    for (int b = BuildIndices::FirstLevel; level && b <= value; ++b)
+        level = listed(b);
     if (level) return value;
     return Repair(world, LevelNo, value, kFirstLevelBuildIndex,
                   "names no level; resuming at the first level");

@@ -432,7 +432,7 @@ TEST_F(DesktopTest, AScriptedRunInTheWindowLogsWhatTheHeadlessRunnerLogs) {
         Shell(Mobrix(with({"--headless"}, with(run, {"--log", headlessLog.string()}))));
     ASSERT_EQ(headless.code, 0) << headless.err;
     const std::vector<std::string> lines = Lines(ReadFile(headlessLog));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Win100"), lines.end()) << "the run wins";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PlayerWin"), lines.end()) << "the run wins";
     // Only the window looks for a desktop notification service, and says once what it found.
     std::vector<std::string> windowLines = Lines(ReadFile(windowLog));
     std::erase_if(windowLines, [](const std::string& line) { return line.starts_with("Notifications: "); });

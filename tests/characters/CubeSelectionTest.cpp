@@ -94,6 +94,21 @@ TEST(CubeSelectionTest, ALockedCubeTapDoesNothingAnUnlockedOneIsChosen) {
     EXPECT_EQ(s.screen->coinsScore->text, "120");
 }
 
+// The coin pill shows the player's balance, whatever the cubes do: they neither cost nor pay.
+TEST(CubeSelectionTest, TheCoinPillShowsThePlayersBalance) {
+    CubeScreen s([](PrefsStore& p) {
+        p.SetInt(SavedKeys::CoinNo, 4321);
+        p.SetInt(SavedKeys::CurrentScore, 120);
+    });
+    const Text& pill = *s.run.world().Find("Canvas/ScorePill/Score")->GetComponent<Text>();
+    EXPECT_EQ(pill.text, "4321");
+    s.run.Tap(s.Cube(0));
+    s.run.Tap(*s.run.world().Find("Canvas/Random"));
+    EXPECT_EQ(pill.text, "4321");
+    EXPECT_EQ(s.prefs().GetInt(SavedKeys::CoinNo), 4321);
+    EXPECT_EQ(s.screen->coinsScore->text, "120") << "the cubes' own score has a label of its own";
+}
+
 TEST(CubeSelectionTest, TheRandomButtonUnlocksCubesOneToEightOnly) {
     CubeScreen s;
     GameObject* random = s.run.world().Find("Canvas/Random");

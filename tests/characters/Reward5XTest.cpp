@@ -11,6 +11,7 @@
 #include "game/ContentRun.h"
 #include "platform/Ads.h"
 #include "platform/Animator.h"
+#include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/EngineComponents.h"
 #include "platform/UI.h"
@@ -172,6 +173,41 @@ TEST(Reward5X, AClaimWithoutANetworkOrAVideoPaysThePlainReward) {
         p.run.Tap(*p.run.world().Find("Canvas/WinPanel/Card/Continue"));
         ASSERT_TRUE(p.run.RunUntil([&] { return p.run.world().activeSceneBuildIndex() != 3; }, 30));
         EXPECT_EQ(p.Coins(), p.atWin + p.members * 5);
+    }
+}
+
+// A claim is spent once its video has paid or the reward has been counted in: a press then plays
+// no video (it would play over the next level and pay nothing), and the button says so.
+TEST(Reward5X, ASpentClaimTakesNoMorePresses) {
+    const auto shows = [](ContentRun& run) {
+        int n = 0;
+        for (const std::string& call : Ads(run.world()).calls())
+            n += call.rfind("show ", 0) == 0;
+        return n;
+    };
+    for (const bool claimFirst : {true, false}) {
+        SCOPED_TRACE(claimFirst ? "pressed again after its video paid" : "pressed after CONTINUE");
+        WinPanel p(true);
+        GameObject& claim = *p.run.world().Find("Canvas/WinPanel/Card/Claim");
+        if (claimFirst) {
+            p.run.Tap(claim);
+            p.run.Tap(claim);  // a quick second press joins the first claim
+            ASSERT_TRUE(p.run.RunUntil([&] { return Reward5X::instance->multi; }, 30));
+            EXPECT_EQ(shows(p.run), 1);
+        } else {
+            p.run.Tap(*p.run.world().Find("Canvas/WinPanel/Card/Continue"));
+            // Past the interstitial the level screen shows before it counts the reward in.
+            ASSERT_TRUE(p.run.RunUntil([&] { return UIManager::instance->rewardCounted; }, 30));
+        }
+        const int before = shows(p.run);
+        const int coinsBefore = p.Coins();
+        p.run.Frames(2);
+        EXPECT_FALSE(claim.GetComponent<Button>()->interactable);
+        p.run.Tap(claim);
+        p.run.Frames(3 * 60);
+        EXPECT_EQ(shows(p.run), before) << "no second video";
+        EXPECT_EQ(p.run.CountLines("Rewarded ad granted a reward: Claim5xreward"), claimFirst ? 1 : 0);
+        EXPECT_GE(p.Coins(), coinsBefore);
     }
 }
 

@@ -119,7 +119,7 @@ TEST(SelectionScreen, BuyingTakesThePriceOnlyWhenTheBalanceCoversIt) {
     struct Case {
         const char* what;
         int balance;
-        bool owned;
+        int owned;  // the colour's saved flag: 0 (locked) or any other value (owned)
         int colour;
         int balanceAfter;
         bool unlockedAfter;
@@ -131,30 +131,74 @@ TEST(SelectionScreen, BuyingTakesThePriceOnlyWhenTheBalanceCoversIt) {
         id = CharacterCatalogue::Colour(probe.run.world(), 2)->id;
     }
     const Case cases[] = {
-        {"exactly the price", price, false, 2, 0, true},
-        {"one coin less", price - 1, false, 2, price - 1, false},
-        {"an owned colour costs nothing", price * 3, true, 2, price * 3, true},
-        {"the free colour is owned", 70, false, 0, 70, true},
-        {"a balance near the top of the range", INT_MAX, false, 2, INT_MAX - price, true},
+        {"exactly the price", price, 0, 2, 0, true},
+        {"one coin less", price - 1, 0, 2, price - 1, false},
+        {"an owned colour costs nothing", price * 3, 1, 2, price * 3, true},
+        {"a flag saved as 2 is owned too, as the levels read it", price * 3, 2, 2, price * 3, true},
+        {"the free colour is owned", 70, 0, 0, 70, true},
+        {"a balance near the top of the range", INT_MAX, 0, 2, INT_MAX - price, true},
         // The store repairs a negative balance to 0 when it is read, and 0 buys nothing.
-        {"a negative balance (an edited save)", INT_MIN + 1, false, 2, 0, false},
+        {"a negative balance (an edited save)", INT_MIN + 1, 0, 2, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Screen s([&](PrefsStore& p) {
             p.SetInt(SavedKeys::CoinNo, c.balance);
-            if (c.owned) p.SetInt(SavedKeys::ColourUnlocked(id), 1);
+            if (c.owned != 0) p.SetInt(SavedKeys::ColourUnlocked(id), c.owned);
         });
         const int flag = CharacterCatalogue::Colour(s.run.world(), c.colour)->id;
         s.Tap(kColours + std::to_string(c.colour));
         s.Tap("Canvas/Buy");
         EXPECT_EQ(s.prefs().GetInt(SavedKeys::CoinNo, 0), c.balanceAfter);
         EXPECT_EQ(s.Balance(), std::to_string(c.balanceAfter));
-        EXPECT_EQ(s.prefs().GetInt(SavedKeys::ColourUnlocked(flag), 0) == 1, c.unlockedAfter);
+        EXPECT_EQ(s.prefs().GetInt(SavedKeys::ColourUnlocked(flag), 0) != 0, c.unlockedAfter);
+        EXPECT_EQ(s.Shown("Canvas/NotEnough"), !c.unlockedAfter)
+            << "a price out of reach is said, not met with silence";
         EXPECT_EQ(s.Shown(kColours + std::to_string(c.colour) + "/Lock"), !c.unlockedAfter);
         EXPECT_EQ(s.Shown(kColours + std::to_string(c.colour) + "/Tick"), c.unlockedAfter);
         EXPECT_EQ(s.prefs().GetInt(SavedKeys::Index, 0), c.unlockedAfter ? c.colour : 0);
     }
+}
+
+// BUY buys what the preview wears: a colour tried on and then taken off again (by a body tap or
+// by opening the colours tab) is not charged for.
+TEST(SelectionScreen, BuyActsOnTheColourThePreviewWears) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> taps;  // after trying colour 2 on
+        bool bought;
+    };
+    const Case cases[] = {
+        {"still worn, on the colours tab", {}, true},
+        {"still worn, on the bodies tab", {"Canvas/Tabs/BodyTab"}, true},
+        {"a body tapped: the saved colour is worn", {"Canvas/Tabs/BodyTab", kBodies + "1"}, false},
+        {"the colours tab opened again", {"Canvas/Tabs/BodyTab", "Canvas/Tabs/ColourTab"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s([](PrefsStore& p) { p.SetInt(SavedKeys::CoinNo, 5000); });
+        const int id = CharacterCatalogue::Colour(s.run.world(), 2)->id;
+        s.Tap(kColours + "2");
+        for (const std::string& tap : c.taps)
+            s.Tap(tap);
+        s.Tap("Canvas/Buy");
+        EXPECT_EQ(s.prefs().GetInt(SavedKeys::CoinNo, 0), c.bought ? 5000 - s.Price(2) : 5000);
+        EXPECT_EQ(s.prefs().GetInt(SavedKeys::ColourUnlocked(id), 0) != 0, c.bought);
+        EXPECT_EQ(s.Worn(), s.Colour(c.bought ? 2 : 0));
+    }
+}
+
+TEST(SelectionScreen, TheNotEnoughNoticeGoesAfterAMoment) {
+    Screen s;
+    s.Tap(kColours + "2");
+    s.Tap("Canvas/Buy");
+    EXPECT_TRUE(s.Shown("Canvas/NotEnough"));
+    s.run.Frames(60);
+    s.Tap("Canvas/Buy");  // a second press keeps it up its own full time
+    s.run.Frames(60);
+    EXPECT_TRUE(s.Shown("Canvas/NotEnough"));
+    s.run.Frames(40);
+    EXPECT_FALSE(s.Shown("Canvas/NotEnough"));
 }
 
 TEST(SelectionScreen, AButtonOutsideTheListKeepsThePreviewedColour) {

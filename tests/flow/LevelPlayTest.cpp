@@ -189,8 +189,8 @@ TEST_P(LevelWinTest, SteeringWellReachesTheBossWithThirtyAndWins) {
     EXPECT_LE(fired, GateRowsOf(kScripted / c.course));
     // The enemy group clashed with the squad member for member.
     EXPECT_TRUE(p.HasStarting(" name  "));
-    // At least 30 at the finish line: strength 100 against the boss's 50.
-    EXPECT_TRUE(p.InOrder({"fg1", "Win100", "PlayerWin"}));
+    // More at the fight than the boss's 30: the countdown and the verdict both say so.
+    EXPECT_TRUE(p.InOrder({"fg1", "WIN", "PlayerWin"}));
     EXPECT_FALSE(p.Has("LOOSE"));
 
     EXPECT_EQ(p.prefs.at("CoinNo"), kCoinsBefore + TotalCountOf(kScripted / c.course));

@@ -109,5 +109,24 @@ TEST(SavedKeys, ALevelIsOnlyALevelSceneOfTheList) {
     EXPECT_EQ(t.log.Lines().size(), 3u);
 }
 
+// The screens listed past the levels (the cubes, the sample and demo scenes) are no levels: PLAY
+// would otherwise open a menu and go round between menus.
+TEST(SavedKeys, AScreenPastTheLevelsIsNoLevel) {
+    TestWorld t;
+    t.world.SetSceneList(
+        GameSceneList(28, {{0, "Start", ""}, {40, "Cubes", ""}, {49, "Sample", ""}, {50, "Demo", ""}}));
+    for (const int32_t saved : {40, 49, 50}) {
+        SCOPED_TRACE(saved);
+        t.prefs.SetInt(SavedKeys::LevelNo, saved);
+        EXPECT_EQ(SavedKeys::ReadLevelNo(t.world), 3);
+        EXPECT_EQ(t.prefs.GetInt(SavedKeys::LevelNo), 3) << "the mend is saved";
+        ASSERT_FALSE(t.log.Lines().empty());
+        EXPECT_NE(t.log.Lines().back().find("names no level; resuming at the first level"),
+                  std::string::npos);
+    }
+    t.prefs.SetInt(SavedKeys::LevelNo, 28);
+    EXPECT_EQ(SavedKeys::ReadLevelNo(t.world), 28) << "the last level scene is a level";
+}
+
 }  // namespace
 }  // namespace mobrix

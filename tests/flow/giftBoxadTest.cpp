@@ -68,6 +68,9 @@ struct GiftPanel {
 TEST(GiftBoxPanel, TheFirstBoxIsFreeTheSecondNeedsAVideoThenPlayMovesOn) {
     GiftPanel g(100);
     EXPECT_EQ(g.Label(), "100");
+    EXPECT_FALSE(g.Shown("Canvas/WinPanel")) << "the gift panel takes the win panel's place";
+    const Text& way = *g.At(kPanel + "Card/Continue/Caption").GetComponent<Text>();
+    EXPECT_EQ(way.text, "NO, THANKS");
     for (int box = 1; box <= 3; ++box) {
         EXPECT_FALSE(g.Marked(box, "Video"));
         EXPECT_FALSE(g.Marked(box, "Opened"));
@@ -94,6 +97,7 @@ TEST(GiftBoxPanel, TheFirstBoxIsFreeTheSecondNeedsAVideoThenPlayMovesOn) {
     EXPECT_TRUE(g.Marked(3, "Video"));
     EXPECT_FALSE(g.Tappable(2));
     EXPECT_EQ(g.Videos(), 0) << "the first box needs no video";
+    EXPECT_EQ(way.text, "CONTINUE") << "a box has paid: nothing is declined any more";
 
     g.TapBox(2);  // paid already: takes no more taps
     g.run.Frames(4 * 60);
@@ -103,10 +107,18 @@ TEST(GiftBoxPanel, TheFirstBoxIsFreeTheSecondNeedsAVideoThenPlayMovesOn) {
     g.TapBox(3);
     ASSERT_TRUE(g.run.RunUntil([&] { return g.Videos() == 1; }, 20));
     EXPECT_EQ(g.Coins(), 600) << "the video opens the box; its coins pay";
+    ASSERT_TRUE(g.run.RunUntil(
+        [&] { return g.At(kPanel + "Box3").GetComponent<Animator>()->currentState() == AnimState::Open; },
+        3));
+    EXPECT_FALSE(g.Marked(3, "Video")) << "watched: the box no longer asks for a video";
+    EXPECT_EQ(g.Coins(), 600);
     ASSERT_TRUE(g.run.RunUntil([&] { return g.Coins() == 1100; }, 4));
     EXPECT_TRUE(g.Marked(3, "Tick"));
-    EXPECT_FALSE(g.Marked(3, "Video"));
+    EXPECT_TRUE(g.Marked(3, "Opened")) << "its +500";
     EXPECT_EQ(giftBoxad::instance->Count, 3);
+    g.run.Frames(60);
+    EXPECT_TRUE(g.OnPanel()) << "the last payout stays in view a moment";
+    EXPECT_TRUE(g.Marked(3, "Opened"));
     ASSERT_TRUE(g.run.RunUntil([&] { return !g.OnPanel(); }, 1));
     EXPECT_EQ(g.run.world().activeSceneBuildIndex(), g.next);
     EXPECT_EQ(g.run.game.prefs().GetInt(SavedKeys::LevelNo), g.next);

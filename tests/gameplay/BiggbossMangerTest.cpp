@@ -162,21 +162,16 @@ TEST(BiggbossMangerTest, TheLabelMovesOntoTheRigPointOrOntoTheLeadWithoutOne) {
     }
 }
 
-TEST(BiggbossMangerTest, StrengthIsFullFromThirtyMembersAtTheFinish) {
-    struct Case {
-        int members;
-        float strength;
-    };
-    const Case cases[] = {{30, 100}, {29, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.members);
+TEST(BiggbossMangerTest, TheSquadsStrengthIsTheCountItBringsToTheFight) {
+    for (const int members : {30, 29, 61}) {
+        SCOPED_TRACE(members);
         LevelSetup setup;
-        setup.members = c.members;
+        setup.members = members;
         LevelFixture level(setup);
         CrossFinish(level);
-        ASSERT_TRUE(level.StepUntil([&] { return level.squad->itsTimeToFight; }, 3));
-        EXPECT_EQ(level.squad->clildCount, c.members + 1);
-        EXPECT_FLOAT_EQ(level.squad->strength, c.strength);
+        ASSERT_TRUE(level.StepUntil([&] { return level.squad->itsTimeToFight; }, 4));
+        EXPECT_EQ(level.squad->clildCount, members + 1);
+        EXPECT_FLOAT_EQ(level.squad->strength, static_cast<float>(members));
     }
 }
 
@@ -239,45 +234,60 @@ TEST(BiggbossMangerTest, CountersCountDownTogetherUntilOneSideIsOut) {
     }
 }
 
-TEST(BiggbossMangerTest, TheVerdictComesThreeSecondsAfterArrival) {
+// The verdict and the countdown are one truth: the squad wins exactly when its counter outlasts
+// the boss's, whatever the boss's strength field says, and a win always leaves members to pay for.
+TEST(BiggbossMangerTest, TheVerdictComesThreeSecondsAfterArrivalAndAgreesWithTheCountdown) {
     struct Case {
         const char* what;
         int members;
+        int bossCount;
         float bossStrength;
         bool won;
+        const char* squadLeft;  // the squad counter once the fight is over
     };
     const Case cases[] = {
-        {"31 members beat a boss of strength 50", 31, 50, true},
-        {"12 members lose to it", 12, 50, false},
-        {"full strength does not beat an equal boss", 31, 100, false},
+        {"31 members outlast a boss of 30", 31, 30, 50, true, "1"},
+        {"30 members against 30: a tie is the boss's", 30, 30, 50, false, "0"},
+        {"12 members lose to 30", 12, 30, 50, false, "0"},
+        {"40 members lose to a boss of 45, whatever its strength", 40, 45, 0, false, "0"},
+        {"a strong boss's field does not stop 50 members beating 45", 50, 45, 1000, true, "5"},
+        {"a fight longer than 3 s is settled at the verdict", 65, 61, 50, true, "4"},
+        {"...and so is one the boss wins", 60, 61, 50, false, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LevelSetup setup;
         setup.members = c.members;
-        setup.bossCount = 5;
+        setup.bossCount = c.bossCount;
         setup.bossStrength = c.bossStrength;
         LevelFixture level(setup);
         const BossRun run = RunToVerdict(level);
         ASSERT_GE(run.verdictAt, 0);
         EXPECT_NEAR(run.verdictAt - run.arrivedAt, 3.0, 1e-4);
 
-        const std::vector<std::string> winLines{"Win100", "PlayerWin", "Boss"};
         const auto& lines = level.log.Lines();
-        const bool loggedWin =
-            std::search(lines.begin(), lines.end(), winLines.begin(), winLines.end()) != lines.end();
-        EXPECT_EQ(loggedWin, c.won);
-        EXPECT_EQ(level.CountLines("LOOSE"), c.won ? 0 : 1);
+        const std::vector<std::string> winLines{"WIN", "Win" + std::to_string(c.members), "PlayerWin",
+                                                "Boss"};
+        const std::vector<std::string> lostLines{"LOST", "LOOSE"};
+        const auto& expected = c.won ? winLines : lostLines;
+        std::vector<std::string> ends;
+        for (const std::string& l : lines) {
+            if (l == "WIN" || l == "LOST" || l.rfind("Win", 0) == 0 || l == "PlayerWin" || l == "Boss" ||
+                l == "LOOSE")
+                ends.push_back(l);
+        }
+        EXPECT_EQ(ends, expected) << "the countdown's end line, then the verdict's lines";
+        EXPECT_EQ(level.squad->CounterTxt->text, c.squadLeft);
+        EXPECT_EQ(level.boss->BossCounterTxt->text, c.won ? "0" : std::to_string(c.bossCount - c.members));
 
+        // One verdict, one cue: the squad's win, or its death (the boss dances in silence).
         const auto win = level.Heard(AudioEventKind::Play, "winAudio");
-        ASSERT_EQ(win.size(), 1u) << "the squad's win or the boss's dance";
-        EXPECT_NEAR(win[0].time, run.verdictAt, 1e-6);
         const auto death = level.Heard(AudioEventKind::Play, "deathAudio");
-        if (c.won) {
-            EXPECT_TRUE(death.empty());
-        } else {
-            ASSERT_EQ(death.size(), 1u);
-            EXPECT_NEAR(death[0].time, run.verdictAt, 1e-6);
+        ASSERT_EQ(win.size(), c.won ? 1u : 0u);
+        ASSERT_EQ(death.size(), c.won ? 0u : 1u);
+        const auto& cue = c.won ? win[0] : death[0];
+        EXPECT_NEAR(cue.time, run.verdictAt, 1e-6);
+        if (!c.won) {
             EXPECT_FLOAT_EQ(death[0].volume, 2);
             EXPECT_FLOAT_EQ(death[0].pitch, 0.92f) << "the pitch the last merge step left";
         }
@@ -292,6 +302,11 @@ TEST(BiggbossMangerTest, TheVerdictComesThreeSecondsAfterArrival) {
         ASSERT_TRUE(level.StepUntil([&] { return shown.activeSelf(); }, 1));
         EXPECT_NEAR(level.now() - run.verdictAt, 0.5, 1e-4);
         EXPECT_FALSE(hidden.activeSelf());
+        if (c.won) {
+            level.Step(3);
+            EXPECT_EQ(level.screen->levelAmount, 5 * std::stoi(c.squadLeft)) << "a win never pays 0";
+            EXPECT_EQ(level.squad->CounterTxt->text, c.squadLeft) << "the counters stand after the verdict";
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/LevelFixture.h"
+#include "gameplay/GateManager.h"
 #include "platform/Animator.h"
 #include "platform/Geometry.h"
 
@@ -361,6 +362,89 @@ TEST(PlayerManagerTest, CheckpointLess5StopsASquadOfAtMostEightMembers) {
         if (c.lost) {
             EXPECT_NEAR(level.now() - contactAt, 0.5, 1e-4);
         }
+    }
+}
+
+// A squad too small for a checkpoint ahead, with nothing before it that could make it bigger,
+// has lost: the lose panel comes at once, not when the squad gets there.
+TEST(PlayerManagerTest, ASquadThatCanNoLongerPassACheckpointLosesAtOnce) {
+    struct Thing {
+        const char* tag;
+        float z;
+        int mSign = 0;  // a gate's: 3 add, 1 multiply, 2 subtract
+    };
+    struct Case {
+        const char* what;
+        int members;
+        std::vector<Thing> road;
+        int buildIndex;
+        bool lostAtOnce;
+    };
+    const Case cases[] = {
+        {"one member, a checkpoint ahead", 1, {{"less5", 20}}, 3, true},
+        {"eight members", 8, {{"less5", 20}}, 3, true},
+        {"nine members pass it", 9, {{"less5", 20}}, 3, false},
+        {"no checkpoint ahead", 1, {{"less5", -4}}, 3, false},
+        {"an add gate before it", 1, {{"gate", 10, 3}, {"less5", 20}}, 3, false},
+        {"a multiply gate before it", 1, {{"gate", 10, 1}, {"less5", 20}}, 3, false},
+        {"an add gate past it", 1, {{"less5", 20}, {"gate", 30, 3}}, 3, true},
+        {"an add gate behind the squad", 1, {{"gate", -3, 3}, {"less5", 20}}, 3, true},
+        {"only a subtract gate before it", 1, {{"gate", 10, 2}, {"less5", 20}}, 3, true},
+        {"joiners before it, where they join", 1, {{"adding", 10}, {"less5", 20}}, 23, false},
+        {"joiners before it, where they stand by", 1, {{"adding", 10}, {"less5", 20}}, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelSetup setup;
+        setup.members = c.members;
+        setup.buildIndex = c.buildIndex;
+        LevelFixture level(setup);
+        for (const Thing& t : c.road) {
+            GameObject* o = level.world->CreateObject(t.tag, level.road.get());
+            o->tag = t.tag;
+            o->SetPosition({0, 0, t.z});
+            if (t.mSign != 0) {
+                auto* gate = o->AddComponent<GateManager>();
+                gate->mSign = t.mSign;
+                gate->minPlayers = t.mSign == 2 ? -4 : 2;
+                gate->maxPlayers = t.mSign == 2 ? -2 : 4;
+            }
+        }
+        level.StartRun();
+        level.Step(2);
+        EXPECT_EQ(level.squad->gameState, !c.lostAtOnce);
+        GameObject& restart = *level.screen->RestartButton;
+        EXPECT_EQ(level.StepUntil([&] { return restart.activeSelf(); }, 0.6f), c.lostAtOnce);
+        if (c.lostAtOnce) {
+            for (int k = 1; k < level.squadObject().childCount(); ++k)
+                EXPECT_EQ(level.Member(k)->GetComponent<Animator>()->currentState(), AnimState::Less5) << k;
+            EXPECT_EQ(level.Heard(AudioEventKind::Play, "deathAudio").size(), 1u) << "the loss's one cue";
+        }
+    }
+}
+
+// Each way of losing sounds once, and only the loss's own cue: never the win's.
+TEST(PlayerManagerTest, EveryLossSoundsItsCueOnce) {
+    for (const char* how : {"checkpoint", "emptied", "checkpoint, then emptied"}) {
+        SCOPED_TRACE(how);
+        LevelSetup setup;
+        setup.members = 5;
+        LevelFixture level(setup);
+        level.StartRun();
+        level.Step();
+        const std::string way = how;
+        if (way.rfind("checkpoint", 0) == 0) {
+            level.Touch("less5");
+            level.Step();
+        }
+        if (way.find("emptied") != std::string::npos) {
+            for (int k = level.squadObject().childCount() - 1; k >= 1; --k)
+                level.world->Destroy(level.Member(k));
+        }
+        level.Step(90);
+        EXPECT_EQ(level.Heard(AudioEventKind::Play, "deathAudio").size(), 1u);
+        EXPECT_TRUE(level.Heard(AudioEventKind::Play, "winAudio").empty());
+        EXPECT_TRUE(level.screen->RestartButton->activeSelf());
     }
 }
 

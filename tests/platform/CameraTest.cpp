@@ -407,5 +407,38 @@ TEST_F(VirtualCameraTest, WithoutALiveVirtualCameraTheCameraIsLeftAlone) {
     EXPECT_EQ(camPos(), Vec3(-1, -1, -1));
 }
 
+TEST_F(CameraTest, ANewScenesFirstCameraCutsEvenWhenItsClockStandsStill) {
+    // Each scene brings its own main camera and run camera, as the levels do; the second one's
+    // clock is held still from its first frame, as a level's start panel holds it.
+    const auto build = [this](Vec3 at, float fov) {
+        MakeCamera("Main Camera", {0, 1, -30}, {0, 0, 0})->fieldOfView = 45;
+        GameObject* o = world.CreateObject("Run");
+        o->SetPosition(at);
+        o->SetEulerAngles({35, 0, 0});
+        auto* v = o->AddComponent<VirtualCamera>();
+        v->priority = 10;
+        v->fieldOfView = fov;
+    };
+    world.SetSceneList({SceneInfo{0, "First", ""}, SceneInfo{1, "Second", ""}});
+    world.SetSceneLoader([&](World&, const SceneInfo& s) -> std::optional<std::string> {
+        if (s.buildIndex == 0)
+            build({0, 9, -9}, 60);
+        else
+            build({3, 14, -12}, 50);
+        return std::nullopt;
+    });
+    ASSERT_FALSE(world.LoadSceneNow(0));
+    Frames(30);
+    ASSERT_TRUE(world.LoadScene(1));
+    Frames(1);  // the load happens at the end of this frame
+    world.time.timeScale = 0;
+    Frames(1);
+    Camera* main = world.GetSystem<CameraBrain>()->MainCamera(world);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->transform()->position(), Vec3(3, 14, -12));
+    EXPECT_EQ(main->fieldOfView, 50);
+    EXPECT_FALSE(world.GetSystem<CameraBrain>()->blending());
+}
+
 }  // namespace
 }  // namespace mobrix

@@ -29,6 +29,7 @@
 #include "platform/World.h"
 #include "registry/GameComponents.h"
 #include "services/GoogleAdMobController.h"
+#include "services/RewardedVideo.h"
 #include "support/TestWorld.h"
 #include "words/SavedKeys.h"
 
@@ -284,11 +285,18 @@ TEST(AdController, EachRewardTypeReachesItsReceiverOrIsDroppedWhenTheScreenIsGon
         {"SkipReward", [](AdWorld&) {}, [](AdWorld& s) { return s.world.activeSceneBuildIndex() == 4; }},
         {"Claim5xreward", [](AdWorld&) {},
          [](AdWorld&) { return Reward5X::instance && Reward5X::instance->multi; }},
-        {"SplChar", [](AdWorld& s) { GoogleAdMobController::char_rewardInstance = s.receiver.get(); },
+        {"SplChar",
+         [](AdWorld& s) {
+             RewardedVideo::Receive<&Receiver::CharRewardAfterAd>(RewardType::SplChar, *s.receiver);
+         },
          receiverGot("CharRewardAfterAd")},
-        {"XtraCoins", [](AdWorld& s) { GoogleAdMobController::newSlelectInstance = s.receiver.get(); },
+        {"XtraCoins",
+         [](AdWorld& s) { RewardedVideo::Receive<&Receiver::CoinAnim>(RewardType::XtraCoins, *s.receiver); },
          receiverGot("CoinAnim")},
-        {"giftBox", [](AdWorld& s) { GoogleAdMobController::giftBoxadInstance = s.receiver.get(); },
+        {"giftBox",
+         [](AdWorld& s) {
+             RewardedVideo::Receive<&Receiver::GotCoinReward>(RewardType::giftBox, *s.receiver);
+         },
          receiverGot("GotCoinReward")},
     };
     for (const Case& c : cases) {
@@ -310,9 +318,6 @@ TEST(AdController, EachRewardTypeReachesItsReceiverOrIsDroppedWhenTheScreenIsGon
             }
         }
     }
-    GoogleAdMobController::char_rewardInstance = nullptr;
-    GoogleAdMobController::newSlelectInstance = nullptr;
-    GoogleAdMobController::giftBoxadInstance = nullptr;
 
     // A type that names no reward grants nothing, and time runs again after any video.
     AdWorld s;

@@ -496,7 +496,8 @@ test('?autopilot=good plays by itself: it holds hold-to-play and steers through 
 });
 
 // The same scripted run in the browser and through the headless runner (the native build the
-// tests made) logs the same lines, numbers included: the verdict's "Win100" must not read "Win1e+02".
+// tests made) logs the same lines, numbers included: the verdict's "Win" and the squad's count (say
+// "Win100") must not read "Win1e+02".
 test('a scripted run logs the same lines in the browser as headless', async () => {
     const input = path.resolve(here, '../../content/tests/inputs/level1_good.json');
     const binary = process.env.MOBRIX_BINARY ||
@@ -506,7 +507,7 @@ test('a scripted run logs the same lines in the browser as headless', async () =
     const run = ['--scene', '3', '--seed', '1', '--seconds', '66', '--input', input, '--log', log];
     assert.equal(spawnSync(binary, ['--headless', ...run]).status, 0, 'the headless run');
     const headless = fs.readFileSync(log, 'utf8').split('\n').filter((l) => l !== '');
-    assert.ok(headless.includes('Win100'), 'the scripted run wins');
+    assert.ok(headless.some((l) => /^Win[0-9]+$/.test(l)) && headless.includes('PlayerWin'), 'the scripted run wins');
 
     const {context, page, lines, problems} = await openPhone();
     try {
