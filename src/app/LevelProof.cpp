@@ -1,6 +1,7 @@
 #include "app/LevelProof.h"
 
-#include <tuple>
+#include <functional>
+#include <vector>
 
 #include "app/LevelRun.h"
 #include "characters/Reward5X.h"
@@ -15,6 +16,7 @@
 #include "flow/loading.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
+#include "gameplay/LevelScreen.h"
 #include "gameplay/PlayerManager.h"
 #include "gameplay/stickManManager.h"
 #include "services/Authentication.h"
@@ -28,39 +30,49 @@ namespace {
 // The designers' length of a won level, first tap to win panel (content/README.md).
 constexpr double kShortest = 25, kLongest = 45;
 
-// The game's singletons, set aside for the proving world's run and put back after it: the
-// player's services (they live on across scene loads) must not hear the proving world's level
-// end, and the proving world must not find the player's.
+// The game's singletons and the calls its screens connect, set aside for the proving world's run
+// and put back after it: the player's services (they live on across scene loads) must not hear
+// the proving world's level end, and the proving world must not find the player's.
 class SingletonsAside {
 public:
-    SingletonsAside() : kept_(Refs()) { Refs() = Values{}; }
-    ~SingletonsAside() { Refs() = kept_; }
+    SingletonsAside() {
+        Aside(UIManager::instance);
+        Aside(giftBoxad::instance);
+        Aside(loading::instance);
+        Aside(MiscLoadingPop::instance);
+        Aside(PauseOverlay::instance);
+        Aside(Authentication::instance);
+        Aside(gameanalytics::Instance);
+        Aside(gameanalytics::levelNumber);
+        Aside(GoogleAdMobController::instance);
+        Aside(GoogleAdMobController::afterInterstitial);
+        Aside(Reward5X::instance);
+        Aside(char_reward::instance);
+        Aside(char_sel::instance);
+        Aside(newSlelect::instance);
+        Aside(selection::Instance);
+        Aside(PlayerManager::PlayerManagerInstance);
+        Aside(BiggbossManger::instance);
+        Aside(AudioManager::instance);
+        Aside(stickManManager::instance);
+        Aside(LevelScreen::showLost);
+        Aside(LevelScreen::showWon);
+        Aside(LevelScreen::runStarted);
+    }
+    ~SingletonsAside() {
+        for (auto put = back_.rbegin(); put != back_.rend(); ++put)
+            (*put)();
+    }
     SingletonsAside(const SingletonsAside&) = delete;
     SingletonsAside& operator=(const SingletonsAside&) = delete;
 
 private:
-    using All =
-        std::tuple<Ref<UIManager>&, Ref<giftBoxad>&, Ref<loading>&, Ref<MiscLoadingPop>&, Ref<PauseOverlay>&,
-                   Ref<Authentication>&, Ref<gameanalytics>&, Ref<GoogleAdMobController>&, Ref<Component>&,
-                   Ref<Component>&, Ref<Component>&, Ref<Reward5X>&, Ref<char_reward>&, Ref<char_sel>&,
-                   Ref<newSlelect>&, Ref<selection>&, Ref<PlayerManager>&, Ref<BiggbossManger>&,
-                   Ref<AudioManager>&, Ref<stickManManager>&>;
-    using Values =
-        std::tuple<Ref<UIManager>, Ref<giftBoxad>, Ref<loading>, Ref<MiscLoadingPop>, Ref<PauseOverlay>,
-                   Ref<Authentication>, Ref<gameanalytics>, Ref<GoogleAdMobController>, Ref<Component>,
-                   Ref<Component>, Ref<Component>, Ref<Reward5X>, Ref<char_reward>, Ref<char_sel>,
-                   Ref<newSlelect>, Ref<selection>, Ref<PlayerManager>, Ref<BiggbossManger>,
-                   Ref<AudioManager>, Ref<stickManManager>>;
-    static All Refs() {
-        return All(UIManager::instance, giftBoxad::instance, loading::instance, MiscLoadingPop::instance,
-                   PauseOverlay::instance, Authentication::instance, gameanalytics::Instance,
-                   GoogleAdMobController::instance, GoogleAdMobController::char_rewardInstance,
-                   GoogleAdMobController::newSlelectInstance, GoogleAdMobController::giftBoxadInstance,
-                   Reward5X::instance, char_reward::instance, char_sel::instance, newSlelect::instance,
-                   selection::Instance, PlayerManager::PlayerManagerInstance, BiggbossManger::instance,
-                   AudioManager::instance, stickManManager::instance);
+    template <typename T>
+    void Aside(T& slot) {
+        back_.push_back([&slot, kept = slot] { slot = kept; });
+        slot = T{};
     }
-    Values kept_;
+    std::vector<std::function<void()>> back_;
 };
 
 }  // namespace
