@@ -17,12 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The squad the good path must bring to the finish at the least (its gates' worst numbers) and as
-// a rule (their middle ones), and what the bad path may bring at the most: the proof is spent
-// only on a draw that can pass.
-constexpr int kGoodAtLeast = 20;
-constexpr int kGoodExpected = 36;
-constexpr int kBadAtMost = 29;
+// Against the boss's count, what the gates' numbers must let the good path bring to the finish:
+// at its worst numbers no more than this far under it, at their middle ones this far over it;
+// the bad path, at its best, fewer. The proof is spent only on a draw that can pass.
+constexpr int kGoodAtLeastUnder = 25;
+constexpr int kGoodExpectedOver = 4;
 
 Prover& TheProver() {
     static Prover prover;
@@ -111,12 +110,14 @@ const Served& Serve(const fs::path& contentDir, const std::vector<SceneInfo>& sc
             served.rejected.push_back(tag + faults.front());
             continue;
         }
-        if (level.goodAtFinishAtLeast < kGoodAtLeast || level.goodAtFinishExpected < kGoodExpected ||
-            level.badAtFinishAtMost > kBadAtMost) {
+        if (level.goodAtFinishAtLeast < level.bossCount - kGoodAtLeastUnder ||
+            level.goodAtFinishExpected < level.bossCount + kGoodExpectedOver ||
+            level.badAtFinishAtMost >= level.bossCount) {
             served.rejected.push_back(tag + "its gates bring good " +
                                       std::to_string(level.goodAtFinishAtLeast) + " (" +
                                       std::to_string(level.goodAtFinishExpected) + " as a rule) and bad " +
-                                      std::to_string(level.badAtFinishAtMost) + " to the finish");
+                                      std::to_string(level.badAtFinishAtMost) +
+                                      " to the finish, against a boss of " + std::to_string(level.bossCount));
             continue;
         }
         std::string text = SceneText(level.scene);

@@ -20,7 +20,11 @@ constexpr int kRows = 4;
 constexpr float kFirstRow = 18, kRowGap = 34;
 constexpr float kCheckpointAfterLastRow = 10;
 constexpr float kEnemies1 = 160, kSpeedPad = 164, kEnemies2 = 170, kFinish = 178, kFight = 183, kBoss = 189;
-constexpr int kBossStrength = 50, kWinMembers = 30;
+// The boss's strength is read but decides nothing (the counts do); the shipped levels' 50.
+constexpr int kBossStrength = 50;
+// The boss's count: the squad must bring more to the fight. As the hand-made levels set it, to what
+// the level's gates let a good player bring, within these bounds.
+constexpr int kBossFewest = 30, kBossMost = 90;
 // A member the squad's edge may leave at a side piece, per piece, when the squad is wide.
 constexpr int kEdgeLossPerPiece = 2;
 // How much larger the good adds are where joiners do not join (build indices before 23).
@@ -304,7 +308,7 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
                static_cast<uint64_t>(d.draw) * 0xD1B54A32D192ED03ull);
     const int difficulty = std::max(1, d.number - 26);
     const float roadSpeed = 7.0f + 0.5f * std::min(1.0f, static_cast<float>(difficulty) / 200.0f);
-    // The margin the good path keeps over the boss's 30 members shrinks from 24 to 8.
+    // The margin the good path keeps over the boss's count shrinks from 24 to 8.
     const int margin = std::max(8, 24 - difficulty / 6);
     // A second piece in a stretch: a third of the time at first, nearly always later.
     const int secondPieceIn100 = std::min(90, 30 + difficulty);
@@ -410,14 +414,16 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
         }
     }
 
-    // The enemy groups take what the good path brings beyond the boss's 30 and the margin: a group
-    // takes one member for each of its figures but the last.
-    // The groups are sized on the squad good brings at the gates' middle numbers (halfway between
-    // its worst and its best), so they bite; the proof then finds whether good still wins.
+    // The enemy groups and the boss share what the good path brings beyond the margin: the groups
+    // two fifths of what lies past 30 (a group takes one member for each of its figures but the
+    // last), the boss the rest. Both are sized on the squad good brings at the gates' middle
+    // numbers (halfway between its worst and its best), so they bite; the proof then finds
+    // whether good still wins.
     const int edgeLoss = kEdgeLossPerPiece * sidePieces;
     good = std::max(0, good - edgeLoss);
     const int expected = std::max(0, (good + goodBest) / 2 - edgeLoss);
-    const int take = std::max(8, expected - kWinMembers - margin);
+    // The groups take more as the levels go on: 8 at first, up to 24.
+    const int take = std::max(std::min(8 + difficulty / 8, 24), (expected - margin - kBossFewest) * 2 / 5);
     const int first = std::clamp(take * 2 / 5 + rng.Range(-2, 3), 4, 400);
     const int second = std::clamp(take - first, 4, 400);
     // Each group's largest size takes `size - 1`; its range spans six.
@@ -426,13 +432,14 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
     pieces.push_back({{"template", "pad_speedup"}, {"name", "SpeedUp1"}, {"position", Vec(0, 0, kSpeedPad)}});
     pieces.push_back(Group("enemy_group", "Enemies2", 0, kEnemies2, "enemyManager", "minEnemy", "maxEnemy",
                            std::max(1, second - 5), second + 1));
+    const int bossCount = std::clamp(expected - margin - (first + second), kBossFewest, kBossMost);
+    out.bossCount = bossCount;
     out.goodAtFinishAtLeast = good - (first + second);
     out.goodAtFinishExpected = expected - (first + second);
     out.badAtFinishAtMost = std::max(0, bad - (std::max(1, first - 5) - 1) - (std::max(1, second - 5) - 1));
 
     pieces.push_back({{"template", "finish_line"}, {"name", "FinishLine"}, {"position", Vec(0, 0, kFinish)}});
     pieces.push_back({{"name", "FightPoint"}, {"position", Vec(0, 0, kFight)}});
-    const int bossCount = 60 + difficulty / 2;
     pieces.push_back({{"template", "boss"},
                       {"name", "Boss"},
                       {"position", Vec(0, 0, kBoss)},
@@ -599,9 +606,14 @@ std::vector<std::string> CheckLevelRules(const json& scene) {
     if (finish && cameraSwitch && std::abs(cameraSwitch->z - finish->z) > 0.01f)
         faults.push_back(at(*cameraSwitch) + ": not at the finish line");
     if (boss) {
+        // The squad must bring more than the boss's count: one a squad of the starting size beats
+        // wins by itself.
         const json* b = FindComponent(*boss->node, "BiggbossManger");
-        if (b && b->contains("strength") && (*b)["strength"] != kBossStrength)
-            faults.push_back(at(*boss) + ": strength is not " + std::to_string(kBossStrength));
+        const int count = b && b->contains("BossCount") && (*b)["BossCount"].is_number_integer()
+                              ? (*b)["BossCount"].get<int>()
+                              : kBossFewest;
+        if (count < kBossFewest)
+            faults.push_back(at(*boss) + ": a BossCount under " + std::to_string(kBossFewest));
     }
     // Every gate can be reached; rows closer than 1.5 s of running are one choice.
     std::sort(rows.begin(), rows.end(), [](const Placed* a, const Placed* b) { return a->z < b->z; });

@@ -12,7 +12,7 @@
 //
 // The difficulty rises slowly with the number: more trap pieces between the rows of gates, more of
 // them moving, wing switches beside the subtract gates, enemy groups that leave the good path a
-// smaller margin over the 30 members the boss asks for, a slightly faster road. The scenery (the
+// smaller margin over the boss's count, a slightly faster road. The scenery (the
 // track's colours, the props beside it, the moving scenery) is the hand-made levels' in turn:
 // level n takes that of hand-made level ((n - 1) mod count) + 1.
 //
@@ -43,6 +43,7 @@ struct GeneratedLevel {
     // at the most.
     int goodAtFinishAtLeast = 0;
     int goodAtFinishExpected = 0;  // at the gates' middle numbers
+    int bossCount = 30;            // the boss's count: good must bring more, bad must not
     int badAtFinishAtMost = 0;
 };
 

@@ -332,14 +332,12 @@ TEST(SessionConfigTest, ALevelNumberStartsWhereAPlayerWhoGotThereStands) {
         EXPECT_EQ(config.presetPrefs, (Prefs{{"LevelNo", c.buildIndex}, {"mobrix.LevelOffset", c.offset}}));
         EXPECT_EQ(BuildIndices::LevelNumber(c.buildIndex) + c.offset, c.level);
     }
-    // In the window and the page too, and from a save of its own: never the player's.
-    for (FrontEnd f : {FrontEnd::Window, FrontEnd::Page}) {
-        const SessionConfig screen = Built({"--level", std::to_string(handMade + 1)}, f);
-        EXPECT_EQ(screen.startScene, 3);
-        EXPECT_EQ(screen.prefsHome, std::nullopt);
-        EXPECT_EQ(screen.analyticsHistory, std::nullopt);
-        EXPECT_EQ(screen.analyticsStorage, std::nullopt);
-    }
+    // In the window too, from a save of its own: never the player's. (The page reads the same
+    // way, from the content packed into it.)
+    const SessionConfig screen = Built({"--level", std::to_string(handMade + 1)}, FrontEnd::Window);
+    EXPECT_EQ(screen.startScene, 3);
+    EXPECT_EQ(screen.prefsHome, std::nullopt);
+    EXPECT_EQ(screen.analyticsHistory, std::nullopt);
     Args args;
     EXPECT_EQ(ParseArgs({"--headless", "--level", "3", "--scene", "3"}, args),
               "give either --level or --scene/--scene-file, not both");

@@ -120,8 +120,10 @@ TEST(LevelRulesTest, EachBrokenRuleNamesTheObject) {
          "'Road/Course/Wing': its button is not moved to a lane"},
         {"an enemy group before the gates", [&](json& c) { first(c, "enemy_group")["position"][2] = 10; },
          "before the last row of gates"},
-        {"a boss that is not 50 strong", [&](json& c) { first(c, "boss")["components"][0]["strength"] = 20; },
-         "strength is not 50"},
+        {"a boss a squad of the starting size beats",
+         [&](json& c) { first(c, "boss")["components"][0]["BossCount"] = 12; }, "a BossCount under 30"},
+        {"a checkpoint before the gates", [&](json& c) { first(c, "checkpoint_less5")["position"][2] = 5; },
+         "a checkpoint before any row"},
         {"no finish line",
          [&](json& c) {
              for (json& o : c)
@@ -160,28 +162,36 @@ TEST(LevelGeneratorTest, LevelsKeepTheRulesRepeatAndDiffer) {
     }
 }
 
-// Later levels ask more: more trap pieces and bigger enemy groups, on average over a stretch.
+// Later levels ask more: more trap pieces, bigger enemy groups and a smaller margin over the
+// boss's count, on average over a stretch of levels.
 TEST(LevelGeneratorTest, TheDifficultyRisesWithTheNumber) {
-    const auto measure = [](int from) {
-        int traps = 0, enemies = 0;
+    std::string problem;
+    const auto theme = ReadJsonFile(kContent / "scenes/level26.json", problem);
+    ASSERT_TRUE(theme) << problem;
+    struct Stretch {
+        int traps = 0, enemies = 0, margin = 0;
+    };
+    const auto measure = [&](int from) {
+        Stretch s;
         for (int n = from; n < from + 20; ++n) {
-            const json scene = Draw(n, 1, 0);
-            for (const json& r : scene["objects"]) {
+            const GeneratedLevel level = GenerateLevel({.number = n, .seed = 1, .draw = 0, .theme = &*theme});
+            s.margin += level.goodAtFinishExpected - level.bossCount;
+            for (const auto& r : level.scene["objects"]) {
                 if (r.value("name", "") != "Road") continue;
-                for (const json& o : r["children"][0]["children"]) {
+                for (const auto& o : r["children"][0]["children"]) {
                     const std::string t = o.value("template", "");
-                    if (t.starts_with("trap_") || (o.contains("children") && t.empty())) ++traps;
+                    if (t.starts_with("trap_") || (t.empty() && o.contains("children"))) ++s.traps;
                     if (t == "enemy_group")
-                        enemies += o["override"]["Group"]["components"][0]["maxEnemy"].get<int>();
+                        s.enemies += o["override"]["Group"]["components"][0]["maxEnemy"].get<int>();
                 }
             }
         }
-        return std::pair{traps, enemies};
+        return s;
     };
-    const auto [earlyTraps, earlyEnemies] = measure(27);
-    const auto [lateTraps, lateEnemies] = measure(200);
-    EXPECT_GT(lateTraps, earlyTraps);
-    EXPECT_GT(lateEnemies, earlyEnemies);
+    const Stretch early = measure(27), late = measure(200);
+    EXPECT_GT(late.traps, early.traps);
+    EXPECT_GT(late.enemies, early.enemies);
+    EXPECT_LT(late.margin, early.margin);
 }
 
 // Served levels are proven: a spread of numbers, each accepted within the bound (not the
