@@ -1,11 +1,14 @@
-// Fuzzes the save file: any bytes as prefs.json. The store opens (moving a corrupt file aside) or
-// works from memory; what it loads it saves again and reads back the same.
+// Fuzzes the save file: any bytes as prefs.json. The store opens (moving a file that is no JSON
+// object aside, dropping only a bad value from one that is) or works from memory; what it loads it
+// saves again and reads back the same.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "FuzzSupport.h"
+#include "platform/JsonText.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 
@@ -24,6 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PrefsStore prefs;
     const bool opened = prefs.Open(file, log);
     fuzz::Require(log.Lines().size() <= 1, "one line at most about the file");
+    // A file that is a JSON object is never set aside: each value that is a 32-bit integer is kept.
+    std::string problem;
+    const auto doc = ParseJsonText(std::string(reinterpret_cast<const char*>(data), size), problem);
+    if (opened && doc && doc->is_object()) {
+        fuzz::Require(!std::filesystem::exists(scratch / "prefs.json.corrupt"),
+                      "an object is never set aside");
+        for (const auto& [key, value] : doc->items()) {
+            if (value.is_number_integer() && value >= INT32_MIN && value <= INT32_MAX)
+                fuzz::Require(prefs.HasKey(key) && prefs.GetInt(key) == value.get<int64_t>(),
+                              "every good value is kept");
+        }
+    }
     const std::string loaded = prefs.ToJson();
     prefs.SetInt("mobrix.fuzz", 1);
     prefs.SetInt("mobrix.fuzz", 2);

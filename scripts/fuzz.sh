@@ -3,7 +3,7 @@
 # undefined-behaviour sanitizers) and runs each for as long as asked.
 #   ./scripts/fuzz.sh [--seconds S | --runs N] [--preset fuzz|asan] [TARGET...]
 #                                            (default: 60 seconds each, all targets, the fuzz preset)
-# TARGET is input, scene, template, prefs or args. Each keeps what it finds in build/fuzz/corpus/TARGET,
+# TARGET is input, scene, template, prefs, schedule or args. Each keeps what it finds in build/fuzz/corpus/TARGET,
 # starting from the seeds (content/ and fuzz/seeds/); with --runs it starts from the seeds alone and
 # keeps nothing, so the same N inputs run every time (what scripts/test.sh does). A crash, a hang
 # or a sanitizer report stops a target, leaves the input that showed it in
@@ -35,7 +35,7 @@ while (($# > 0)); do
             preset=$2
             shift 2
             ;;
-        input | scene | template | prefs | args)
+        input | scene | template | prefs | schedule | args)
             targets+=("$1")
             shift
             ;;
@@ -49,7 +49,7 @@ while (($# > 0)); do
             ;;
     esac
 done
-((${#targets[@]} > 0)) || targets=(input scene template prefs args)
+((${#targets[@]} > 0)) || targets=(input scene template prefs schedule args)
 
 bash scripts/deps.sh
 cmake --preset "$preset" >/dev/null
@@ -62,6 +62,7 @@ seeds() {
         scene) echo content/scenes content/tests ;;
         template) echo content/templates ;;
         prefs) echo fuzz/seeds/prefs ;;
+        schedule) echo fuzz/seeds/schedule ;;
         args) echo fuzz/seeds/args ;;
     esac
 }

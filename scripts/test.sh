@@ -28,7 +28,7 @@ ctest --preset asan -j "$jobs"
 
 # Each fuzz target for a fixed number of inputs, as the asan preset built them beside the tests
 # (scripts/fuzz.sh runs them for as long as asked). A scene takes longer to try than a save.
-bash scripts/fuzz.sh --preset asan --runs 2000 input prefs args
+bash scripts/fuzz.sh --preset asan --runs 2000 input prefs schedule args
 bash scripts/fuzz.sh --preset asan --runs 200 scene template
 
 # The save under kills: 50 SIGKILLs of a writer at random moments (scripts/killtest.sh does 1000 by

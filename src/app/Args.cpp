@@ -222,9 +222,33 @@ const Flag* FindFlag(std::string_view name) {
     return nullptr;
 }
 
+// An argument this long is shown by its start only, so a slip cannot print a line of megabytes.
+constexpr size_t kShownArgumentBytes = 100;
+
+// `line` with every over-long argument it echoes cut to its start, saying so.
+std::string CutArguments(std::string line, const std::vector<std::string>& argv) {
+    for (const std::string& arg : argv) {
+        if (arg.size() <= kShownArgumentBytes) continue;
+        const std::string shown =
+            arg.substr(0, kShownArgumentBytes) + "... (cut: " + std::to_string(arg.size()) + " bytes in all)";
+        for (size_t at = line.find(arg); at != std::string::npos; at = line.find(arg, at + shown.size()))
+            line.replace(at, arg.size(), shown);
+    }
+    return line;
+}
+
+std::optional<std::string> Parse(const std::vector<std::string>& argv, Args& out);
+
 }  // namespace
 
 std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args& out) {
+    if (auto e = Parse(argv, out)) return CutArguments(std::move(*e), argv);
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::string> Parse(const std::vector<std::string>& argv, Args& out) {
     Args a;
     a.contentDir = MOBRIX_CONTENT_DIR;
     std::set<std::string> seen;
@@ -254,6 +278,11 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args&
             if (auto err = flag->applySecond(a, value)) return err;
         }
     }
+    // Flags that contradict each other are refused even beside --help: the run asked for is not one.
+    if (a.scene && a.sceneFile) return "give either --scene or --scene-file, not both";
+    if (a.inputFile && a.autopilot) return "give either --input or --autopilot, not both";
+    if (a.seconds && a.frames) return "give either --seconds or --frames, not both";
+    if (a.level && (a.scene || a.sceneFile)) return "give either --level or --scene/--scene-file, not both";
     if (a.help) {
         out = std::move(a);
         return std::nullopt;
@@ -279,10 +308,6 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args&
         out = std::move(a);
         return std::nullopt;
     }
-    if (a.scene && a.sceneFile) return "give either --scene or --scene-file, not both";
-    if (a.level && (a.scene || a.sceneFile)) return "give either --level or --scene/--scene-file, not both";
-    if (a.inputFile && a.autopilot) return "give either --input or --autopilot, not both";
-    if (a.seconds && a.frames) return "give either --seconds or --frames, not both";
     if (a.headless && !a.scene && !a.sceneFile && !a.level)
         return "--headless needs --scene N, --level N or --scene-file PATH";
     if (a.headless && a.window) return "--window opens a window: drop --headless";
@@ -292,6 +317,8 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& argv, Args&
     out = std::move(a);
     return std::nullopt;
 }
+
+}  // namespace
 
 std::string UsageText() {
     return R"(usage: mobrix [--scene N | --scene-file PATH] [window options]

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <utility>
@@ -28,6 +29,7 @@ namespace mobrix {
 namespace {
 
 constexpr WindowSize kDefaultWindow{540, 960};
+constexpr int kBusAnswerMs = 1000;
 
 // Reminders fall due in the player's time, not the game's.
 double EpochSeconds() {
@@ -135,6 +137,12 @@ std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const Ru
     if (auto e = BuildSessionConfig(args, FrontEnd::Window, config)) return Failure{2, *e};
     const bool capture = args.screenshot.has_value();
 
+    // A session bus that accepts and never answers would hold SDL's own D-Bus set-up (under the
+    // window's opening) for ever: asked first, on a time limit, and passed over when it is mute.
+    if (std::string why; !SessionBusAnswers(kBusAnswerMs, why)) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", kMuteBusAddress, 1);
+        PrintProblem(*hooks.err, "the session bus does not answer (" + why + "), playing without it");
+    }
     window_ = std::make_unique<Window>();
     if (auto e = window_->Open(args.window.value_or(kDefaultWindow))) return Failure{1, *e};
     // Without vsync (or a driver that ignores it) the loop paces itself; see RunDesktop.

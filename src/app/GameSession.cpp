@@ -32,8 +32,11 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     script_ = config.script;
     if (config.autopilot) autopilot_.emplace(*config.autopilot, config.seed);
     if (config.dropLogLines) log_.KeepInMemory(false);
-    if (config.logFile && !log_.OpenFile(config.logFile->string()))
-        return "cannot write the log file " + config.logFile->string();
+    strictFiles_ = config.strictFiles;
+    if (config.logFile) {
+        if (auto why = log_.TryOpenFile(config.logFile->string()))
+            return "cannot write the log file " + config.logFile->string() + " (" + *why + ")";
+    }
     if (config.prefsFile) {
         // The run ends here, so the store's reason goes in the one line that says so.
         if (auto problem = prefs_.TryOpen(*config.prefsFile, log_))
@@ -97,6 +100,7 @@ std::optional<std::string> GameSession::OpenRecords(const SessionConfig& config)
     } else if (config.analyticsHistory) {
         if (analytics.out().OpenFile(*config.analyticsHistory, JsonLines::Mode::Append))
             analytics.MarkSinkFailed();
+        analytics.out().RotateAt(kAnalyticsHistoryBytes);
     } else if (config.analyticsStorage) {
         analytics.out().OpenStorage(*config.analyticsStorage, config.analyticsStorageLines);
     }
@@ -140,7 +144,31 @@ std::optional<std::string> GameSession::Step() {
     }
     if (autopilot_) autopilot_->Act(*world_, arbiter_);
     Frame(static_cast<float>(dt_));
-    return world_->loadError();
+    if (auto e = world_->loadError()) return e;
+    return CheckFiles();
+}
+
+std::optional<std::string> GameSession::CheckFiles() {
+    if (saidFileFailure_) return std::nullopt;
+    std::optional<std::string> line;
+    const auto record = [&](const JsonLines& out) {
+        if (!line && out.failure())
+            line = "cannot write " + out.path().string() + " (" + *out.failure() + ")";
+    };
+    record(Analytics(*world_).out());
+    if (auto* events = world_->GetSystem<EventRecorder>()) record(events->out());
+    if (!line) {
+        if (auto why = Notifications(*world_).writeFailure())
+            line = "cannot write the notifications: " + *why;
+    }
+    if (!line) {
+        if (auto why = log_.failure()) line = "cannot write the log file " + *why;
+    }
+    if (!line) return std::nullopt;
+    saidFileFailure_ = true;
+    if (strictFiles_) return line;
+    log_.Line("Files: " + *line + "; the game plays on without it");
+    return std::nullopt;
 }
 
 std::optional<std::string> GameSession::Advance(double realSeconds) {

@@ -97,6 +97,11 @@ public:
 private:
     // The analytics and event records the config asks for.
     std::optional<std::string> OpenRecords(const SessionConfig& config);
+    // The first file that stopped taking writes: the line that ends the run when strictFiles,
+    // else logged once.
+    std::optional<std::string> CheckFiles();
+    bool strictFiles_ = true;
+    bool saidFileFailure_ = false;
 
     Log log_;
     PrefsStore prefs_;

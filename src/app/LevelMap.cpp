@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "app/LevelProof.h"
+#include "app/RunFiles.h"
 #include "flow/GeneratedLevels.h"
 #include "platform/Content.h"
+#include "platform/FileAccess.h"
 #include "render/Renderer.h"
 #include "words/BuildIndices.h"
 #include "words/Tags.h"
@@ -386,9 +387,10 @@ int RunLevelMap(const Args& args, const RunnerHooks& hooks) {
         const fs::path& png = args.levelMap->png;
         std::error_code ec;
         if (png.has_parent_path()) fs::create_directories(png.parent_path(), ec);
+        if (auto why = CheckRunFiles(args, RunKind::LevelMap)) return fail(*why);
         const bool existed = fs::exists(png, ec);
-        if (!std::ofstream(png, std::ios::binary | std::ios::app))
-            return fail("cannot write " + png.string());
+        if (auto why = OutputFile().Open(png, OutputFile::Mode::Append))
+            return fail("cannot write " + png.string() + " (" + *why + ")");
         std::string error;
         LevelRecord record = RecordLevel(args.contentDir, buildIndex, args.seed, error, sceneText);
         if (sceneText) {

@@ -1,12 +1,12 @@
 #include "app/LevelTools.h"
 
 #include <ctime>
-#include <fstream>
 #include <string>
 
 #include "app/LevelProof.h"
 #include "flow/GeneratedLevels.h"
 #include "platform/Content.h"
+#include "platform/FileAccess.h"
 #include "platform/JsonText.h"
 #include "words/BuildIndices.h"
 
@@ -49,8 +49,8 @@ int RunWriteLevel(const Args& args, const RunnerHooks& hooks) {
     const fs::path& file = args.writeLevel->file;
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!(out << text) || !out.flush()) return fail("cannot write " + file.string());
+    // Whole or not at all, and never through a link or onto a device.
+    if (auto why = ReplaceFile(file, text)) return fail("cannot write " + file.string() + " (" + *why + ")");
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "app/RunFiles.h"
 #include "flow/GeneratedLevels.h"
 #include "platform/Content.h"
 #include "platform/Prefs.h"
@@ -13,10 +14,6 @@ namespace mobrix {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The desktop's records, beside the save the game plays with, kept session after session.
-constexpr const char* kAnalyticsFileName = "analytics.jsonl";
-constexpr const char* kNotificationsFileName = "notifications.json";
 
 // The page: the content is packaged into its file system, the log goes to the console, and what
 // the game keeps lives in local storage under these keys.
@@ -34,6 +31,11 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
     const bool headless = frontEnd == FrontEnd::Headless;
     const bool page = frontEnd == FrontEnd::Page;
 
+    // Every file the run will write has one role, and none is a device, a link or a folder,
+    // before anything is opened (the page keeps its files in local storage).
+    if (!page) {
+        if (auto why = CheckRunFiles(args, headless ? RunKind::Headless : RunKind::Window)) return why;
+    }
     c.dt = args.dt;
     c.seed = args.seed;
     c.offline = args.offline;
@@ -71,6 +73,8 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
     // At a screen a bad setting is logged and the game plays on without what needed it, and the
     // player closes each video; a scripted run stops at the setting and has a viewer of its own.
     c.strictSettings = headless;
+    // A full disk costs a window or a page its records, never the game.
+    c.strictFiles = headless;
     c.playerClosesAds = !headless;
 
     // The log, the save and the records. Without --prefs a scripted run keeps the save in memory:
@@ -87,7 +91,7 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
         // records beside it are left as they are.
     } else if (frontEnd == FrontEnd::Window) {
         if (!args.prefsFile) c.prefsHome = PrefsStore::DefaultFile();
-        const fs::path dataFolder = (args.prefsFile ? *args.prefsFile : *c.prefsHome).parent_path();
+        const fs::path dataFolder = DataFolder(args);
         if (!args.analyticsFile) c.analyticsHistory = dataFolder / kAnalyticsFileName;
         if (!args.notificationsFile) c.notificationsHome = dataFolder / kNotificationsFileName;
     } else if (page) {

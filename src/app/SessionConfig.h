@@ -33,6 +33,10 @@ namespace mobrix {
 
 class World;
 
+// The most the window's analytics record holds before it rotates (about a day of play at the
+// rate a session writes it).
+inline constexpr unsigned long long kAnalyticsHistoryBytes = 1ull << 20;
+
 struct SessionConfig {
     std::filesystem::path contentDir;
     // The developer log's file (--log; the page: its console); none: stderr. One that cannot be
@@ -69,8 +73,10 @@ struct SessionConfig {
     // --analytics FILE: the analytics calls as JSON lines, the file truncated first. A file that
     // cannot be written ends Start.
     std::optional<std::filesystem::path> analyticsFile;
-    // The desktop's record beside the player's save: appended to, session after session. One that
-    // cannot be written only leaves the event service's dependency check unavailable.
+    // The desktop's record beside the player's save: appended to, session after session, until it
+    // would pass kAnalyticsHistoryBytes; it then becomes "<file>.1" (replacing the one before) and
+    // a fresh file goes on. One that cannot be written only leaves the event service's dependency
+    // check unavailable.
     std::optional<std::filesystem::path> analyticsHistory;
     // The page's record: the last analyticsStorageLines calls in local storage under this key.
     std::optional<std::string> analyticsStorage;
@@ -100,6 +106,9 @@ struct SessionConfig {
     // A person plays (the window, the page), not a script: help meant for people shows
     // (Device::attended).
     bool attended = false;
+    // A record, the schedule or the log that stops taking writes (a full disk) ends the run with
+    // its line (the headless runner); false: it is logged once and the game plays on.
+    bool strictFiles = true;
 };
 
 // Where a session runs.
@@ -110,7 +119,8 @@ enum class FrontEnd : uint8_t {
 };
 
 // Fills `out` for a run of `args` in this front end. On a problem (a script that cannot be read
-// or does not check) returns its one line, without the "mobrix: " prefix.
+// or does not check, a file flag naming what is not a regular file or another role's file: see
+// RunFiles.h) returns its one line, without the "mobrix: " prefix. Nothing is written.
 std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEnd, SessionConfig& out);
 
 }  // namespace mobrix

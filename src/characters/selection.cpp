@@ -63,7 +63,8 @@ void selection::onclickCube(int CubeNum) {
         prefs.SetInt(SavedKeys::SelectedCube, CubeNum);
     } else {
         prefs.SetInt(SavedKeys::SelectedCube, 0);
-        if (coinsScore) coinsScore->SetText(std::to_string(prefs.GetInt(SavedKeys::CurrentScore)));
+        if (coinsScore)
+            coinsScore->SetText(std::to_string(SavedKeys::ReadNumber(world(), SavedKeys::CurrentScore, 0)));
     }
     Hide(At(cubeLocks, CubeNum));
     prefs.SetInt(SavedKeys::CubeLock(CubeNum), 1);
@@ -74,7 +75,7 @@ void selection::onclickCube(int CubeNum) {
 void selection::OnclickRandamBtn() {
     countFg = 0;
     PrefsStore& prefs = world().prefs();
-    if (prefs.GetInt(SavedKeys::Count) == 8) return;
+    if (SavedKeys::ReadNumber(world(), SavedKeys::Count, 0) == 8) return;
     const int cubes = static_cast<int>(cubeButtons.size());
     bool anyLocked = false;
     for (int n = 1; n < cubes; ++n)
@@ -83,7 +84,7 @@ void selection::OnclickRandamBtn() {
     int n = world().random.Range(1, cubes);
     while (Unlocked(prefs, n))
         n = world().random.Range(1, cubes);
-    if (prefs.GetInt(SavedKeys::CurrentScore) >= 0) RewardOnClickCube(n);
+    if (SavedKeys::ReadNumber(world(), SavedKeys::CurrentScore, 0) >= 0) RewardOnClickCube(n);
 }
 
 void selection::RewardOnClickCube(int CubeNum) {
@@ -97,11 +98,11 @@ void selection::RewardOnClickCube(int CubeNum) {
 }
 
 void selection::gooBack() {
-    Loads(*this, std::to_string(world().prefs().GetInt(SavedKeys::CurrentLevel, 0) + 1));
+    Loads(*this, std::to_string(SavedKeys::ReadNumber(world(), SavedKeys::CurrentLevel, 0) + 1));
 }
 
 void selection::notk() {
-    Loads(*this, std::to_string(world().prefs().GetInt(SavedKeys::CurrentLevel, 1)));
+    Loads(*this, std::to_string(SavedKeys::ReadNumber(world(), SavedKeys::CurrentLevel, 1)));
 }
 
 void selection::home() {

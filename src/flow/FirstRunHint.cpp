@@ -14,7 +14,8 @@ namespace mobrix {
 
 void FirstRunHint::Start() {
     const Device* device = world().GetSystem<Device>();
-    const bool wanted = device && device->attended() && world().prefs().GetInt(SavedKeys::HintShown, 0) == 0;
+    const bool wanted =
+        device && device->attended() && !SavedKeys::ReadSwitch(world(), SavedKeys::HintShown, false);
     if (hand) homeX_ = hand->anchoredPosition.x;
     Show(wanted);
 }

@@ -10,7 +10,7 @@
 namespace mobrix {
 
 bool SoundToggle::SoundOn(const World& world) {
-    return world.prefs().GetInt(SavedKeys::Sound, 1) != 0;
+    return SavedKeys::ReadSwitch(world, SavedKeys::Sound, true);
 }
 
 void SoundToggle::Apply(World& world) {

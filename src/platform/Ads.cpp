@@ -7,6 +7,7 @@
 
 #include "platform/Device.h"
 #include "platform/EventRecorder.h"
+#include "platform/Journal.h"
 #include "platform/Time.h"
 
 namespace mobrix {
@@ -135,6 +136,7 @@ void AdsService::Load(AdFormat format, const std::string& adUnitId, const AdRequ
         line += " " + k;
     Called(line);
     loads_.push_back({format, adUnitId, request});
+    KeepRecent(loads_);
     PendingLoad load;
     load.format = format;
     load.mode = mode_;
@@ -262,8 +264,16 @@ void AdsService::Deliver(PendingLoad load) {
         if (load.done) load.done(AdHandle{}, nullptr);
         return;
     }
+    // A long session loads an ad after every video: the oldest that are done with (shown or
+    // destroyed) are forgotten, beyond the last few a late call may still name.
+    while (ads_.size() > kAdsKept &&
+           (ads_.front().state == AdState::Used || ads_.front().state == AdState::Destroyed) &&
+           !(showing_ && showing_->ad == firstAd_)) {
+        ads_.pop_front();
+        ++firstAd_;
+    }
     ads_.push_back(Ad{load.format, load.mode, AdState::Ready, {}});
-    const AdHandle handle{static_cast<uint32_t>(ads_.size())};
+    const AdHandle handle{firstAd_ + static_cast<uint32_t>(ads_.size()) - 1};
     if (load.done) load.done(handle, nullptr);
 }
 
@@ -271,9 +281,10 @@ void AdsService::Open() {
     showing_->opening = false;
     const uint32_t id = showing_->ad;
     // Each handler may touch the service; the ad's record stays put (a deque), and is looked up again.
-    if (auto& e = ads_[id - 1].events; e.OnAdFullScreenContentOpened) e.OnAdFullScreenContentOpened();
-    if (auto& e = ads_[id - 1].events; e.OnAdImpressionRecorded) e.OnAdImpressionRecorded();
-    if (auto& e = ads_[id - 1].events; e.OnAdPaid) e.OnAdPaid(AdValue{kPaidCurrency, kPaidValue});
+    if (auto& e = (*Find(AdHandle{id})).events; e.OnAdFullScreenContentOpened)
+        e.OnAdFullScreenContentOpened();
+    if (auto& e = (*Find(AdHandle{id})).events; e.OnAdImpressionRecorded) e.OnAdImpressionRecorded();
+    if (auto& e = (*Find(AdHandle{id})).events; e.OnAdPaid) e.OnAdPaid(AdValue{kPaidCurrency, kPaidValue});
 }
 
 void AdsService::Play(float dt) {
@@ -290,7 +301,7 @@ void AdsService::Play(float dt) {
         if (reward) reward(kReward);
         return;
     }
-    if (!panel_.finished && panel_.closeShown && ads_[showing_->ad - 1].mode == AdsMode::CloseEarly)
+    if (!panel_.finished && panel_.closeShown && (*Find(AdHandle{showing_->ad})).mode == AdsMode::CloseEarly)
         return Close();
     if (panel_.finished && simulatedViewer_ &&
         showing_->afterEnd + kPlayEpsilon >= timing_.dismissAfterSeconds)
@@ -304,7 +315,7 @@ void AdsService::TakePointer(World& world) {
     if (p.pressed) {
         showing_->pressOnClose = onClose;
         if (!onClose) {
-            if (auto& e = ads_[showing_->ad - 1].events; e.OnAdClicked) e.OnAdClicked();
+            if (auto& e = (*Find(AdHandle{showing_->ad})).events; e.OnAdClicked) e.OnAdClicked();
         }
     }
     if (p.released && showing_ && showing_->pressOnClose && onClose) Close();
@@ -313,21 +324,24 @@ void AdsService::TakePointer(World& world) {
 void AdsService::Close() {
     const uint32_t id = showing_->ad;
     showing_.reset();
-    ads_[id - 1].state = AdState::Used;
-    if (auto& e = ads_[id - 1].events; e.OnAdFullScreenContentClosed) e.OnAdFullScreenContentClosed();
+    (*Find(AdHandle{id})).state = AdState::Used;
+    if (auto& e = (*Find(AdHandle{id})).events; e.OnAdFullScreenContentClosed)
+        e.OnAdFullScreenContentClosed();
 }
 
 void AdsService::Fail(uint32_t id, std::string message) {
     // Reported on the next frame, as a real SDK does from its own thread.
     Later([this, id, message = std::move(message)] {
-        if (auto& e = ads_[id - 1].events; e.OnAdFullScreenContentFailed)
-            e.OnAdFullScreenContentFailed(AdError{message});
+        Ad* ad = Find(AdHandle{id});
+        if (auto* e = ad ? &ad->events : nullptr; e && e->OnAdFullScreenContentFailed)
+            e->OnAdFullScreenContentFailed(AdError{message});
     });
 }
 
 void AdsService::Called(std::string line) {
     EventRecorder::Record(world_, "ad", {{"call", line}});
     calls_.push_back(std::move(line));
+    KeepRecent(calls_);
 }
 
 void AdsService::Later(std::function<void()> action) {
@@ -335,11 +349,11 @@ void AdsService::Later(std::function<void()> action) {
 }
 
 AdsService::Ad* AdsService::Find(AdHandle ad) {
-    return ad.id >= 1 && ad.id <= ads_.size() ? &ads_[ad.id - 1] : nullptr;
+    return ad.id >= firstAd_ && ad.id - firstAd_ < ads_.size() ? &ads_[ad.id - firstAd_] : nullptr;
 }
 
 const AdsService::Ad* AdsService::Find(AdHandle ad) const {
-    return ad.id >= 1 && ad.id <= ads_.size() ? &ads_[ad.id - 1] : nullptr;
+    return ad.id >= firstAd_ && ad.id - firstAd_ < ads_.size() ? &ads_[ad.id - firstAd_] : nullptr;
 }
 
 }  // namespace mobrix

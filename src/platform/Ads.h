@@ -242,7 +242,9 @@ private:
     AdsTiming timing_;
     AppState appState_ = AppState::Foreground;
 
-    std::deque<Ad> ads_;  // id - 1; a deque, so events handed out stay put as ads are added
+    std::deque<Ad> ads_;    // id - firstAd_; a deque, so events handed out stay put as ads are added
+    uint32_t firstAd_ = 1;  // the id of ads_.front()
+    static constexpr size_t kAdsKept = 16;
     std::vector<PendingLoad> pending_;
     struct Queued {
         uint64_t frame;  // asked for in this frame; runs in a later one

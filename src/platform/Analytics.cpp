@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/EventRecorder.h"
+#include "platform/Journal.h"
 
 namespace mobrix {
 
@@ -38,12 +39,14 @@ void AnalyticsService::Progression(std::string status, std::string name) {
     Write("progression", "progression", {{"status", status}, {"name", name}});
     sent_.push_back(
         AnalyticsRecord{AnalyticsRecord::Kind::Progression, std::move(status), std::move(name), {}});
+    KeepRecent(sent_);
 }
 
 void AnalyticsService::SetCustomDimension01(std::string value) {
     Write("progression", "setCustomDimension01", {{"value", value}});
     dimension01_ = value;
     sent_.push_back(AnalyticsRecord{AnalyticsRecord::Kind::Dimension, {}, std::move(value), {}});
+    KeepRecent(sent_);
 }
 
 DependencyStatus AnalyticsService::CheckDependencies() {
@@ -72,6 +75,7 @@ void AnalyticsService::Event(std::string name, AnalyticsParams params) {
     }
     Write("events", "logEvent", fields);
     sent_.push_back(AnalyticsRecord{AnalyticsRecord::Kind::Event, {}, std::move(name), std::move(params)});
+    KeepRecent(sent_);
 }
 
 AnalyticsService& AnalyticsService::Install(World& world) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Journal.h"
 #include "platform/Log.h"
 
 #ifdef __EMSCRIPTEN__
@@ -166,6 +167,7 @@ void Device::Vibrate(int milliseconds, double now) {
     lastPulseAt_ = now;
     lastPulse_ = milliseconds;
     pulses_.push_back(milliseconds);
+    KeepRecent(pulses_);
     if (vibrate_) vibrate_(milliseconds);
 }
 
@@ -241,6 +243,7 @@ bool Device::OpenURL(std::string_view address) {
     }
     std::string url(address);
     opened_.push_back(url);
+    KeepRecent(opened_);
     return handler_ ? handler_(url) : LaunchOpener(url);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/GameObject.h"
+#include "platform/Journal.h"
 
 namespace mobrix {
 
@@ -47,6 +48,7 @@ void HeadlessAudio::Play(const VoicePlay& play, double now) {
     e.pitch = play.pitch;
     e.loop = play.loop;
     events_.push_back(e);
+    KeepRecent(events_);
 }
 
 void HeadlessAudio::SetParams(VoiceId voice, float volume, float pitch, double now) {
@@ -56,6 +58,7 @@ void HeadlessAudio::SetParams(VoiceId voice, float volume, float pitch, double n
     e.volume = volume;
     e.pitch = pitch;
     events_.push_back(e);
+    KeepRecent(events_);
 }
 
 void HeadlessAudio::Stop(VoiceId voice, double now) {
@@ -63,6 +66,7 @@ void HeadlessAudio::Stop(VoiceId voice, double now) {
     e.time = now;
     e.kind = AudioEventKind::Stop;
     events_.push_back(std::move(e));
+    KeepRecent(events_);
     sounding_[voice] = AudioEvent{};
 }
 

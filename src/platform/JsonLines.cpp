@@ -1,7 +1,5 @@
 #include "platform/JsonLines.h"
 
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 
 #include "platform/WebStorage.h"
@@ -16,11 +14,7 @@ JsonLines::~JsonLines() {
 
 std::optional<std::string> JsonLines::OpenFile(const fs::path& file, Mode mode) {
     Close();
-    std::error_code ec;
-    if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
-    file_ = std::fopen(file.c_str(), mode == Mode::Append ? "a" : "w");
-    if (!file_) return std::error_code(errno, std::generic_category()).message();
-    return std::nullopt;
+    return file_.Open(file, mode == Mode::Append ? OutputFile::Mode::Append : OutputFile::Mode::Truncate);
 }
 
 void JsonLines::OpenStorage(std::string key, size_t maxLines) {
@@ -41,9 +35,21 @@ void JsonLines::OpenStorage(std::string key, size_t maxLines) {
     }
 }
 
+void JsonLines::Rotate() {
+    const fs::path file = file_.path();
+    fs::path older = file;
+    older += ".1";
+    file_.Close();
+    std::error_code ec;
+    // The older file goes only when it is one of ours to replace: a regular file or nothing.
+    if (!NotWritableKind(older)) fs::rename(file, older, ec);
+    // Reopened either way: a rename that failed leaves the lines going on where they were.
+    // When it cannot be, failure() says why and nothing more is written.
+    file_.Open(file, ec ? OutputFile::Mode::Append : OutputFile::Mode::Truncate);
+}
+
 void JsonLines::Close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    file_.Close();
     storageKey_.clear();
     stored_.clear();
 }
@@ -51,10 +57,9 @@ void JsonLines::Close() {
 void JsonLines::Write(const nlohmann::ordered_json& record) {
     // replace: a name with broken UTF-8 must not make recording throw
     const std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    if (file_) {
-        std::fputs(line.c_str(), file_);
-        std::fputc('\n', file_);
-        std::fflush(file_);
+    if (file_.open()) {
+        if (rotateAt_ > 0 && file_.size() > 0 && file_.size() + line.size() + 1 > rotateAt_) Rotate();
+        file_.Write(line + '\n');
     }
     if (!storageKey_.empty()) {
         stored_.push_back(line);

@@ -1,14 +1,11 @@
 #include "platform/JsonText.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <system_error>
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/FileAccess.h"
 
 namespace mobrix {
 
@@ -151,41 +148,10 @@ private:
     std::string errorText_;
 };
 
-std::string ErrnoText(int err) {
-    return std::error_code(err, std::generic_category()).message();
-}
-
 }  // namespace
 
 bool ReadFileText(const fs::path& file, std::string& text, std::string& problem) {
-    text.clear();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        problem = err == ENOENT ? "cannot read the file" : "cannot read the file (" + ErrnoText(err) + ")";
-        return false;
-    }
-    std::string failure;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = ErrnoText(errno);
-            break;
-        }
-        if (text.size() + static_cast<size_t>(n) > kMaxFileBytes) {
-            failure = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    if (failure.empty()) return true;
-    text.clear();
-    problem = "cannot read the file (" + failure + ")";
-    return false;
+    return ReadRegularFile(file, kMaxFileBytes, text, problem);
 }
 
 std::optional<Json> ParseJsonText(std::string_view text, std::string& problem) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/FileAccess.h"
+
 namespace mobrix {
 
 namespace {
@@ -84,7 +86,9 @@ Log::~Log() {
 
 void Log::Line(std::string_view text) {
     const std::string line = PrintableLine(text);
-    if (out_) {
+    if (file_) {
+        file_->Write(line + '\n');
+    } else if (out_) {
         std::fwrite(line.data(), 1, line.size(), out_);
         std::fputc('\n', out_);
         std::fflush(out_);
@@ -93,18 +97,37 @@ void Log::Line(std::string_view text) {
 }
 
 bool Log::OpenFile(const std::string& path) {
+    return !TryOpenFile(path);
+}
+
+std::optional<std::string> Log::TryOpenFile(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    // The page's console is /dev/stdout.
     std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    if (ownsOut_) std::fclose(out_);
+    if (!f) return std::string("cannot open it");
+    Quiet();
     out_ = f;
     ownsOut_ = true;
-    return true;
+    return std::nullopt;
+#else
+    auto file = std::make_unique<OutputFile>();
+    if (auto why = file->Open(path, OutputFile::Mode::Truncate)) return why;
+    Quiet();
+    file_ = std::move(file);
+    return std::nullopt;
+#endif
+}
+
+std::optional<std::string> Log::failure() const {
+    if (file_ && file_->failure()) return file_->path().string() + " (" + *file_->failure() + ")";
+    return std::nullopt;
 }
 
 void Log::Quiet() {
     if (ownsOut_) std::fclose(out_);
     out_ = nullptr;
     ownsOut_ = false;
+    file_.reset();
 }
 
 bool Log::Contains(std::string_view text) const {

@@ -14,11 +14,15 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mobrix {
+
+class OutputFile;
 
 // `text` as one line of printable text, the one form every message the program prints takes:
 // a newline, a tab and the other control characters (NUL among them), and bytes that are not
@@ -37,6 +41,11 @@ public:
 
     // Sends further lines to this file (truncated) instead of stderr. False if it cannot be opened.
     bool OpenFile(const std::string& path);
+    // OpenFile with the reason it cannot be (a regular file only, never through a link).
+    std::optional<std::string> TryOpenFile(const std::string& path);
+    // The file and the reason once a line could not be written to it (a full disk); the lines
+    // after it are dropped.
+    std::optional<std::string> failure() const;
     // Sends further lines nowhere but memory (tests).
     void Quiet();
     // Stop keeping lines in memory (a long desktop session need not hoard them).
@@ -49,6 +58,7 @@ public:
 private:
     std::FILE* out_;
     bool ownsOut_ = false;
+    std::unique_ptr<OutputFile> file_;
     bool keep_ = true;
     std::vector<std::string> lines_;
 };

@@ -1,14 +1,16 @@
 #include "platform/Notifications.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FileAccess.h"
+#include "platform/JsonText.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/WebStorage.h"
@@ -32,19 +34,68 @@ std::string Utc(double epochSeconds) {
     return text;
 }
 
-// A complete copy beside the file, then renamed over it: a reader never sees half a schedule.
-bool WriteWhole(const fs::path& file, const std::string& text) {
-    fs::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        if (!out.flush()) return false;
+// What a saved reminder's text may hold: the rules of the settings' titles for a title; a message
+// a little longer, on one line as well. Both reach the desktop's notification service.
+constexpr size_t kMaxMessageBytes = 240;
+
+std::optional<std::string> MessageProblem(const std::string& text) {
+    if (text.size() > kMaxMessageBytes)
+        return "is longer than " + std::to_string(kMaxMessageBytes) + " bytes";
+    if (std::any_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return "holds a control character";
+    return std::nullopt;
+}
+
+// An id the service can go on counting from: ids are 1, 2, ... in one session.
+constexpr int64_t kMaxId = int64_t{1} << 30;
+// No delay the game asks for is near this (its longest is a week).
+constexpr int64_t kMaxDelayHours = 24 * 366;
+
+// One saved reminder, or the reason it is not one.
+std::optional<std::string> ReadEntry(const OrderedJson& e, LocalNotification& n) {
+    if (!e.is_object()) return "is not an object";
+    const auto integer = [&](const char* key, int64_t low, int64_t high,
+                             int& out) -> std::optional<std::string> {
+        if (!e.contains(key)) return std::string("has no \"") + key + "\"";
+        const OrderedJson& v = e[key];
+        if (!v.is_number_integer() ||
+            (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(high)) ||
+            v.get<int64_t>() < low || v.get<int64_t>() > high)
+            return std::string("\"") + key + "\" is not a whole number from " + std::to_string(low) + " to " +
+                   std::to_string(high);
+        out = static_cast<int>(v.get<int64_t>());
+        return std::nullopt;
+    };
+    const auto text = [&](const char* key, std::string& out) -> std::optional<std::string> {
+        if (!e.contains(key) || !e[key].is_string()) return std::string("\"") + key + "\" is not a string";
+        out = e[key].get<std::string>();
+        return std::nullopt;
+    };
+    if (auto why = integer("id", 1, kMaxId, n.id)) return why;
+    if (auto why = integer("delayHours", 0, kMaxDelayHours, n.delayHours)) return why;
+    if (!e.contains("dueAt") || !e["dueAt"].is_number() || !std::isfinite(e["dueAt"].get<double>()))
+        return std::string("\"dueAt\" is not a number");
+    n.dueAt = e["dueAt"].get<double>();
+    for (const auto& [key, out] : {std::pair{"title", &n.title},
+                                   {"message", &n.message},
+                                   {"smallIcon", &n.smallIcon},
+                                   {"largeIcon", &n.largeIcon}}) {
+        if (auto why = text(key, *out)) return why;
     }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    return !ec;
+    if (auto why = TitleProblem(n.title)) return "\"title\" " + *why;
+    if (auto why = MessageProblem(n.message)) return "\"message\" " + *why;
+    for (const std::string* icon : {&n.smallIcon, &n.largeIcon}) {
+        if (auto why = MessageProblem(*icon)) return "an icon's name " + *why;
+    }
+    const OrderedJson* c = e.contains("smallIconColor") ? &e["smallIconColor"] : nullptr;
+    if (!c || !c->is_array() || c->size() != 4 ||
+        !std::all_of(c->begin(), c->end(),
+                     [](const OrderedJson& v) { return v.is_number() && std::isfinite(v.get<double>()); }))
+        return std::string("\"smallIconColor\" is not four numbers");
+    n.smallIconColor = {(*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>(),
+                        (*c)[3].get<float>()};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -117,32 +168,35 @@ std::string NotificationService::ToJson() const {
     return doc.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";
 }
 
-void NotificationService::Load(const std::string& text) {
-    const OrderedJson doc = OrderedJson::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_object()) return;  // replaced at the next write
-    if (doc.contains("pushAppId") && doc["pushAppId"].is_string())
-        pushAppId_ = doc["pushAppId"].get<std::string>();
-    if (!doc.contains("notifications") || !doc["notifications"].is_array()) return;
-    for (const OrderedJson& e : doc["notifications"]) {
-        if (!e.is_object()) continue;
-        LocalNotification n;
-        n.id = e.value("id", 0);
-        n.delayHours = e.value("delayHours", 0);
-        n.dueAt = e.value("dueAt", 0.0);
-        n.title = e.value("title", "");
-        n.message = e.value("message", "");
-        n.smallIcon = e.value("smallIcon", "");
-        n.largeIcon = e.value("largeIcon", "");
-        if (e.contains("smallIconColor") && e["smallIconColor"].is_array() &&
-            e["smallIconColor"].size() == 4) {
-            const OrderedJson& c = e["smallIconColor"];
-            if (std::all_of(c.begin(), c.end(), [](const OrderedJson& v) { return v.is_number(); }))
-                n.smallIconColor = {c[0].get<float>(), c[1].get<float>(), c[2].get<float>(),
-                                    c[3].get<float>()};
-        }
-        nextId_ = std::max(nextId_, n.id + 1);
-        scheduled_.push_back(std::move(n));
+std::optional<std::string> NotificationService::Load(const std::string& text) {
+    std::string malformed;
+    const std::optional<nlohmann::json> parsed = ParseJsonText(text, malformed);
+    if (!parsed) return "it is not valid JSON";
+    // Ordered, as it is written.
+    const OrderedJson doc =
+        OrderedJson::parse(parsed->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), nullptr,
+                           /*allow_exceptions=*/false);
+    if (!doc.is_object()) return "it is not a JSON object";
+    std::optional<std::string> appId;
+    if (doc.contains("pushAppId") && !doc["pushAppId"].is_null()) {
+        if (!doc["pushAppId"].is_string() || !IsUuid(doc["pushAppId"].get<std::string>()))
+            return "\"pushAppId\" is not a UUID";
+        appId = doc["pushAppId"].get<std::string>();
     }
+    if (!doc.contains("notifications") || !doc["notifications"].is_array())
+        return "\"notifications\" is not an array";
+    std::vector<LocalNotification> list;
+    int next = 1;
+    for (const OrderedJson& e : doc["notifications"]) {
+        LocalNotification n;
+        if (auto why = ReadEntry(e, n)) return "reminder " + std::to_string(list.size()) + " " + *why;
+        next = std::max(next, n.id + 1);
+        list.push_back(std::move(n));
+    }
+    pushAppId_ = std::move(appId);
+    scheduled_ = std::move(list);
+    nextId_ = next;
+    return std::nullopt;
 }
 
 std::optional<std::string> NotificationService::KeepIn(const fs::path& file) {
@@ -150,29 +204,62 @@ std::optional<std::string> NotificationService::KeepIn(const fs::path& file) {
     std::error_code ec;
     if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ec);
     if (ec) return "cannot use folder " + file.parent_path().string() + " (" + ec.message() + ")";
+    // Neither read nor replaced: a device, a FIFO, a folder, a link.
+    if (auto kind = NotWritableKind(file))
+        return file.string() + " is " + *kind + ", not a regular file; it was left as it is";
+    RemoveStaleTemps(file);
     if (fs::exists(file, ec)) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return "cannot read " + file.string();
-        Load(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        std::string text;
+        std::string problem;
+        if (!ReadRegularFile(file, kMaxScheduleBytes, text, problem)) return file.string() + ": " + problem;
+        if (auto why = Load(text)) {
+            // Kept for a person to look at; the game starts from an empty schedule and fills it again.
+            fs::path backup;
+            std::string error;
+            if (!MoveAside(file, backup, error))
+                return file.string() + " cannot be read (" + *why + ") and could not be moved aside (" +
+                       error + ")";
+            world_.log().Line("Notifications: " + file.string() + " cannot be read (" + *why +
+                              "); moved it to " + backup.string() + " and starting from an empty schedule");
+        }
     }
     file_ = file;
     // Written now, so the file a player or a script looks for is there from the first frame.
-    if (!Persist()) {
+    if (auto why = ReplaceFile(file_, ToJson())) {
         file_.clear();
-        return "cannot write " + file.string();
+        return "cannot write " + file.string() + " (" + *why + ")";
     }
+    dirty_ = false;
     return std::nullopt;
 }
 
 void NotificationService::KeepInStorage(std::string key) {
     storageKey_ = std::move(key);
-    if (const std::optional<std::string> text = WebStorageRead(storageKey_)) Load(*text);
+    const std::optional<std::string> text = WebStorageRead(storageKey_);
+    if (!text) return;
+    if (auto why = Load(*text)) {
+        const std::string backup = storageKey_ + ".corrupt";
+        WebStorageWrite(backup, *text);
+        world_.log().Line("Notifications: the page's " + storageKey_ + " cannot be read (" + *why +
+                          "); kept it as " + backup + " and starting from an empty schedule");
+        WebStorageWrite(storageKey_, ToJson());
+    }
 }
 
 bool NotificationService::Persist() {
     dirty_ = false;
     const std::string text = ToJson();
-    if (!file_.empty()) return WriteWhole(file_, text);
+    if (!file_.empty()) {
+        if (auto why = ReplaceFile(file_, text)) {
+            if (!writeFailure_)
+                world_.log().Line("Notifications: cannot save " + file_.string() + " (" + *why +
+                                  "); the schedule is kept in memory");
+            writeFailure_ = file_.string() + " (" + *why + ")";
+            return false;
+        }
+        writeFailure_.reset();
+        return true;
+    }
     if (!storageKey_.empty()) return WebStorageWrite(storageKey_, text);
     return true;
 }

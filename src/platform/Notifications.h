@@ -23,7 +23,11 @@
 // The file: {"pushAppId": "...", "notifications": [{"id": 1, "delayHours": 6, "dueAt": 21600,
 //   "title": "...", "message": "...", "smallIcon": "icon_small", "smallIconColor": [0, 0.6, 1, 1],
 //   "largeIcon": "icon_large"}, ...]}; on a wall clock each entry also has "due" in UTC
-//   ("2025-01-01T06:00:00Z"). A file that cannot be read as one is replaced at the next write.
+//   ("2025-01-01T06:00:00Z"). A schedule that cannot be read as one (not JSON, a field of the wrong
+//   type, a title that breaks the settings' rules for titles) is moved aside to "<file>.corrupt"
+//   (the page: the item "<key>.corrupt") with one log line, and the game starts from an empty
+//   schedule, which the start screen fills again. Only a regular file of at most
+//   kMaxScheduleBytes is read; a device, a FIFO, a folder or a link is refused and left as it is.
 #pragma once
 
 #include <filesystem>
@@ -97,12 +101,15 @@ public:
     void Run();
     // The schedule as it is written.
     std::string ToJson() const;
+    // Why the schedule's file could not be written last time; nullopt once a write succeeds.
+    const std::optional<std::string>& writeFailure() const { return writeFailure_; }
 
 private:
     double Now() const;
     void Deliver();
     bool Persist();
-    void Load(const std::string& text);
+    // The schedule in `text`, or the reason it is not one (then nothing changes).
+    std::optional<std::string> Load(const std::string& text);
 
     World& world_;
     std::vector<LocalNotification> scheduled_;
@@ -116,7 +123,11 @@ private:
     std::filesystem::path file_;
     std::string storageKey_;
     bool dirty_ = false;
+    std::optional<std::string> writeFailure_;  // a failure streak is reported once
 };
+
+// The schedule file is read whole up to this size; a bigger one (or /dev/zero) is refused.
+inline constexpr size_t kMaxScheduleBytes = size_t{1} << 20;
 
 // The world's notification service (installed with the engine systems).
 NotificationService& Notifications(World& world);

@@ -1,5 +1,6 @@
 #include "platform/Prefs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -8,16 +9,16 @@
 #include <random>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FileAccess.h"
 #include "platform/JsonText.h"
 #include "platform/Log.h"
 #include "platform/WebStorage.h"
 
 #ifndef __EMSCRIPTEN__
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -33,10 +34,6 @@ fs::path FolderOf(const fs::path& file) {
     return dir.empty() ? fs::path(".") : dir;
 }
 
-std::string ErrnoText(int err) {
-    return std::error_code(err, std::generic_category()).message();
-}
-
 // Quoted and escaped, so a key with a newline or a quote cannot break the one-line report.
 std::string Quoted(const std::string& key) {
     return Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -50,8 +47,30 @@ std::string Serialize(const std::map<std::string, int32_t, std::less<>>& values,
     return doc.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-// Fills `out` from the file's text, or says what is wrong with it.
-bool Parse(const std::string& text, std::map<std::string, int32_t, std::less<>>& out, std::string& problem) {
+// A saved value as the store keeps it: a 32-bit integer, or a number that is one written another
+// way (1e3, 6.0). Anything else (1.5, "abc", true, null, a number out of range) is no value.
+std::optional<int32_t> SavedInt(const Json& value) {
+    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    if (value.is_number_unsigned()) {
+        const uint64_t v = value.get<uint64_t>();
+        if (v <= static_cast<uint64_t>(kMax)) return static_cast<int32_t>(v);
+    } else if (value.is_number_integer()) {
+        const int64_t v = value.get<int64_t>();
+        if (v >= kMin && v <= kMax) return static_cast<int32_t>(v);
+    } else if (value.is_number_float()) {
+        const double v = value.get<double>();
+        if (v >= static_cast<double>(kMin) && v <= static_cast<double>(kMax) &&
+            v == static_cast<double>(static_cast<int64_t>(v)))
+            return static_cast<int32_t>(v);
+    }
+    return std::nullopt;
+}
+
+// Fills `out` from the file's text, or says what is wrong with it. A value that is no 32-bit
+// integer costs only its own key: it goes in `dropped`, every other value is kept.
+bool Parse(const std::string& text, std::map<std::string, int32_t, std::less<>>& out, std::string& problem,
+           std::vector<std::string>& dropped) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         problem = "it is empty";
         return false;
@@ -67,87 +86,26 @@ bool Parse(const std::string& text, std::map<std::string, int32_t, std::less<>>&
         problem = "it is not a JSON object";
         return false;
     }
-    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
     for (const auto& [key, value] : doc.items()) {
-        bool fits = false;
-        if (value.is_number_unsigned()) {
-            fits = value.get<uint64_t>() <= static_cast<uint64_t>(kMax);
-        } else if (value.is_number_integer()) {
-            const int64_t v = value.get<int64_t>();
-            fits = v >= kMin && v <= kMax;
+        if (const std::optional<int32_t> v = SavedInt(value)) {
+            out.emplace(key, *v);
+        } else {
+            dropped.push_back(key);
         }
-        if (!fits) {
-            problem = "the value of " + Quoted(key) + " is not a 32-bit integer";
-            return false;
-        }
-        out.emplace(key, static_cast<int32_t>(value.get<int64_t>()));
     }
     return true;
 }
 
-#ifndef __EMSCRIPTEN__
-bool FsyncFolder(const fs::path& dir, std::string& error) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "open folder: " + ErrnoText(errno);
-        return false;
-    }
-    // Some filesystems cannot sync a folder (EINVAL); the rename itself has still happened.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!ok) error = "sync folder: " + ErrnoText(errno);
-    ::close(fd);
-    return ok;
+// "the value of "mobrix.sound" is not a 32-bit integer" (or of the first few of several).
+std::string DroppedText(const std::vector<std::string>& dropped) {
+    std::string keys;
+    const size_t shown = std::min<size_t>(dropped.size(), 3);
+    for (size_t i = 0; i < shown; ++i)
+        keys += (i ? ", " : "") + Quoted(dropped[i]);
+    if (dropped.size() > shown) keys += " and " + std::to_string(dropped.size() - shown) + " more";
+    return (dropped.size() == 1 ? "the value of " : "the values of ") + keys +
+           (dropped.size() == 1 ? " is not a 32-bit integer" : " are not 32-bit integers");
 }
-
-bool WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The random part of a temporary file's name: 16 hex digits from a source seeded once per process.
-std::string TempSuffix() {
-    static std::mt19937_64 source{(uint64_t{std::random_device{}()} << 32) ^ std::random_device{}() ^
-                                  static_cast<uint64_t>(::getpid())};
-    static constexpr char kHex[] = "0123456789abcdef";
-    uint64_t bits = source();
-    std::string out(16, '0');
-    for (char& c : out) {
-        c = kHex[bits & 0xF];
-        bits >>= 4;
-    }
-    return out;
-}
-
-// A killed writer leaves "<name>.tmp.<pid>.<random>" behind. Only the real file is ever read, so these are
-// just litter; remove those whose process is gone (a live one may be about to rename its own).
-void RemoveStaleTemps(const fs::path& file) {
-    const std::string prefix = file.filename().string() + ".tmp.";
-    std::error_code ec;
-    for (fs::directory_iterator it(FolderOf(file), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix)) continue;
-        const char* first = name.data() + prefix.size();
-        const char* last = name.data() + name.size();
-        pid_t pid = 0;
-        const auto [rest, err] = std::from_chars(first, last, pid);
-        if (err != std::errc() || rest == first || pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        std::error_code ignored;
-        fs::remove(it->path(), ignored);
-    }
-}
-#endif
 
 #ifdef __EMSCRIPTEN__
 // In the browser the store is one item of the page's local storage, named by the file's name, so
@@ -168,37 +126,6 @@ bool StorageMoveAside(const std::string& key, const std::string& text, std::stri
     return false;
 }
 #endif
-
-// Moves a corrupt file to the first free "<file>.corrupt[.N]"; never replaces an older backup.
-bool MoveAside(const fs::path& file, fs::path& backup, std::string& error) {
-    for (int n = 0; n < 1000; ++n) {
-        fs::path candidate = file;
-        candidate += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
-#ifndef __EMSCRIPTEN__
-        // link() refuses an existing name, so no race can overwrite a backup. A filesystem without
-        // hard links falls through to check-then-rename.
-        if (::link(file.c_str(), candidate.c_str()) == 0) {
-            ::unlink(file.c_str());
-            std::string ignored;
-            FsyncFolder(FolderOf(file), ignored);
-            backup = candidate;
-            return true;
-        }
-        if (errno == EEXIST) continue;
-#endif
-        std::error_code ec;
-        if (fs::symlink_status(candidate, ec).type() != fs::file_type::not_found) continue;
-        fs::rename(file, candidate, ec);
-        if (ec) {
-            error = ec.message();
-            return false;
-        }
-        backup = candidate;
-        return true;
-    }
-    error = "too many old backups";
-    return false;
-}
 
 }  // namespace
 
@@ -235,9 +162,11 @@ std::optional<std::string> PrefsStore::TryOpen(const fs::path& file, Log& log) {
         }
         std::map<std::string, int32_t, std::less<>> loaded;
         std::string problem;
-        if (Parse(stored, loaded, problem)) {
+        std::vector<std::string> dropped;
+        if (Parse(stored, loaded, problem, dropped)) {
             values_ = std::move(loaded);
             file_ = file;
+            KeepGoodValues(dropped);
             return std::nullopt;
         }
         std::string backup;
@@ -259,6 +188,8 @@ std::optional<std::string> PrefsStore::TryOpen(const fs::path& file, Log& log) {
     RemoveStaleTemps(file);
 #endif
 
+    // Never what a link points to, nor a device or a FIFO: the save is replaced by rename.
+    if (const auto kind = NotWritableKind(file)) return name + " is " + *kind + ", not a regular file";
     const fs::file_status status = fs::status(file, ec);
     if (status.type() == fs::file_type::not_found) {
         // Created at once, so the file a player or a script names exists from the first frame.
@@ -277,9 +208,11 @@ std::optional<std::string> PrefsStore::TryOpen(const fs::path& file, Log& log) {
 
     std::map<std::string, int32_t, std::less<>> loaded;
     std::string problem;
-    if (Parse(text, loaded, problem)) {
+    std::vector<std::string> dropped;
+    if (Parse(text, loaded, problem, dropped)) {
         values_ = std::move(loaded);
         file_ = file;
+        KeepGoodValues(dropped);
         return std::nullopt;
     }
     fs::path backup;
@@ -329,42 +262,24 @@ fs::path PrefsStore::DefaultFile() {
     return fs::path(".") / "mobrix-data" / "prefs.json";
 }
 
+void PrefsStore::KeepGoodValues(const std::vector<std::string>& dropped) {
+    if (dropped.empty()) return;
+    // Said once: the file is rewritten without them at once.
+    Report("Prefs: " + file_.string() + ": " + DroppedText(dropped) +
+           "; the game's default stands in, every other value is kept");
+    Persist();
+}
+
 void PrefsStore::Report(const std::string& line) {
     if (log_) log_->Line(line);
 }
 
 bool PrefsStore::Persist() {
 #ifndef __EMSCRIPTEN__
-    // Write a complete copy beside the file, make it durable, then swap it in with rename(), which
-    // replaces the name atomically: a kill at any point leaves the old file or the new one.
-    const std::string text = Serialize(values_, 2) + "\n";
-    const fs::path dir = FolderOf(file_);
-    fs::path temp;
-    std::string failure;
-    int fd = -1;
-    // A fresh file of our own: never one that is already there, nor what a link planted under
-    // the name points to. The name is the writer's pid (for RemoveStaleTemps) and a random part.
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temp = dir / (file_.filename().string() + ".tmp." + std::to_string(::getpid()) + "." + TempSuffix());
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        failure = "create " + temp.filename().string() + ": " + ErrnoText(errno);
-    } else {
-        if (!WriteAll(fd, text)) {
-            failure = "write: " + ErrnoText(errno);
-        } else if (::fsync(fd) != 0) {
-            failure = "sync: " + ErrnoText(errno);
-        }
-        if (::close(fd) != 0 && failure.empty()) failure = "close: " + ErrnoText(errno);
-        if (failure.empty() && ::rename(temp.c_str(), file_.c_str()) != 0) {
-            failure = "rename: " + ErrnoText(errno);
-        }
-        if (!failure.empty()) ::unlink(temp.c_str());
-    }
-    if (failure.empty()) FsyncFolder(dir, failure);
-
+    // ReplaceFile writes a complete copy beside the file, makes it durable, then swaps it in with
+    // rename(): a kill at any point leaves the old file or the new one.
+    const std::optional<std::string> problem = ReplaceFile(file_, Serialize(values_, 2) + "\n");
+    const std::string failure = problem.value_or("");
     if (!failure.empty()) {
         if (!writeFailing_) {
             Report("Prefs: cannot save " + file_.string() + " (" + failure + "); keeping values in memory");

@@ -12,9 +12,10 @@
 //     prefs.SetInt("CoinNo", 250);                  // on disk when this returns
 //     prefs.ToJson();                               // {"CoinNo":250}
 //
-// Problems never stop the game: a corrupt file is moved aside ("<file>.corrupt", ".corrupt.1", ...)
-// and the store starts from the game's defaults; a failed write keeps the value in memory. Each is
-// reported with one line to the Log given to Open, which must outlive the store.
+// Problems never stop the game: a value that is no 32-bit integer (1.5, "abc", true) is dropped
+// alone, with one line, and every other value is kept; a file that is not a JSON object is moved aside
+// ("<file>.corrupt", ".corrupt.1", ...) and the store starts from the game's defaults; a failed write keeps
+// the value in memory. Each is reported with one line to the Log given to Open, which must outlive the store.
 //
 // Keys should be valid UTF-8 (the game's are ASCII); other bytes are saved as U+FFFD.
 #pragma once
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mobrix {
 
@@ -69,6 +71,8 @@ private:
     // build can swap in the browser's storage here.
     bool Persist();
     void Report(const std::string& line);
+    // After loading: the keys whose values were no 32-bit integers are gone; said once and saved.
+    void KeepGoodValues(const std::vector<std::string>& dropped);
 
     std::map<std::string, int32_t, std::less<>> values_;
     std::filesystem::path file_;

@@ -46,6 +46,12 @@ struct Key {
 };
 
 std::optional<std::string> Keyword(const std::string& s) {
+    return TitleProblem(s);
+}
+
+}  // namespace
+
+std::optional<std::string> TitleProblem(std::string_view s) {
     if (s.empty()) return "is empty";
     if (s.size() > 80) return "is longer than 80 characters";
     if (std::any_of(s.begin(), s.end(),
@@ -54,8 +60,6 @@ std::optional<std::string> Keyword(const std::string& s) {
     if (s.front() == ' ' || s.back() == ' ') return "starts or ends with a space";
     return std::nullopt;
 }
-
-}  // namespace
 
 bool IsHexDeviceId(std::string_view text) {
     return text.size() == 32 && std::all_of(text.begin(), text.end(), IsHex);

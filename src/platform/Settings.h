@@ -55,6 +55,9 @@ Settings ParseSettings(const nlohmann::json& json, std::string_view display,
 
 // The form checks, each true when `text` has that form.
 bool IsHexDeviceId(std::string_view text);  // 32 hexadecimal characters
-bool IsUuid(std::string_view text);         // 8-4-4-4-12 hexadecimal digits
+bool IsUuid(std::string_view text);
+// What is wrong with a short line of text shown to the player (a notification title, the request
+// keyword): empty, longer than 80 characters, a control character, a space at either end.
+std::optional<std::string> TitleProblem(std::string_view text);  // 8-4-4-4-12 hexadecimal digits
 
 }  // namespace mobrix

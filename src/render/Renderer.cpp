@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
+#include "platform/FileAccess.h"
 #include "platform/Input.h"
 #include "platform/World.h"
 #include "render/Font.h"
@@ -565,7 +567,14 @@ bool Renderer::WritePng(const std::string& path, const std::vector<uint8_t>& rgb
         rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
         return false;
     }
-    return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+    // Encoded in memory, then written whole through FileAccess: never through a link or onto a
+    // device, and a full disk is a failure rather than a cut picture.
+    std::string png;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) == 0) return false;
+    return !ReplaceFile(path, png);
 }
 
 }  // namespace mobrix::render

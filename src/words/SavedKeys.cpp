@@ -89,6 +89,14 @@ int32_t ReadFlag(World& world, const std::string& key) {
     return world.prefs().GetInt(key, 0);
 }
 
+int64_t ReadNumber(const World& world, const char* key, int32_t absent) {
+    return world.prefs().GetInt(key, absent);
+}
+
+bool ReadSwitch(const World& world, const char* key, bool absent) {
+    return world.prefs().GetInt(key, absent ? 1 : 0) != 0;
+}
+
 int32_t AddCoins(int64_t balance, int64_t amount) {
     // Each is within 64 bits' reach of the other once both are held to the 32-bit range.
     const auto held = [](int64_t v) { return std::clamp<int64_t>(v, -int64_t{kMaxCoins} - 1, kMaxCoins); };

@@ -78,6 +78,13 @@ int32_t ReadLook(World& world, const char* key, int ownTable);
 // range, so it comes back as saved.
 int32_t ReadFlag(World& world, const std::string& key);
 
+// A number the game only counts with or shows ("current_level", "currentscore", "count"): any
+// 32-bit value is in range, `absent` when nothing is saved. Wide, so arithmetic on it (one more
+// than the saved level) cannot overflow.
+int64_t ReadNumber(const World& world, const char* key, int32_t absent);
+// A switch that is on unless saved as 0 ("mobrix.sound"), or off unless saved as non-zero.
+bool ReadSwitch(const World& world, const char* key, bool absent);
+
 // Money saturates: balance + amount in 0 .. 2^31 - 1, whatever either holds.
 int32_t AddCoins(int64_t balance, int64_t amount);
 

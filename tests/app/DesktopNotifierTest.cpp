@@ -108,6 +108,12 @@ TEST(DesktopNotifierTest, AServiceOnTheSessionBusGetsEachReminderAsANotifyCall) 
     ASSERT_EQ(notifier.Check(why), Notifier::State::Ready) << why;
     EXPECT_TRUE(notifier.Show("Mobrix: the boss is back", "Defeat the King-stickman"));
     EXPECT_EQ(service.NextNotify(), "Mobrix | Mobrix: the boss is back | Defeat the King-stickman");
+    // Plain text only, whatever a schedule held: markup escaped, control characters as spaces,
+    // a long title cut.
+    EXPECT_TRUE(
+        notifier.Show("Boss\nis <b>back</b>" + std::string(200000, 'x'), "<a href='x'>Tap</a> & win\x1b"));
+    EXPECT_EQ(service.NextNotify(), "Mobrix | Boss is <b>back</b>" + std::string(80 - 19, 'x') +
+                                        " | &lt;a href='x'&gt;Tap&lt;/a&gt; &amp; win ");
 }
 
 TEST(DesktopNotifierTest, WithoutAServiceOrABusItSaysWhy) {

@@ -7,6 +7,8 @@
 // The window tests need xvfb-run (scripts/packages.txt installs it); without it they fail.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+#include <nlohmann/json.hpp>
 
 #include "app/Args.h"
 #include "app/Desktop.h"
@@ -300,8 +303,8 @@ TEST_F(DesktopTest, NoArgumentsOpensTheFirstSceneWithThePlayersSaveAndQuitsWhenA
     EXPECT_EQ(RunInWindow({"--content", broken.string(), "--scene", "1", "--seconds", "0.1"}).code, 0);
 }
 
-// A player's save that cannot be read (EIO, as a failing disk gives) once stopped the game from
-// starting: the game plays from memory and says so in one line.
+// A player's save that cannot be used (here a link, which the game never writes through) once
+// stopped the game from starting: the game plays from memory and says so in one line.
 TEST_F(DesktopTest, ASaveThatCannotBeReadLeavesTheGamePlayingFromMemory) {
     REQUIRE_XVFB();
     const fs::path save = dir_ / "data" / "mobrix" / "prefs.json";
@@ -310,12 +313,80 @@ TEST_F(DesktopTest, ASaveThatCannotBeReadLeavesTheGamePlayingFromMemory) {
     const ShellResult r = RunInWindow({"--content", content_.string(), "--seconds", "0.3"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(
-        r.err.find("Prefs: " + save.string() +
-                   ": cannot read the file (Input/output error); saved values will last only until the game "
-                   "quits"),
+        r.err.find(
+            "Prefs: " + save.string() +
+            " is a symbolic link, not a regular file; saved values will last only until the game quits"),
         std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_symlink(save)) << "left as it was";
+}
+
+// The player's files beside the save, each with one bad field: the game starts, keeps every good
+// saved value, sets the schedule aside and writes a fresh one.
+TEST_F(DesktopTest, OneBadValueInTheSaveOrTheScheduleNeverCostsTheRestOrTheStart) {
+    REQUIRE_XVFB();
+    const fs::path folder = dir_ / "data" / "mobrix";
+    WriteFile(folder / "prefs.json", R"({"CoinNo":500,"LevelNo":6,"mobrix.sound":1.5})");
+    const std::string schedule = R"({"notifications":[{"id":"x"}]})";
+    WriteFile(folder / "notifications.json", schedule);
+    const ShellResult r = RunInWindow({"--content", content_.string(), "--seconds", "0.3"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto save = nlohmann::json::parse(ReadFile(folder / "prefs.json"), nullptr, false);
+    EXPECT_EQ(save.value("CoinNo", 0), 500) << ReadFile(folder / "prefs.json");
+    EXPECT_EQ(save.value("LevelNo", 0), 6);
+    EXPECT_FALSE(save.contains("mobrix.sound"));
+    EXPECT_FALSE(fs::exists(folder / "prefs.json.corrupt"));
+    EXPECT_EQ(ReadFile(folder / "notifications.json.corrupt"), schedule);
+    EXPECT_TRUE(nlohmann::json::parse(ReadFile(folder / "notifications.json"), nullptr, false).is_object());
+    EXPECT_NE(r.err.find("the value of \"mobrix.sound\" is not a 32-bit integer"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("notifications.json cannot be read"), std::string::npos) << r.err;
+}
+
+// A flag that names the player's own save (or the window's records beside it) is refused before
+// anything is written: the save keeps its values.
+TEST_F(DesktopTest, AFlagNamingThePlayersSaveIsRefused) {
+    REQUIRE_XVFB();
+    const fs::path folder = dir_ / "data" / "mobrix";
+    const std::string saved = R"({"CoinNo":500,"LevelNo":6})";
+    WriteFile(folder / "prefs.json", saved);
+    for (const char* flag : {"--analytics", "--events", "--notifications", "--log"}) {
+        SCOPED_TRACE(flag);
+        const ShellResult r = RunInWindow(
+            {"--content", content_.string(), "--seconds", "0.3", flag, (folder / "prefs.json").string()});
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_NE(r.err.find("is already the player's save"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(folder / "prefs.json"), saved);
+    }
+    const ShellResult r = RunInWindow({"--content", content_.string(), "--seconds", "0.3", "--events",
+                                       (folder / "analytics.jsonl").string()});
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("is already the game's analytics record"), std::string::npos) << r.err;
+}
+
+// A session bus that takes the connection and never says a word (a socket nobody reads) once
+// froze the window for ever: it opens, plays and quits, and says once that the bus is mute.
+TEST_F(DesktopTest, ASessionBusThatNeverAnswersCannotHoldTheWindow) {
+    REQUIRE_XVFB();
+    const fs::path socketPath = dir_ / "mute-bus";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);  // connections queue up; none is ever read
+    const ShellResult r =
+        RunInWindow({"--content", content_.string(), "--seconds", "0.3"},
+                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + socketPath.string() + " timeout 60");
+    ::close(listener);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(
+        r.err.find("mobrix: the session bus does not answer (no answer within 1000 ms), playing without it"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Notifications: the session bus does not answer"), std::string::npos) << r.err;
 }
 
 TEST_F(DesktopTest, ScreenshotShowsTheTrackTheSquadAndAReadableCounter) {

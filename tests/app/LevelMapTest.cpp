@@ -199,7 +199,8 @@ TEST_F(LevelMapRunTest, RefusesWhatItCannotDraw) {
     // A folder where the picture should go.
     fs::create_directories(dir_ / "taken.png");
     EXPECT_EQ(Run({"--level-map", "1", (dir_ / "taken.png").string()}, err), 2);
-    EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
+    EXPECT_NE(err.find("taken.png is a folder, not a regular file"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_directory(dir_ / "taken.png"));
 }
 
 }  // namespace

@@ -268,10 +268,20 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         // What an argument holds is shown, escaped, on the one line: no second line can pose as ours.
         {{"--headless", "--scene", "3\nmobrix: all is well"}, "--scene: '3\\nmobrix: all is well' is not"},
         {{"--headless", "--scene", "3\x1b[2J\x7f"}, "--scene: '3\\x1b[2J\\x7f' is not"},
+        // --help beside flags that contradict each other: the run asked for is not one.
+        {{"--help", "--scene", "1", "--scene-file", "a.json"}, "either --scene or --scene-file"},
+        {{"--help", "--seconds", "1", "--frames", "2"}, "either --seconds or --frames"},
+        // An over-long argument is shown by its start: the line stays a line.
+        {{"--" + std::string(100000, 'x')},
+         "unknown flag '--" + std::string(98, 'x') + "... (cut: 100002 bytes in all)'"},
+        {{"--headless", "--scene", std::string(100000, '7')},
+         "--scene: " + std::string(100, '7') + "... (cut: 100000 bytes in all) is out of range"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.problem);
-        ExpectOneErrorLine(RunBinary(c.argv), c.problem);
+        SCOPED_TRACE(c.problem.substr(0, 200));
+        const RunResult r = RunBinary(c.argv);
+        ExpectOneErrorLine(r, c.problem);
+        EXPECT_LT(r.err.size(), 400u);
     }
 }
 

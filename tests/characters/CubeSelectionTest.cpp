@@ -200,6 +200,8 @@ TEST(CubeSelectionTest, NavigationLoadsByNameFromTheSceneListOnly) {
         {"gooBack: current_level 1 + 1", 1, &selection::gooBack, 3, ""},
         {"gooBack, unset: 0 + 1 names no scene", std::nullopt, &selection::gooBack, 0,
          "selection: no scene named '1' in the scene list; staying here"},
+        {"gooBack: the largest level + 1, counted wide", 2147483647, &selection::gooBack, 0,
+         "selection: no scene named '2147483648' in the scene list; staying here"},
         {"notk: current_level 2", 2, &selection::notk, 3, ""},
         {"notk, unset: 1 names no scene", std::nullopt, &selection::notk, 0,
          "selection: no scene named '1' in the scene list; staying here"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,8 +28,14 @@ TEST(JsonTextTest, ReadErrorsSayWhyAndNeverThrow) {
         {dir, "cannot read the file (Is a directory)"},
         // Reading this process's memory at address 0 fails with EIO, as a failing disk does.
         {"/proc/self/mem", "cannot read the file (Input/output error)"},
-        {"/dev/zero", "cannot read the file (larger than 32 MiB)"},
+        // Only regular files are read: an endless device or a FIFO without a writer never holds the game.
+        {"/dev/zero", "cannot read the file (it is a character device, not a regular file)"},
+        {dir / "fifo", "cannot read the file (it is a FIFO, not a regular file)"},
+        {dir / "huge.json", "cannot read the file (larger than 32 MiB)"},
     };
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::ofstream(dir / "huge.json").close();
+    fs::resize_file(dir / "huge.json", kMaxFileBytes + 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());
         std::string problem;

@@ -108,6 +108,9 @@ TEST(NotificationsTest, AStartReadsWhatTheLastOneLeftAndABrokenFileIsReplaced) {
     ASSERT_EQ(third.service.KeepIn(first.file), std::nullopt);
     EXPECT_TRUE(third.service.scheduled().empty());
     EXPECT_TRUE(nlohmann::json::parse(ReadFile(first.file)).is_object()) << "written whole again";
+    fs::path backup = first.file;
+    backup += ".corrupt";
+    EXPECT_EQ(ReadFile(backup), "{not json") << "kept for a person to look at";
 
     const fs::path blocked = first.dir / "plain";
     WriteFile(blocked, "x");

@@ -265,16 +265,64 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptCase{"TruncatedJson", R"({"CoinNo": 25, "Level)"},
                       CorruptCase{"TruncatedAfterValue", R"({"CoinNo": 25)"},
                       CorruptCase{"JsonArray", "[1, 2, 3]"}, CorruptCase{"JsonNumber", "42"},
-                      CorruptCase{"JsonNull", "null"}, CorruptCase{"StringValue", R"({"CoinNo": "250"})"},
-                      CorruptCase{"BoolValue", R"({"CoinNo": true})"},
-                      CorruptCase{"NestedObject", R"({"CoinNo": {"v": 1}})"},
-                      CorruptCase{"FractionValue", R"({"CoinNo": 2.5})"},
-                      CorruptCase{"AboveInt32", R"({"CoinNo": 2147483648})"},
-                      CorruptCase{"BelowInt32", R"({"CoinNo": -2147483649})"},
-                      CorruptCase{"AboveInt64", R"({"CoinNo": 99999999999999999999})"},
-                      CorruptCase{"OneBadValueAmongGood", R"({"A": 1, "CoinNo": 4294967296, "Z": 2})"},
-                      CorruptCase{"EmptyFile", ""}, CorruptCase{"OnlyWhitespace", " \n\t\n"}),
+                      CorruptCase{"JsonNull", "null"}, CorruptCase{"EmptyFile", ""},
+                      CorruptCase{"OnlyWhitespace", " \n\t\n"}),
     [](const ::testing::TestParamInfo<CorruptCase>& row) { return std::string(row.param.name); });
+
+// One value that is no 32-bit integer costs only itself: the player keeps the level and the
+// coins. It is said once (the file is rewritten without it) and the file is not moved aside.
+TEST_F(PrefsFileTest, OneBadValueIsDroppedAndEveryOtherValueKept) {
+    const struct {
+        const char* bad;
+        std::optional<int32_t> kept;  // a number written another way is read as the number
+    } cases[] = {
+        {"1.5", std::nullopt},
+        {"\"abc\"", std::nullopt},
+        {"true", std::nullopt},
+        {"null", std::nullopt},
+        {"{\"v\": 1}", std::nullopt},
+        {"[1]", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"4294967296", std::nullopt},
+        {"1e400", std::nullopt},
+        {"1e3", 1000},
+        {"6.0", 6},
+        {"-2147483648", -2147483648},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bad);
+        const std::string bytes =
+            std::string(R"({"CoinNo": 500, "LevelNo": 6, "mobrix.sound": )") + c.bad + "}";
+        WriteFile(file_, bytes);
+        Log log;
+        log.Quiet();
+        PrefsStore prefs;
+        EXPECT_TRUE(prefs.Open(file_, log));
+        EXPECT_EQ(prefs.GetInt("CoinNo"), 500);
+        EXPECT_EQ(prefs.GetInt("LevelNo"), 6);
+        EXPECT_FALSE(fs::exists(dir_ / "prefs.json.corrupt"));
+        if (c.kept) {
+            EXPECT_EQ(prefs.GetInt("mobrix.sound", 7), *c.kept);
+            EXPECT_TRUE(log.Lines().empty());
+        } else {
+            EXPECT_FALSE(prefs.HasKey("mobrix.sound"));
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_EQ(log.Lines()[0],
+                      "Prefs: " + file_.string() +
+                          ": the value of \"mobrix.sound\" is not a 32-bit integer; the game's "
+                          "default stands in, every other value is kept");
+        }
+        // Across the next start: the same values, nothing more said.
+        Log again;
+        again.Quiet();
+        PrefsStore reopened;
+        EXPECT_TRUE(reopened.Open(file_, again));
+        EXPECT_EQ(reopened.ToJson(), prefs.ToJson());
+        if (!c.kept) EXPECT_TRUE(again.Lines().empty()) << again.Lines()[0];
+    }
+}
 
 // --- failures --------------------------------------------------------------------------------
 

@@ -772,6 +772,36 @@ test('a corrupt saved store is moved aside and the game starts from defaults', a
     }
 });
 
+test('one bad saved value and a bad reminder schedule cost neither the other values nor the start', async () => {
+    const {context, page, lines, problems} = await openPhone();
+    try {
+        await page.addInitScript(() => {
+            if (!sessionStorage.getItem('seeded')) {
+                sessionStorage.setItem('seeded', '1');
+                localStorage.setItem('mobrix.prefs', '{"CoinNo":500,"LevelNo":6,"mobrix.sound":1.5}');
+                localStorage.setItem('mobrix.notifications', '{"notifications":[{"id":"x"}]}');
+            }
+        });
+        await loadAndWait(page, () => page.goto(origin));
+        await waitForLine(page, lines, 'Set user properties.');
+        const prefs = await page.evaluate(() => window.mobrix.prefs());
+        assert.equal(prefs.CoinNo, 500);
+        assert.equal(prefs.LevelNo, 6);
+        assert.ok(!('mobrix.sound' in prefs), JSON.stringify(prefs));
+        assert.equal(await page.evaluate(() => localStorage.getItem('mobrix.prefs.corrupt')), null);
+        assert.equal(
+            await page.evaluate(() => localStorage.getItem('mobrix.notifications.corrupt')),
+            '{"notifications":[{"id":"x"}]}');
+        const schedule = JSON.parse(await page.evaluate(() => localStorage.getItem('mobrix.notifications')));
+        assert.ok(Array.isArray(schedule.notifications));
+        assert.ok(lines.some((l) => l.startsWith('Notifications: the page\'s mobrix.notifications cannot be read')),
+            JSON.stringify(lines));
+        assert.deepEqual(problems, []);
+    } finally {
+        await context.close();
+    }
+});
+
 // A store the browser will not keep: the game plays on from memory and says so once, however
 // often it writes afterwards.
 test('with local storage turned off or full the game plays on and says so once', async (t) => {
