@@ -6,11 +6,13 @@
 // copy, ring slot, tag) as the game makes it.
 //
 //     MakeBigSquad(*squad, 10000);  // the squad's object: its label, then 10,000 members
+//     for (GameObject* root : world.sceneRoots()) NeutralGates(*root);   // +0, x1, -0
 #pragma once
 
 #include <algorithm>
 #include <limits>
 
+#include "gameplay/GateManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/World.h"
 
@@ -27,6 +29,17 @@ inline void MakeBigSquad(PlayerManager& squad, int members) {
         left -= batch;
     }
     squad.numberOfStickmans = squad.gameObject()->childCount() - 1;
+}
+
+// Every number gate under `o` made neutral, so a big squad keeps its size down the track.
+inline void NeutralGates(GameObject& o) {
+    if (auto* gate = o.GetComponent<GateManager>()) {
+        // The draw is from [min, max): +0 for an add gate, x1 for a multiply gate, -0 for a subtract one.
+        gate->minPlayers = gate->mSign == 1 ? 1 : 0;
+        gate->maxPlayers = gate->minPlayers + 1;
+    }
+    for (GameObject* child : o.children())
+        NeutralGates(*child);
 }
 
 }  // namespace mobrix

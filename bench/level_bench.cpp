@@ -30,7 +30,6 @@
 #include "BigSquad.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
-#include "gameplay/GateManager.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Physics.h"
 #include "platform/World.h"
@@ -45,16 +44,6 @@ double gSeconds = kLevelSeconds;
 size_t HeapInUse() {
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
-}
-
-void Neutral(GameObject& o) {
-    if (auto* gate = o.GetComponent<GateManager>()) {
-        // The draw is from [min, max): +0 for an add gate, x1 for a multiply gate, -0 for a subtract one.
-        gate->minPlayers = gate->mSign == 1 ? 1 : 0;
-        gate->maxPlayers = gate->minPlayers + 1;
-    }
-    for (GameObject* child : o.children())
-        Neutral(*child);
 }
 
 struct Played {
@@ -94,7 +83,7 @@ std::optional<Played> Play(int members) {
     }
     World& world = game->world();
     for (GameObject* root : world.sceneRoots())
-        Neutral(*root);
+        NeutralGates(*root);
     PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
     if (!squad) {
         std::fprintf(stderr, "level_bench: level 1 has no squad\n");

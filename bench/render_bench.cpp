@@ -1,12 +1,13 @@
-// render_bench: what a frame costs the renderer for squads of 10 to 10,000 running figures on a
-// track with gates and a counter label, drawn offscreen (EGL without a window, into a framebuffer
-// object). Each row gives the frame time (the draw and the GPU finishing it) and the counters the
-// renderer reports; draw calls must stay flat as the squad grows, since figures are instanced, and
-// the frame time should grow far slower than the squad: figures off the screen are left out and
-// small ones drawn in a coarser tier (render/Frame.h). A table at the end sets the rows against
-// the frame with 100 figures.
+// render_bench: what a frame of level 1 costs the renderer with the squad at 100, 1,000 and 10,000
+// members, drawn offscreen (EGL without a window, into a framebuffer object). The level is the
+// game's own, played by the session (LevelScene below); the members are made by the squad's own
+// MakeStickMan in their RingSlot, and the camera is the level's. Each row gives the frame time (the
+// draw and the GPU finishing it) and the counters the renderer reports; draw calls must stay flat
+// as the squad grows, since figures are instanced. A table at the end sets the rows against the
+// frame with 100 members, measured in the same run.
 //
 //     ./build/release/bench/render_bench                              # the table
+//     ./build/release/bench/render_bench --screenshot=crowd.png --members=1000   # that frame, as a PNG
 //     ./build/release/bench/render_bench --screenshot=demo.png        # the Demo scene, as a PNG
 //     ./build/release/bench/render_bench --screenshot=a.png --scene=Demo --frames=90 --size=1080x1920
 //     ./build/release/bench/render_bench --screenshot=a.png --scene-file=my.json --pose=dance
@@ -31,6 +32,8 @@
 #endif
 #include <GLES3/gl3.h>
 
+#include "BigSquad.h"
+#include "app/GameSession.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
@@ -123,67 +126,43 @@ private:
 
 constexpr int kWidth = 720, kHeight = 1280;
 
-Material* MakeMaterial(World& world, const char* name, Color color, std::string texture = {},
-                       Vec2 scale = {1, 1}) {
-    GameObject* o = world.CreateTemplateObject(name);
-    auto* m = o->AddComponent<Material>();
-    m->color = color;
-    m->mainTexture = std::move(texture);
-    m->mainTextureScale = scale;
-    return m;
-}
+constexpr double kDt = 1.0 / 60;
 
-// A level-like scene in code: the levels' camera, track, gates with numbers, and `figures` members
-// running in the ring formation as content makes them (a body of 0.6 on each member), with the
-// counter label above them.
-void BuildSquadScene(World& world, int figures) {
-    GameObject* cam = world.CreateObject("Main Camera");
-    cam->tag = "MainCamera";
-    cam->SetPosition({0, 5.6f, -6.2f});
-    cam->SetEulerAngles({30, 0, 0});
-    cam->AddComponent<Camera>()->fieldOfView = 60;
+// Level 1 (build index 3) as the game plays it, through the session the headless runner uses, with
+// content/tests/inputs/level1_good.json as the finger: the run begins at 0.5 s, then the squad is
+// filled up to `members` by its own MakeStickMan (each member in its RingSlot; past the game's limit,
+// see BigSquad.h) with the number gates made neutral, and the level plays on for a second, so the
+// ring has formed and the figures run. What is drawn is that frame, seen by the level's camera.
+struct LevelScene {
+    std::unique_ptr<GameSession> game;
+    int members = 0;
 
-    Material* track = MakeMaterial(world, "mat_track", {0.62f, 0.7f, 0.8f, 1}, "track", {2, 40});
-    GameObject* road = world.CreateObject("Track");
-    road->SetLocalPosition({0, 0, 50});
-    road->SetLocalScale({0.6f, 1, 12});
-    auto* roadRenderer = road->AddComponent<MeshRenderer>();
-    roadRenderer->mesh = "plane";
-    roadRenderer->material = track;
-
-    for (int g = 0; g < 2; ++g) {
-        GameObject* gate = world.CreateObject("Gate");
-        gate->SetLocalPosition({g == 0 ? -1.5f : 1.5f, 1.2f, 14});
-        gate->SetLocalScale({2.8f, 2.4f, 1});
-        auto* panel = gate->AddComponent<MeshRenderer>();
-        panel->mesh = "gate";
-        panel->color = g == 0 ? Color{0.2f, 0.6f, 1, 0.55f} : Color{1, 0.25f, 0.25f, 0.55f};
-        auto* number = world.CreateObject("Number", gate)->AddComponent<TextMesh>();
-        number->text = g == 0 ? "x2" : "-10";
-        number->characterSize = 0.5f;
+    std::optional<std::string> Start(int wanted, double seconds = 2.2) {
+        SessionConfig config;
+        config.contentDir = MOBRIX_CONTENT_DIR;
+        config.startScene = 3;
+        config.script.emplace();
+        const int64_t frames = static_cast<int64_t>(seconds / kDt + 0.5);
+        if (auto e = config.script->Load(std::string(MOBRIX_CONTENT_DIR) + "/tests/inputs/level1_good.json",
+                                         kDt, frames))
+            return e;
+        game = std::make_unique<GameSession>();
+        game->log().Quiet();
+        if (auto e = game->Start(config)) return e;
+        for (GameObject* root : game->world().sceneRoots())
+            NeutralGates(*root);
+        PlayerManager* squad = PlayerManager::PlayerManagerInstance.get();
+        if (!squad) return std::string("level 1 has no squad");
+        constexpr int64_t kMade = 72;  // 1.2 s: the run is under way
+        for (int64_t i = 0; i < frames; ++i) {
+            if (i == kMade) MakeBigSquad(*squad, wanted);
+            if (auto e = game->Step()) return e;
+        }
+        members = squad->gameObject()->childCount() - 1;
+        return std::nullopt;
     }
-
-    Material* blue = MakeMaterial(world, "mat_blue", {0.2f, 0.55f, 1, 1});
-    GameObject* squad = world.CreateObject("Squad");
-    squad->SetLocalPosition({0, 0.55f, 0});
-    auto* label = world.CreateObject("Label", squad)->AddComponent<TextMesh>();
-    label->text = std::to_string(figures);
-    label->gameObject()->SetLocalPosition({0, 1.6f, 0});
-    for (int k = 1; k <= figures; ++k) {
-        GameObject* member = world.CreateObject("Member", squad);
-        const float r = 0.25f * std::sqrt(static_cast<float>(k));
-        member->SetLocalPosition(
-            {r * std::cos(2.4f * static_cast<float>(k)), -0.55f, r * std::sin(2.4f * static_cast<float>(k))});
-        auto* anim = member->AddComponent<Animator>();
-        anim->controller = AnimatorController::Figure;
-        anim->SetBool("run", true);
-        world.CreateObject("Root", member);
-        GameObject* bodyObject = world.CreateObject("Body", member);
-        bodyObject->SetLocalScale(Vec3(0.6f));
-        auto* body = bodyObject->AddComponent<SkinnedMeshRenderer>();
-        body->material = blue;
-    }
-}
+    const World& world() const { return game->world(); }
+};
 
 struct Options {
     std::optional<std::string> screenshot;
@@ -192,6 +171,7 @@ struct Options {
     std::string pose = "run";  // what every figure is told: "run", "idle", or a trigger ("fight", ...)
     int frames = 60;
     int width = kWidth, height = kHeight;
+    std::optional<int> members;  // level 1 with its squad this strong, as the rows draw it
 };
 
 // Our own flags come out of argv; the rest goes to Google Benchmark.
@@ -212,6 +192,8 @@ Options TakeOptions(int& argc, char** argv) {
             o.sceneFile = *file;
         } else if (auto p = value("--pose=")) {
             o.pose = *p;
+        } else if (auto m = value("--members=")) {
+            o.members = std::stoi(*m);
         } else if (auto f = value("--frames=")) {
             o.frames = std::stoi(*f);
         } else if (auto z = value("--size=")) {
@@ -224,6 +206,26 @@ Options TakeOptions(int& argc, char** argv) {
     return o;
 }
 
+// Draws `world` once and writes it as a PNG.
+int Shoot(const Options& o, const World& world) {
+    std::string error;
+    render::Renderer renderer;
+    if (!renderer.Init(error)) {
+        std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+        return 1;
+    }
+    renderer.Draw(world, o.width, o.height);
+    const auto pixels = renderer.ReadPixels(o.width, o.height);
+    if (!render::Renderer::WritePng(*o.screenshot, pixels, o.width, o.height)) {
+        std::fprintf(stderr, "render_bench: cannot write %s\n", o.screenshot->c_str());
+        return 1;
+    }
+    const render::RenderStats& s = renderer.stats();
+    std::printf("%s: %dx%d, %d draw calls, %d instances, %d triangles\n", o.screenshot->c_str(), o.width,
+                o.height, s.drawCalls, s.instances, s.triangles);
+    return 0;
+}
+
 // Loads a listed scene from the content folder, runs it for a while with the figures running, and
 // writes what the renderer drew.
 int Screenshot(const Options& o) {
@@ -232,6 +234,14 @@ int Screenshot(const Options& o) {
     if (!gl.Create(o.width, o.height, error)) {
         std::fprintf(stderr, "render_bench: no GL context: %s\n", error.c_str());
         return 1;
+    }
+    if (o.members) {
+        LevelScene level;
+        if (auto e = level.Start(*o.members)) {
+            std::fprintf(stderr, "render_bench: %s\n", e->c_str());
+            return 2;
+        }
+        return Shoot(o, level.world());
     }
     ComponentRegistry registry;
     PrefsStore prefs;
@@ -261,11 +271,6 @@ int Screenshot(const Options& o) {
         std::fprintf(stderr, "render_bench: %s\n", err->c_str());
         return 2;
     }
-    render::Renderer renderer;
-    if (!renderer.Init(error)) {
-        std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-        return 1;
-    }
     std::vector<Animator*> animators;
     for (const GameObject* r : world.sceneRoots()) {
         for (Animator* a : r->GetComponentsInChildren<Animator>())
@@ -282,33 +287,21 @@ int Screenshot(const Options& o) {
         }
         world.Step(1.0f / 60);
     }
-    renderer.Draw(world, o.width, o.height);
-    const auto pixels = renderer.ReadPixels(o.width, o.height);
-    if (!render::Renderer::WritePng(*o.screenshot, pixels, o.width, o.height)) {
-        std::fprintf(stderr, "render_bench: cannot write %s\n", o.screenshot->c_str());
-        return 1;
-    }
-    const render::RenderStats& s = renderer.stats();
-    std::printf("%s: %dx%d, %d draw calls, %d instances, %d triangles\n", o.screenshot->c_str(), o.width,
-                o.height, s.drawCalls, s.instances, s.triangles);
-    return 0;
+    return Shoot(o, world);
 }
 
 void BM_DrawSquad(benchmark::State& state, render::Renderer* renderer) {
-    const int figures = static_cast<int>(state.range(0));
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    log.Quiet();
-    World world(registry, prefs, log);
-    BuildSquadScene(world, figures);
-    world.Step(1.0f / 60);  // the Animators enter Run
+    LevelScene level;
+    if (auto e = level.Start(static_cast<int>(state.range(0)))) {
+        state.SkipWithError(e->c_str());
+        return;
+    }
     for (auto _ : state) {
-        renderer->Draw(world, kWidth, kHeight);
+        renderer->Draw(level.world(), kWidth, kHeight);
         glFinish();
     }
     const render::RenderStats& s = renderer->stats();
-    state.counters["figures"] = figures;
+    state.counters["figures"] = level.members;
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["instances"] = s.instances;
     state.counters["triangles"] = s.triangles;
@@ -316,34 +309,32 @@ void BM_DrawSquad(benchmark::State& state, render::Renderer* renderer) {
 
 // The CPU half alone: walking the scene into instance lists and batches (no GL involved).
 void BM_GatherSquad(benchmark::State& state) {
-    const int figures = static_cast<int>(state.range(0));
     render::FontAtlas font;
     std::string error;
     if (!font.Load(std::string(MOBRIX_RENDER_ASSETS_DIR) + "/DejaVuSans-Bold.ttf", error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    ComponentRegistry registry;
-    PrefsStore prefs;
-    Log log;
-    log.Quiet();
-    World world(registry, prefs, log);
-    BuildSquadScene(world, figures);
-    world.Step(1.0f / 60);
+    LevelScene level;
+    if (auto e = level.Start(static_cast<int>(state.range(0)))) {
+        state.SkipWithError(e->c_str());
+        return;
+    }
     render::FrameBuilder frame;
     for (auto _ : state) {
-        frame.Build(world, font.metrics());
+        frame.Build(level.world(), font.metrics());
         benchmark::DoNotOptimize(frame.instances().data());
     }
-    state.counters["figures"] = figures;
+    state.counters["figures"] = level.members;
     state.counters["batches"] = static_cast<double>(frame.batches().size());
-    const char* const tiers[] = {"full", "middle", "far"};
+    const char* const tiers[] = {"full", "middle", "far", "crown"};
     for (const render::Batch& b : frame.batches()) {
-        if (b.pass == render::Pass::Figure) state.counters[tiers[static_cast<size_t>(b.lod)]] = b.count;
+        if (b.pass == render::Pass::Figure) state.counters[tiers[static_cast<size_t>(b.lod)]] += b.count;
     }
     state.counters["culled"] = frame.culledFigures();
+    state.counters["hidden"] = frame.hiddenFigures();
 }
-BENCHMARK(BM_GatherSquad)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatherSquad)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Keeps the console's rows and puts the drawing rows side by side at the end, each as a multiple of
 // the frame with 100 figures, measured in the same run.
@@ -363,7 +354,8 @@ public:
     void PrintTable() const {
         if (rows_.empty()) return;
         const auto base = rows_.find(100);
-        std::printf("\nA frame of the squad scene, %dx%d offscreen (same run)\n", kWidth, kHeight);
+        std::printf("\nA frame of level 1 with the squad at N members, %dx%d offscreen (same run)\n", kWidth,
+                    kHeight);
         std::printf("%8s %10s %11s %11s %12s\n", "figures", "frame ms", "draw calls", "triangles", "x 100's");
         for (const auto& [n, row] : rows_) {
             std::printf("%8d %10.2f %11.0f %11.0f %11.2fx\n", n, row.ms, row.drawCalls, row.triangles,
@@ -401,7 +393,6 @@ int main(int argc, char** argv) {
     } else {
         std::printf("render_bench: %dx%d offscreen on %s\n", kWidth, kHeight, OffscreenGl::Describe());
         benchmark::RegisterBenchmark("BM_DrawSquad", BM_DrawSquad, &renderer)
-            ->Arg(10)
             ->Arg(100)
             ->Arg(1000)
             ->Arg(10000)

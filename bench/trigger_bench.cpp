@@ -7,7 +7,9 @@
 // squad of N members, as a level's course does; the members are copies of content's member
 // template made by PlayerManager::MakeStickMan (on their ring slots, on the members' layer, which
 // ignores itself; past the game's limit of 1,000 members, see BigSquad.h), standing still while
-// the road moves. Each row is one step with the road moved first. The rows, all in one run:
+// the road moves, or in the /steer rows steered across the track every step as a finger does, so
+// every member moves. Each row is one step with the road (and squad) moved first. The rows, all in
+// one run:
 //
 //   game        the members as the game makes them: trigger capsules on layer 8 (Layers.h)
 //   no pairs    the same members made solid on layer 0, so they cannot pair with each other: the
@@ -20,15 +22,18 @@
 //   asleep      `bullet` with the members put to sleep: told they do not move, Bullet skips their
 //               bounds; a reference for what it does with knowledge the game works out itself
 //
+//   .../steer   the rows above with the squad steered; Bullet is told every member's new transform
+//
 // Before timing, one check: the game's step and both Bullet set-ups must find exactly the same
-// member-gate overlaps (a line says how many). At the end a table puts the rows side by side, with
-// each Bullet row's time as a multiple of the game's. With --benchmark_min_time below 0.5 s
+// member-gate overlaps, standing and steering (a line says how many). At the end a table puts the rows side
+// by side, with each Bullet row's time as a multiple of the game's. With --benchmark_min_time below 0.5 s
 // (scripts/test.sh passes 0.01) only the smallest squad runs, after the check on a thousand.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +122,16 @@ struct GameScene {
         if (p.z < -3 * kGateSpacing) p.z += 3 * kGateSpacing;  // the lane pattern repeats
         road->SetPosition(p);
     }
+    // The finger sweeps the squad across its band and back, as steering does: every member moves.
+    void Steer() {
+        ++steps;
+        const float x = 0.67f * std::sin(0.05f * static_cast<float>(steps));
+        Vec3 p = squad->position();
+        p.x = x;
+        squad->SetPosition(p);
+    }
     void Step() {
+        if (steering) Steer();
         MoveRoad();
         world->time.Advance(kDt);
         physics->Step(*world);
@@ -132,6 +146,8 @@ struct GameScene {
     GameObject* road = nullptr;
     GameObject* squad = nullptr;
     std::vector<GameObject*> gates;
+    bool steering = false;
+    int steps = 0;
 };
 
 btTransform ToBullet(const GameObject& o, Vec3 center) {
@@ -182,10 +198,15 @@ struct BulletScene {
         world_.updateAabbs();
     }
 
-    // Where the game's gates are now.
-    void Follow(const GameScene& game) {
+    // Where the game's gates are now, and with `members` its members too (a squad that moves).
+    void Follow(const GameScene& game, bool members = false) {
         for (size_t i = 0; i < gates_.size(); ++i)
             gates_[i]->setWorldTransform(ToBullet(*game.gates[i], {}));
+        if (!members) return;
+        for (size_t k = 0; k < members_.size(); ++k) {
+            const GameObject& m = *game.squad->GetChild(static_cast<int>(k) + 1);
+            members_[k]->setWorldTransform(ToBullet(m, m.GetComponent<CapsuleCollider>()->center));
+        }
     }
 
     // One step; returns the member-gate overlaps, as (gate index, member index) when `pairs` is set.
@@ -274,15 +295,16 @@ std::set<std::pair<size_t, size_t>> GameOverlaps(const GameScene& game) {
 // The three set-ups must agree on what overlaps, a few steps into the scroll. Bullet's world keeps
 // contact points from step to step for its solver, some of them stale for a step or two after
 // shapes part, so its side of the check is a world made afresh at each step: what it detects.
-bool CheckSameOverlaps(int members) {
+bool CheckSameOverlaps(int members, bool steering) {
     GameScene game(members, true);
+    game.steering = steering;
     BulletScene query(game, BulletScene::Kind::Query);
     bool same = true;
     size_t total = 0;
     for (int step = 0; step < 30; ++step) {
         game.Step();
         BulletScene world(game, BulletScene::Kind::World);
-        query.Follow(game);
+        query.Follow(game, true);
         std::set<std::pair<size_t, size_t>> a, b;
         world.Step(&a);
         query.Step(&b);
@@ -291,13 +313,14 @@ bool CheckSameOverlaps(int members) {
         total += mine.size();
     }
     std::printf(
-        "trigger_bench: %d members, 30 steps: %zu member-gate overlaps; game and both Bullet set-ups %s\n",
-        members, total, same ? "find the same ones" : "DISAGREE");
+        "trigger_bench: %d members%s, 30 steps: %zu member-gate overlaps; game and both Bullet set-ups %s\n",
+        members, steering ? " steering" : "", total, same ? "find the same ones" : "DISAGREE");
     return same;
 }
 
-void BM_Game(benchmark::State& state, bool canPair) {
+void BM_Game(benchmark::State& state, bool canPair, bool steering) {
     GameScene game(static_cast<int>(state.range(0)), canPair);
+    game.steering = steering;
     for (int i = 0; i < 10; ++i)
         game.Step();
     for (auto _ : state)
@@ -306,18 +329,23 @@ void BM_Game(benchmark::State& state, bool canPair) {
     state.counters["candidates"] = static_cast<double>(game.physics->lastStep().candidates);
 }
 
-void BM_Bullet(benchmark::State& state, BulletScene::Kind kind) {
+void BM_Bullet(benchmark::State& state, BulletScene::Kind kind, bool steering) {
     GameScene game(static_cast<int>(state.range(0)), true);
     BulletScene bullet(game, kind);
     size_t overlaps = 0;
-    for (int i = 0; i < 10; ++i) {
+    // The same scroll and sweep, so the transforms come from the same place; the game's own step
+    // is not run, only its transforms are read.
+    auto move = [&] {
+        if (steering) game.Steer();
         game.MoveRoad();
-        bullet.Follow(game);
+        bullet.Follow(game, steering);
+    };
+    for (int i = 0; i < 10; ++i) {
+        move();
         bullet.Step();
     }
     for (auto _ : state) {
-        game.MoveRoad();  // the same scroll, so the gates' transforms come from the same place
-        bullet.Follow(game);
+        move();
         overlaps = bullet.Step();
     }
     state.counters["overlaps"] = static_cast<double>(overlaps);
@@ -354,6 +382,16 @@ public:
                         floor, world, query, asleep, floor > 0 ? game / floor : 0.0, world / game,
                         query / game, asleep / game);
         }
+        std::printf("\nThe same with the squad steered every step (every member moves), ms per step\n");
+        std::printf("%8s %9s %9s %9s | %11s %11s\n", "members", "game", "bullet", "bullet/q", "bullet/game",
+                    "bullet/q");
+        for (const int n : {100, 1000, 10000}) {
+            const double game = at("game/steer", n), world = at("bullet/steer", n),
+                         query = at("bullet/q/steer", n);
+            if (game <= 0) continue;
+            std::printf("%8d %9.3f %9.3f %9.3f | %10.1fx %10.1fx\n", n, game, world, query, world / game,
+                        query / game);
+        }
     }
 
 private:
@@ -378,19 +416,26 @@ int main(int argc, char** argv) {
     // Triggers want touching or overlapping, nothing nearer: Bullet need keep no contact points
     // for shapes that are merely close, which also spares it work.
     gContactBreakingThreshold = 1e-3f;
-    const bool same = CheckSameOverlaps(1000) && (brief || CheckSameOverlaps(10000));
+    const bool same = CheckSameOverlaps(1000, false) && CheckSameOverlaps(1000, true) &&
+                      (brief || (CheckSameOverlaps(10000, false) && CheckSameOverlaps(10000, true)));
     for (const int n : brief ? std::vector<int>{100} : std::vector<int>{100, 1000, 10000}) {
-        benchmark::RegisterBenchmark("game", BM_Game, true)->Arg(n)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("no pairs", BM_Game, false)->Arg(n)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("bullet", BM_Bullet, BulletScene::Kind::World)
+        const auto us = benchmark::kMicrosecond;
+        benchmark::RegisterBenchmark("game", BM_Game, true, false)->Arg(n)->Unit(us);
+        benchmark::RegisterBenchmark("no pairs", BM_Game, false, false)->Arg(n)->Unit(us);
+        benchmark::RegisterBenchmark("bullet", BM_Bullet, BulletScene::Kind::World, false)->Arg(n)->Unit(us);
+        benchmark::RegisterBenchmark("bullet/q", BM_Bullet, BulletScene::Kind::Query, false)
             ->Arg(n)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("bullet/q", BM_Bullet, BulletScene::Kind::Query)
+            ->Unit(us);
+        benchmark::RegisterBenchmark("bullet/asleep", BM_Bullet, BulletScene::Kind::Asleep, false)
             ->Arg(n)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("bullet/asleep", BM_Bullet, BulletScene::Kind::Asleep)
+            ->Unit(us);
+        benchmark::RegisterBenchmark("game/steer", BM_Game, true, true)->Arg(n)->Unit(us);
+        benchmark::RegisterBenchmark("bullet/steer", BM_Bullet, BulletScene::Kind::World, true)
             ->Arg(n)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(us);
+        benchmark::RegisterBenchmark("bullet/q/steer", BM_Bullet, BulletScene::Kind::Query, true)
+            ->Arg(n)
+            ->Unit(us);
     }
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

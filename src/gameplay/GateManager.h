@@ -14,7 +14,7 @@
 //        {"type": "BoxCollider", "isTrigger": true, "size": [2.9, 2, 0.3]},
 //        {"type": "GateManager", "mSign": 3, "minPlayers": 1, "maxPlayers": 10, "GateNo": {"ref": "Label"}}]}
 //
-// mSign: 3 add (the draw made even), 1 multiply ("X" n), 2 subtract ("-" n; its bounds are
+// mSign: 3 add ("+" n, the draw made even), 1 multiply ("×" n), 2 subtract ("-" n; its bounds are
 // negative, the number is the negated draw). The number is drawn once per scene load from the
 // world's random source, in [minPlayers, maxPlayers). A gate never takes the squad past
 // PlayerManager::kMaxMembers members.

@@ -16,7 +16,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "gameplay/CountPop.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Component.h"
@@ -27,6 +29,7 @@
 namespace mobrix {
 
 class Animator;
+class BiggbossManger;
 class enemyManager;
 
 class PlayerManager : public Component {
@@ -133,6 +136,9 @@ public:
     static void Describe(TypeBuilder<PlayerManager>& t);
 
 private:
+    CountPop countPop_;                 // the floating +N / -N at the squad
+    std::optional<Vec3> bossBodyRest_;  // where the boss's figure stands between hits
+    void KnockBack(BiggbossManger& boss);
     // The frame (PlayerManager.cpp).
     GameObject* Squad() const;
     // The squad object's own source: the running and fighting sounds.
@@ -149,6 +155,11 @@ private:
     // Every member to its ring slot over `seconds`, springing past it a little.
     void FormRing(float seconds);
     void SetRunning(bool running);
+    // The squad's children when they were last all told to run, and the world's count of made
+    // objects then (see SetRunning).
+    std::vector<GameObject*> told_;
+    uint64_t madeWhenTold_ = 0;
+    bool toldRunning_ = false;
     void AbsorbJoiners(Collider& joinerObject);
 
     // The clash (PlayerManagerClash.cpp).

@@ -51,6 +51,21 @@ GameObject* PlayerManager::LabelAnchor(GameObject& lead) const {
     return at;
 }
 
+void PlayerManager::KnockBack(BiggbossManger& boss) {
+    // Each hit rocks the boss's figure back a little and lets it come again; its object (and so
+    // everything the fight reads) stays where it stands.
+    GameObject* body = boss.gameObject()->GetChild(0);
+    if (!body) return;
+    if (!bossBodyRest_) bossBodyRest_ = body->localPosition();
+    auto& tweens = Tweens(world());
+    Ref<GameObject> figure(body);
+    const float leg = m_dropInterval * 0.45f;
+    // The boss turns to face the squad, so its own -Z is away from it.
+    tweens.Sequence()
+        .Append(tweens.LocalMove(figure, *bossBodyRest_ + Vec3(0, 0, -0.12f), leg).SetEase(Ease::OutQuad))
+        .Append(tweens.LocalMove(figure, *bossBodyRest_, leg).SetEase(Ease::InQuad));
+}
+
 Routine PlayerManager::MoveTogether(float waitTime) {
     clildCount = Squad()->childCount();
     // The merged figure as the finish shows it (the boss's bounds); scaleMainObj keeps the count.
@@ -140,6 +155,7 @@ void PlayerManager::BossStep() {
         Log("i   " + std::to_string(numberOfStickmans) + "numberOfStickmans");
         if (boss->BossCounterTxt) boss->BossCounterTxt->SetText(std::to_string(boss->BossCount));
         if (CounterTxt) CounterTxt->SetText(std::to_string(numberOfStickmans));
+        KnockBack(*boss);
     }
 
     if (fg == 0) {

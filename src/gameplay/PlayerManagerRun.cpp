@@ -133,8 +133,22 @@ void PlayerManager::MakeStickMan(int number) {
 }
 
 void PlayerManager::SetRunning(bool running) {
-    for (int k = 1; k < Squad()->childCount(); ++k) {
+    // The track scrolls every frame and asks for "run" each time: when the squad is the very same
+    // figures that were told last time (the same children, and no object made since, so none of
+    // them can be a new one at a gone one's address), they run already.
+    GameObject* squad = Squad();
+    const std::vector<GameObject*>& children = squad->children();
+    if (running && toldRunning_ && madeWhenTold_ == world().objectsMade() && children == told_) return;
+    for (int k = 1; k < squad->childCount(); ++k) {
         if (Animator* anim = MemberAnimator(k)) anim->SetBool(AnimParams::Run, running);
+    }
+    // Only "run" on is remembered: the boss walk sets the lead running again after "off".
+    toldRunning_ = running;
+    if (running) {
+        told_ = children;
+        madeWhenTold_ = world().objectsMade();
+    } else {
+        told_.clear();
     }
 }
 

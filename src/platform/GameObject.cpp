@@ -49,7 +49,9 @@ bool SameBits(const T& a, const T& b) {
 void GameObject::SetLocalPosition(Vec3 p) {
     if (SameBits(p, localPosition_)) return;
     localPosition_ = p;
-    TransformChanged();
+    // A move leaves the world rotations and scales here and below as they were: a squad steered
+    // sideways keeps its thousands of members' rotations and scales cached.
+    TransformChanged(kPlacement);
 }
 
 void GameObject::SetLocalRotation(Quat q) {
@@ -64,17 +66,17 @@ void GameObject::SetLocalScale(Vec3 s) {
     TransformChanged();
 }
 
-void GameObject::TransformChanged() {
-    valid_ = 0;
+void GameObject::TransformChanged(uint8_t stale) {
+    valid_ &= static_cast<uint8_t>(~stale);
     ++worldVersion_;
     for (GameObject* c : children_)
-        c->InvalidateBelow();
+        c->InvalidateBelow(stale);
 }
 
-void GameObject::InvalidateBelow() {
-    // A child with nothing cached has nothing cached below it (see valid_): a subtree already
-    // stale is not walked again, so many writes between two reads cost one walk.
-    if (valid_ != 0) TransformChanged();
+void GameObject::InvalidateBelow(uint8_t stale) {
+    // A child with none of these cached has none of them cached below it (see valid_): a subtree
+    // already stale is not walked again, so many writes between two reads cost one walk.
+    if ((valid_ & stale) != 0) TransformChanged(stale);
 }
 
 const Mat4& GameObject::localToWorld() const {
@@ -164,6 +166,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     if (!parent_) survives_ = false;  // survival belongs to roots; a child follows its root
     parent_ = newParent;
     (parent_ ? parent_->children_ : world_->RootListOf(*this)).push_back(this);
+    world_->HierarchyChanged();
     TransformChanged();  // the same local values now sit on another parent
 
     if (worldPositionStays) {
@@ -190,6 +193,7 @@ void GameObject::SetSiblingIndex(int index) {
     list.erase(std::find(list.begin(), list.end(), this));
     const auto at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
+    world_->HierarchyChanged();
 }
 
 namespace {
@@ -234,6 +238,7 @@ std::string GameObject::Path() const {
 Component* GameObject::AddComponentRaw(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    world_->HierarchyChanged();
     world_->AttachComponent(*this, *raw);
     return raw;
 }

@@ -22,9 +22,9 @@
 // read after a change, from the parent's cached values, and kept: a read in a steady scene is a
 // lookup. They come out bit for bit as the plain recursive formulas would give them
 // (world = parent world * T * R * S, position = parent world * local position, rotation and scale
-// as products up the chain). worldVersion() changes whenever the world transform may have changed
-// since it was last read, so a cache of something derived (a collider's shape) can tell it is
-// still good.
+// as products up the chain). worldVersion() changes whenever a world value read since the last
+// change may have changed (a move changes positions and matrices, never rotations or scales), so a
+// cache of something derived (a collider's shape) can tell it is still good.
 //
 //     member->SetLocalPosition({0, -0.55f, 1});      // the member and its children go stale
 //     member->position();                           // worked out once, then a lookup
@@ -162,9 +162,9 @@ private:
 
     void RefreshActive(bool parentActive);
     // The local transform or the parent changed: this object's world values and those of
-    // everything below it are stale.
-    void TransformChanged();
-    void InvalidateBelow();
+    // everything below it are stale, those of `stale` (CacheBit) at least.
+    void TransformChanged(uint8_t stale = kAllCached);
+    void InvalidateBelow(uint8_t stale);
     template <typename T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
@@ -175,8 +175,18 @@ private:
 
     // World values worked out from the parent's, each valid while its bit is set. A bit is only
     // set once the parent's value it needs is cached too (a root's position, rotation and scale
-    // are its local ones and need no bit), so an object with no bit set has none set below it.
-    enum CacheBit : uint8_t { kMatrix = 1, kInverse = 2, kPosition = 4, kRotation = 8, kScale = 16 };
+    // are its local ones and need no bit), so an object with none of the matrix, inverse and
+    // position bits set has none of them set below it, and likewise for rotation and for scale.
+    // A move (kPlacement) stales the first three only: rotations and scales do not depend on it.
+    enum CacheBit : uint8_t {
+        kMatrix = 1,
+        kInverse = 2,
+        kPosition = 4,
+        kRotation = 8,
+        kScale = 16,
+        kPlacement = kMatrix | kInverse | kPosition,
+        kAllCached = kPlacement | kRotation | kScale
+    };
     mutable Vec3 worldPosition_{0, 0, 0};
     mutable Quat worldRotation_ = Identity();
     mutable Vec3 worldScale_{1, 1, 1};

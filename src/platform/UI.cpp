@@ -110,11 +110,12 @@ Button* TapReceiver(GameObject* target) {
     return nullptr;
 }
 
+// The outermost canvases, in tree order, whether enabled and active or not: a canvas inside
+// another belongs to it, even to a disabled one.
 void FindCanvases(GameObject& obj, std::vector<Canvas*>& out) {
-    if (!obj.activeInHierarchy()) return;
     if (auto* c = obj.GetComponent<Canvas>()) {
-        if (c->enabled) out.push_back(c);
-        return;  // a canvas inside it belongs to it
+        out.push_back(c);
+        return;
     }
     for (GameObject* child : obj.children())
         FindCanvases(*child, out);
@@ -141,11 +142,18 @@ CanvasRect RectTransform::ScreenRect() const {
 }
 
 void UIDrawList::Build(const World& world) {
+    if (outermostStamp_ != world.hierarchyStamp()) {
+        outermost_.clear();
+        for (const auto* roots : {&world.sceneRoots(), &world.survivingRoots()}) {
+            for (GameObject* r : *roots)
+                FindCanvases(*r, outermost_);
+        }
+        outermostStamp_ = world.hierarchyStamp();
+    }
     canvases_.clear();
     objects_.clear();
-    for (const auto* roots : {&world.sceneRoots(), &world.survivingRoots()}) {
-        for (GameObject* r : *roots)
-            FindCanvases(*r, canvases_);
+    for (Canvas* c : outermost_) {
+        if (c->enabled && c->gameObject()->activeInHierarchy()) canvases_.push_back(c);
     }
     std::stable_sort(canvases_.begin(), canvases_.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });

@@ -126,13 +126,17 @@ public:
     static void Describe(TypeBuilder<Image>& t);
 };
 
-// The active UI objects of a world in draw order; keeps its storage from frame to frame.
+// The active UI objects of a world in draw order; keeps its storage from frame to frame, and the
+// world's outermost canvases (enabled or not, active or not) for as long as the shape of its tree
+// stands still (World::hierarchyStamp), so a frame does not walk every object to find them.
 class UIDrawList {
 public:
     void Build(const World& world);
     const std::vector<GameObject*>& objects() const { return objects_; }
 
 private:
+    std::vector<Canvas*> outermost_;
+    uint64_t outermostStamp_ = 0;
     std::vector<Canvas*> canvases_;
     std::vector<GameObject*> objects_;
 };

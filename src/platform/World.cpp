@@ -1,6 +1,7 @@
 #include "platform/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <unordered_map>
 
@@ -24,8 +25,19 @@ struct World::RoutineEntry {
     }
 };
 
+namespace {
+// One count for every world, so that no two worlds, nor one world at two moments, share a stamp.
+std::atomic<uint64_t> gHierarchyStamps{0};
+}  // namespace
+
 World::World(const ComponentRegistry& registry, PrefsStore& prefs, Log& log, uint64_t seed)
-    : random(seed), seed_(seed), registry_(registry), prefs_(prefs), log_(log) {}
+    : random(seed), seed_(seed), registry_(registry), prefs_(prefs), log_(log) {
+    HierarchyChanged();
+}
+
+void World::HierarchyChanged() {
+    hierarchyStamp_ = gHierarchyStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 World::~World() {
     tearingDown_ = true;
@@ -106,6 +118,8 @@ GameObject* World::NewObject(std::string name, GameObject* parent, bool isTempla
     obj->handle_ = HandleTable::Allocate(obj, HandleKind::Object);
     obj->worldIndex_ = objects_.size();
     objects_.push_back(std::move(owned));
+    ++objectsMade_;
+    HierarchyChanged();
     obj->parent_ = parent;
     (parent ? parent->children_ : RootListOf(*obj)).push_back(obj);
     obj->RefreshActive(parent ? parent->activeInHierarchy_ : true);
@@ -274,6 +288,7 @@ void World::DontDestroyOnLoad(GameObject* object) {
     roots_.erase(std::find(roots_.begin(), roots_.end(), root));
     root->survives_ = true;
     survivors_.push_back(root);
+    HierarchyChanged();
 }
 
 GameObject* World::Find(std::string_view path) const {
@@ -359,6 +374,7 @@ void World::DestroyNow(GameObject* object) {
         list.erase(std::next(it).base());
     object->parent_ = nullptr;
     FreeObject(object);
+    HierarchyChanged();
 }
 
 void World::FreeComponent(GameObject& object, size_t index) {
@@ -375,6 +391,7 @@ void World::FreeComponent(GameObject& object, size_t index) {
     }
     HandleTable::Free(c->handle_);
     object.components_.erase(object.components_.begin() + static_cast<std::ptrdiff_t>(index));
+    HierarchyChanged();
 }
 
 void World::FreeObject(GameObject* object) {

@@ -137,6 +137,13 @@ public:
     // An object of the active scene or the surviving ones by path ("Canvas/WinPanel/Next").
     GameObject* Find(std::string_view path) const;
     size_t objectCount() const { return objects_.size(); }
+    // How many objects this world has made so far (templates and copies included): while it stands
+    // still, no object can have taken a gone one's address.
+    uint64_t objectsMade() const { return objectsMade_; }
+    // Changes whenever an object is made, freed, moved in the tree (parent, sibling order, the
+    // scene roots) or gains or loses a component; never the same in two worlds. What is worked out
+    // from the shape of the tree (the UI's canvases) is good while it stands still.
+    uint64_t hierarchyStamp() const { return hierarchyStamp_; }
 
     // ---- templates (content prefabs) by name ----
     void AddTemplate(std::string name, GameObject* root);
@@ -198,6 +205,7 @@ private:
                      const std::function<void(GameObject&)>& place);
     void OnActivated(GameObject& object);
     std::vector<GameObject*>& RootListOf(const GameObject& object);
+    void HierarchyChanged();
     std::optional<std::string> DoLoad(const SceneInfo& scene);
 
     uint64_t seed_ = 1;
@@ -207,6 +215,8 @@ private:
     Settings settings_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
+    uint64_t objectsMade_ = 0;
+    uint64_t hierarchyStamp_ = 0;
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> survivors_;
     std::vector<GameObject*> templateRoots_;

@@ -47,6 +47,17 @@ const T* As(const Component* c, const ComponentType* type) {
 // holds it in every pose (arms up, arms out) and its blob shadow.
 constexpr float kFigureReach = 0.75f;
 
+// The crowd's grid: cells of 4x4 pixels on the 720x1280 canvas.
+constexpr int kCrowdGridW = 180, kCrowdGridH = 320;
+// In figure space (one unit tall): the figure's own column, feet to the top of its head, as wide as
+// its running legs and swinging hands; and the half width of its torso and head (the torso is
+// 0.095 about its line, the head 0.125) between the heights they both fill, which it surely hides.
+constexpr float kOutlineHalfWidth = 0.2f, kOutlineTop = 0.985f;
+constexpr float kMiddleHalfWidth = 0.09f, kMiddleBottom = 0.5f, kMiddleTop = 0.93f;
+// Where its shoulders are, as a share of its outline's height: a figure in a crowd with nothing
+// open below them shows its head and the top of its torso only.
+constexpr float kCrownFrom = 0.68f;
+
 // The UI scale of an element: its own and its ancestors' y scales, up to its canvas.
 float UiScale(const GameObject& object) {
     float s = 1;
@@ -105,7 +116,20 @@ PoseId PoseOf(AnimState state) {
     return PoseId::Idle;
 }
 
-void FrameBuilder::Build(const World& world, const FontMetrics& font) {
+Mat4 WidenedProjection(const Camera& camera, float viewAspect) {
+    const float canvas = kCanvasWidth / kCanvasHeight;
+    if (viewAspect <= 0 || camera.aspect > 0) return camera.ProjectionMatrix();
+    if (viewAspect >= canvas) return camera.ProjectionMatrix(viewAspect);
+    const float half = std::atan(std::tan(glm::radians(camera.fieldOfView) * 0.5f) * canvas / viewAspect);
+    return glm::perspectiveRH_NO(2 * half, viewAspect, camera.nearClip, camera.farClip);
+}
+
+CanvasRect Bled(const CanvasRect& r) {
+    constexpr float kBleed = 4000;  // past any screen's edge: the bars are at most a few canvases wide
+    return {{r.min.x - kBleed, r.min.y - kBleed}, {r.max.x + kBleed, r.max.y + kBleed}};
+}
+
+void FrameBuilder::Build(const World& world, const FontMetrics& font, float viewAspect) {
     for (Bucket& b : buckets_)
         b.items.clear();
     transparent_.clear();
@@ -116,6 +140,8 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
     ui_.clear();
     time_ = static_cast<float>(world.time.time);
     culled_ = 0;
+    hidden_ = 0;
+    placed_.clear();
     const ComponentRegistry& registry = world.registry();
     types_ = {registry.Find(typeid(MeshRenderer)),   registry.Find(typeid(SkinnedMeshRenderer)),
               registry.Find(typeid(SpriteRenderer)), registry.Find(typeid(TextMesh)),
@@ -125,7 +151,7 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
     if (const Camera* cam = Camera::main(world)) {
         camera_.valid = true;
         camera_.view = cam->ViewMatrix();
-        camera_.projection = cam->ProjectionMatrix();
+        camera_.projection = WidenedProjection(*cam, viewAspect);
         const GameObject& t = *cam->gameObject();
         camera_.position = t.position();
         camera_.right = t.right();
@@ -134,6 +160,7 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
         camera_.fog = Vec2(cam->fogNear, cam->fogFar);
         // The six sides of the view from the rows of its matrix, each normalised.
         const Mat4 m = camera_.projection * camera_.view;
+        viewProjection_ = m;
         const Vec4 row[4] = {{m[0][0], m[1][0], m[2][0], m[3][0]},
                              {m[0][1], m[1][1], m[2][1], m[3][1]},
                              {m[0][2], m[1][2], m[2][2], m[3][2]},
@@ -151,6 +178,7 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
                 Visit(*r, font);
         }
     }
+    SortCrowd();
     Flatten();
     BuildUi(world, font);
     if (const AdsService* ads = world.GetSystem<AdsService>(); ads && ads->panel())
@@ -209,14 +237,120 @@ void FrameBuilder::AddFigure(const GameObject& object, const SkinnedMeshRenderer
     const PoseId pose = anim ? PoseOf(anim->currentState()) : PoseId::Idle;
     const float poseTime = anim ? anim->stateTime() : time_;
     const float phase = Unit(Hash(object.handle().index));
-    Add(Pass::Figure, static_cast<uint8_t>(FigureKindFromName(sr.figure)), TextureId::White,
-        {model, ToVec4(sr.EffectiveColor()), {static_cast<float>(pose), poseTime, phase, 0}},
-        LodForHeight(pixels));
+    Placed f{};
+    f.instance = {model, ToVec4(sr.EffectiveColor()), {static_cast<float>(pose), poseTime, phase, 0}};
+    f.depth = depth;
+    f.kind = static_cast<uint8_t>(FigureKindFromName(sr.figure));
+    f.lod = LodForHeight(pixels);
+    f.hasShadow = sr.castShadow;
     if (sr.castShadow) {
         const float r = kShadowRadius * glm::length(Vec3(model[0]));
         Mat4 m = glm::translate(Mat4(1), feet + Vec3(0, 0.01f, 0));
         m = glm::scale(m, Vec3(2 * r, 1, 2 * r));
-        shadows_.push_back({m, {0, 0, 0, 1}, {0, 0, 0, 0}});
+        f.shadow = {m, {0, 0, 0, 1}, {0, 0, 0, 0}};
+    }
+    // Where it lies on the crowd's grid; a figure reaching behind the camera's plane is never hidden
+    // and hides nothing.
+    f.outline[0] = f.middle[0] = 1;
+    f.outline[2] = f.middle[2] = 0;
+    const auto toGrid = [this](Vec3 p, Vec2& cell, float& w) {
+        const Vec4 clip = viewProjection_ * Vec4(p, 1);
+        w = clip.w;
+        if (!(w > 1e-4f)) return false;
+        cell = {(clip.x / w * 0.5f + 0.5f) * kCrowdGridW, (clip.y / w * 0.5f + 0.5f) * kCrowdGridH};
+        return true;
+    };
+    bool inFront = true;
+    Vec2 lo(1e9f), hi(-1e9f);
+    for (int corner = 0; corner < 4 && inFront; ++corner) {
+        const Vec3 local((corner & 1) ? kOutlineHalfWidth : -kOutlineHalfWidth,
+                         (corner & 2) ? kOutlineTop : 0, 0);
+        Vec2 cell;
+        float w = 0;
+        inFront = toGrid(Vec3(model * Vec4(local, 1)), cell, w);
+        lo = glm::min(lo, cell);
+        hi = glm::max(hi, cell);
+    }
+    Vec2 a, b;
+    float wa = 0, wb = 0;
+    if (inFront && toGrid(Vec3(model * Vec4(0, kMiddleBottom, 0, 1)), a, wa) &&
+        toGrid(Vec3(model * Vec4(0, kMiddleTop, 0, 1)), b, wb)) {
+        const auto clampX = [](float v) {
+            return static_cast<int16_t>(std::clamp(v, -1.0f, float(kCrowdGridW)));
+        };
+        const auto clampY = [](float v) {
+            return static_cast<int16_t>(std::clamp(v, -1.0f, float(kCrowdGridH)));
+        };
+        f.outline[0] = clampX(std::floor(lo.x));
+        f.outline[1] = clampY(std::floor(lo.y));
+        f.outline[2] = clampX(std::floor(hi.x));
+        f.outline[3] = clampY(std::floor(hi.y));
+        // The torso's line, widened by its half width at the nearer end: only cells wholly inside.
+        const float half =
+            kMiddleHalfWidth * size * camera_.projection[0][0] / std::max(wa, wb) * 0.5f * kCrowdGridW;
+        f.middle[0] = clampX(std::ceil(std::max(a.x, b.x) - half));
+        f.middle[2] = clampX(std::floor(std::min(a.x, b.x) + half) - 1);
+        f.middle[1] = clampY(std::ceil(std::min(a.y, b.y)));
+        f.middle[3] = clampY(std::floor(std::max(a.y, b.y)) - 1);
+    }
+    placed_.push_back(f);
+}
+
+void FrameBuilder::SortCrowd() {
+    nearFirst_.resize(placed_.size());
+    for (uint32_t i = 0; i < nearFirst_.size(); ++i)
+        nearFirst_[i] = i;
+    std::sort(nearFirst_.begin(), nearFirst_.end(), [this](uint32_t x, uint32_t y) {
+        return placed_[x].depth != placed_[y].depth ? placed_[x].depth < placed_[y].depth : x < y;
+    });
+    cover_.assign(static_cast<size_t>(kCrowdGridW) * kCrowdGridH, 0);
+    const auto inGrid = [](int x, int y) { return x >= 0 && y >= 0 && x < kCrowdGridW && y < kCrowdGridH; };
+    // A figure's middle covers the ones behind it from when the next farther one comes: figures
+    // at the same depth are side by side, neither in front.
+    size_t unfiled = 0;
+    const auto fileMiddle = [&](const Placed& f) {
+        const int16_t* m = f.middle;
+        for (int y = std::max<int>(m[1], 0); y <= std::min<int>(m[3], kCrowdGridH - 1); ++y) {
+            for (int x = std::max<int>(m[0], 0); x <= std::min<int>(m[2], kCrowdGridW - 1); ++x) {
+                uint8_t& c = cover_[static_cast<size_t>(y) * kCrowdGridW + x];
+                if (c < 255) ++c;
+            }
+        }
+    };
+    for (size_t n = 0; n < nearFirst_.size(); ++n) {
+        Placed& f = placed_[nearFirst_[n]];
+        for (; unfiled < n && placed_[nearFirst_[unfiled]].depth < f.depth; ++unfiled)
+            fileMiddle(placed_[nearFirst_[unfiled]]);
+        const int16_t* o = f.outline;
+        // Over its outline: cells no figure in front fills, and cells fewer than kCrowdHiddenLayers
+        // fill (off the grid counts as open: it shows there). Below its shoulders (the grid's y runs
+        // up the screen, from its feet) the open cells are counted apart too.
+        int cells = 0, open = 0, seen = 0, openBelowHead = 0;
+        const int headRow = o[1] + static_cast<int>(kCrownFrom * static_cast<float>(o[3] - o[1] + 1));
+        for (int y = o[1]; y <= o[3]; ++y) {
+            for (int x = o[0]; x <= o[2]; ++x) {
+                const int c = inGrid(x, y) ? cover_[static_cast<size_t>(y) * kCrowdGridW + x] : 0;
+                ++cells;
+                open += c < kCrowdInnerLayers;
+                seen += c < kCrowdHiddenLayers;
+                if (y < headRow) openBelowHead += c < kCrowdInnerLayers;
+            }
+        }
+        f.hidden = cells > 0 && seen == 0;
+        const auto share = static_cast<float>(open) / static_cast<float>(std::max(cells, 1));
+        if (!f.hidden && share < kCrowdOpenShare) {
+            f.lod = openBelowHead == 0 ? FigureLod::Crown : FigureLod::Far;
+        } else if (!f.hidden && share < kCrowdClearShare && f.lod == FigureLod::Full) {
+            f.lod = FigureLod::Middle;
+        }
+    }
+    for (const Placed& f : placed_) {
+        if (f.hidden) {
+            ++hidden_;
+            continue;
+        }
+        Add(Pass::Figure, f.kind, TextureId::White, f.instance, f.lod);
+        if (f.hasShadow) shadows_.push_back(f.shadow);
     }
 }
 
@@ -372,6 +506,8 @@ void FrameBuilder::BuildUi(const World& world, const FontMetrics& font) {
                     drawn.min += moved - centre;
                     drawn.max += moved - centre;
                 }
+                // A backdrop covers the screen beyond the canvas too, not just the canvas.
+                if (fullScreen && fill >= 1 && radians == 0) drawn = Bled(drawn);
                 ui_.push_back({{drawn.min.x, drawn.min.y, drawn.max.x, drawn.max.y},
                                {0, 0, 0, 0},
                                ToVec4(image->color),
@@ -413,7 +549,7 @@ void FrameBuilder::BuildAdPanel(const AdPanel& panel, const FontMetrics& font) {
         }
     };
     const float w = kCanvasWidth, h = kCanvasHeight;
-    rect({{0, 0}, {w, h}}, kAdBackdrop);
+    rect(Bled({{0, 0}, {w, h}}), kAdBackdrop);
     // The "video": a sunset whose sun crosses the sky once a video, and a road that scrolls.
     const float t = panel.played;
     rect({{0, kAdPictureTop}, {w, kAdHorizon}}, Color{0.42f, 0.25f, 0.63f, 1});

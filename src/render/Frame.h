@@ -17,8 +17,17 @@
 // (LodForHeight): the full mesh down to kFullDetailPixels, then the middle one down to
 // kMiddleDetailPixels, then the far one; at the levels' own camera a squad of up to a few hundred
 // stands well above the first threshold, so nobody there changes tier. A kind that is on screen at
-// all always gets its three tier batches, empty ones included: the batches, and so the draws, are
+// all always gets its four tier batches, empty ones included: the batches, and so the draws, are
 // the same for a squad of ten as for ten thousand.
+//
+// In a crowd, what can be seen of a figure decides as well (SortCrowd): nearest first, each
+// figure's outline on the screen is tested against the solid middles (torso and head) of the
+// figures already placed in front of it, on a coarse grid. One with kCrowdHiddenLayers of them
+// in front wherever it could show is hidden and not drawn, shadow and all; one of which less than
+// kCrowdOpenShare of its outline is clear of them (an inner row, seen as a head between heads) is
+// drawn in the far tier, or in the crown tier (head and torso) when nothing below its shoulders is
+// clear; one less than kCrowdClearShare clear in the middle tier at most; the front and edge rows,
+// which show, keep the tier of their height.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +86,13 @@ PoseId PoseOf(AnimState state);
 inline constexpr float kFullDetailPixels = 48;
 inline constexpr float kMiddleDetailPixels = 32;
 FigureLod LodForHeight(float canvasPixels);
+// Figures in front of another all over its outline, for it to be hidden; the share of its outline
+// that must be clear of any for it to keep the tier of its height.
+inline constexpr int kCrowdHiddenLayers = 2;
+inline constexpr int kCrowdInnerLayers = 1;
+inline constexpr float kCrowdOpenShare = 0.5f;
+// The share that must be clear for it to be drawn in full; short of it, at most the middle tier.
+inline constexpr float kCrowdClearShare = 0.8f;
 
 // How screen UI quads are filled (QuadInstance::d.x).
 // Star and StarOutline: the rate dialog's lit and unlit stars (sprites "star", "star_outline").
@@ -99,11 +115,21 @@ struct FrameCamera {
 float LayoutScreenText(const GameObject& object, const Text& text, const FontMetrics& font,
                        std::vector<PlacedGlyph>& out);
 
+// A camera made for the 720x1280 canvas, drawn into a view of another shape: a taller view keeps
+// the canvas's width of the world and shows more above and below (the run shows more road), a
+// wider one keeps its height and shows more at the sides. Never less than the canvas shows.
+Mat4 WidenedProjection(const Camera& camera, float viewAspect);
+
+// A full-screen backdrop drawn past the canvas's edges, over the whole framebuffer around it.
+CanvasRect Bled(const CanvasRect& r);
+
 class FrameBuilder {
 public:
     static constexpr int kMaxParticlesPerBurst = 256;
 
-    void Build(const World& world, const FontMetrics& font);
+    // viewAspect: the shape (width / height) the 3D view is drawn in; 0 draws it in the canvas's.
+    // A camera of the canvas's shape is widened to it (WidenedProjection).
+    void Build(const World& world, const FontMetrics& font, float viewAspect = 0);
 
     const FrameCamera& camera() const { return camera_; }
     const std::vector<Batch>& batches() const { return batches_; }
@@ -120,6 +146,8 @@ public:
     const std::vector<QuadInstance>& ui() const { return ui_; }
     // Figures left out this frame for being off the screen.
     int culledFigures() const { return culled_; }
+    // Figures left out this frame for being hidden by the crowd in front of them.
+    int hiddenFigures() const { return hidden_; }
 
 private:
     struct Bucket {
@@ -139,6 +167,18 @@ private:
         const ComponentType* particles = nullptr;
         const ComponentType* animator = nullptr;
     };
+    // A figure on the screen, before the crowd decides its tier.
+    struct Placed {
+        Instance instance;
+        Instance shadow;
+        float depth;
+        uint8_t kind;
+        FigureLod lod;
+        bool hasShadow;
+        bool hidden;
+        int16_t outline[4];  // grid cells it could cover: x0, y0, x1, y1 (inclusive)
+        int16_t middle[4];   // grid cells its torso and head surely fill (x0 > x1: none)
+    };
     struct Sorted {
         float depth;
         uint32_t order;  // scene order breaks ties, so equal depths never flicker
@@ -151,6 +191,9 @@ private:
     void AddFigure(const GameObject& object, const SkinnedMeshRenderer& renderer);
     const Animator* AnimatorFor(const GameObject& object) const;
     bool OnScreen(Vec3 center, float radius) const;
+    // Each placed figure's tier, or hidden, by what the figures in front of it leave to be seen;
+    // then all of them (and their shadows) into the frame, in the order they were met.
+    void SortCrowd();
     void Add(Pass pass, uint8_t shape, TextureId texture, const Instance& instance,
              FigureLod lod = FigureLod::Full);
     void AddLabel(const GameObject& object, const TextMesh& text, const FontMetrics& font);
@@ -161,8 +204,13 @@ private:
 
     FrameCamera camera_;
     Vec4 planes_[6];  // the view's sides, inward: dot(xyz, p) + w >= 0 inside
+    Mat4 viewProjection_{1};
     LookTypes types_;
     int culled_ = 0;
+    int hidden_ = 0;
+    std::vector<Placed> placed_;
+    std::vector<uint32_t> nearFirst_;
+    std::vector<uint8_t> cover_;   // per grid cell: solid middles in front, up to 255
     std::vector<Bucket> buckets_;  // kept across frames with their storage
     std::vector<Sorted> transparent_;
     std::vector<Batch> batches_;

@@ -289,12 +289,14 @@ MeshData BuildFigure(FigureKind kind, FigureLod lod) {
     struct Tessellation {
         int headSlices, headStacks, torsoSlices, torsoRings, limbSlices, limbRings;
     };
-    constexpr Tessellation kTiers[] = {{14, 9, 12, 3, 8, 2}, {7, 5, 6, 1, 4, 1}, {4, 3, 4, 1, 4, 0}};
+    constexpr Tessellation kTiers[] = {
+        {14, 9, 12, 3, 8, 2}, {7, 5, 6, 1, 4, 1}, {4, 3, 4, 1, 4, 0}, {4, 3, 4, 1, 4, 0}};
     const Tessellation& t = kTiers[static_cast<size_t>(lod)];
     const int kSlices = t.limbSlices, kRings = t.limbRings;
     AppendSphere(m, s.head, s.headRadius, BoneOf(FigureBone::Torso), t.headSlices, t.headStacks);
     AppendRounded(m, j.pelvis, {0, s.neckTop, 0}, s.torsoRadius, BoneOf(FigureBone::Torso), t.torsoSlices,
                   t.torsoRings, true);
+    if (lod == FigureLod::Crown) return m;
     for (int side = 0; side < 2; ++side) {
         const Vec3 mirror(side == 0 ? 1 : -1, 1, 1);
         const auto bone = [&](FigureBone left, FigureBone right) { return BoneOf(side == 0 ? left : right); };

@@ -59,10 +59,11 @@ enum class FigureBone : uint8_t {
 
 enum class FigureKind : uint8_t { Stickman, Boss, Count };
 
-// How finely a figure is built. Every tier has the same parts on the same bones and the same
-// joints, so a pose looks the same in each: only the roundness of the parts goes. Full is about
-// 1,200 triangles, Middle under a third of that, Far under a ninth (Frame.h picks the tier).
-enum class FigureLod : uint8_t { Full, Middle, Far, Count };
+// How finely a figure is built. Full, Middle and Far have the same parts on the same bones and
+// the same joints, so a pose looks the same in each: only the roundness of the parts goes. Full is
+// about 1,200 triangles, Middle under a third of that, Far under a ninth. Crown is Far's head and
+// torso alone, for a figure deep in a crowd of which nothing else shows (Frame.h picks the tier).
+enum class FigureLod : uint8_t { Full, Middle, Far, Crown, Count };
 
 // "boss" or anything else (a stick figure).
 FigureKind FigureKindFromName(std::string_view name);

@@ -416,7 +416,7 @@ TEST_F(DesktopTest, ScreenshotShowsTheTrackTheSquadAndAReadableCounter) {
     EXPECT_GT(label.bright - label.dark, 140) << "text and its edge must stand apart";
     EXPECT_GT(beside.dark, 150) << "the track beside the label is plain";
 
-    // A wider window: the picture keeps its shape, centred, with plain bars left and right.
+    // A wider window: the 3D view widens to fill it, no bars; the squad stays in the middle.
     const fs::path wide = dir_ / "wide.png";
     ASSERT_EQ(RunInWindow({"--scene", "50", "--frames", "1", "--window", "720x960", "--prefs",
                            (dir_ / "p.json").string(), "--screenshot", wide.string()})
@@ -424,9 +424,9 @@ TEST_F(DesktopTest, ScreenshotShowsTheTrackTheSquadAndAReadableCounter) {
               0);
     const Image w = LoadPng(wide);
     ASSERT_EQ(w.width, 720);
-    for (const Region& bar : {w.Box(0, 0, 0.12, 1), w.Box(0.88, 0, 1, 1)}) {
-        EXPECT_EQ(bar.dark, bar.bright) << "a bar is one flat colour";
-        EXPECT_NE(bar.mean.g, track.mean.g);
+    for (const Region& side : {w.Box(0, 0, 0.12, 1), w.Box(0.88, 0, 1, 1)}) {
+        EXPECT_LT(side.dark, side.bright) << "the sides show the world, not a flat bar";
+        EXPECT_GT(Luma(side.mean), 40);
     }
     EXPECT_GT(w.Box(0.40, 0.58, 0.60, 0.70).squadBlue, 0.5) << "the squad stays in the middle";
 }
@@ -527,8 +527,9 @@ Region At(const Image& img, const float (&box)[4]) {
 }
 
 // The level screen at the shapes players hold: tall phones (19.5:9, 20:9), a tablet (4:3) and a
-// wide desktop window. The canvas keeps its shape between flat bars, and each part sits where the
-// canvas puts it, whole: a layout that stretched, shifted or clipped would move them off.
+// wide desktop window. The 3D view fills the whole window (no black bars: it shows more road or
+// more of the sides), and each part of the interface sits where the canvas, fitted in the middle,
+// puts it, whole: a layout that stretched, shifted or clipped would move them off.
 TEST_F(DesktopTest, TheLevelScreenKeepsItsLayoutOnPhonesTabletsAndWideWindows) {
     REQUIRE_XVFB();
     struct Shape {
@@ -557,11 +558,11 @@ TEST_F(DesktopTest, TheLevelScreenKeepsItsLayoutOnPhonesTabletsAndWideWindows) {
         const double barShare = tall ? static_cast<double>(img.height - v.height) / 2 / img.height
                                      : static_cast<double>(img.width - v.width) / 2 / img.width;
         ASSERT_GT(barShare, 0.02);
-        for (const Region& bar :
+        for (const Region& edge :
              {tall ? img.Box(0, 0, 1, barShare * 0.9) : img.Box(0, 0, barShare * 0.9, 1),
               tall ? img.Box(0, 1 - barShare * 0.9, 1, 1) : img.Box(1 - barShare * 0.9, 0, 1, 1)}) {
-            EXPECT_EQ(bar.dark, bar.bright) << "a bar is one flat colour";
-            EXPECT_LT(Luma(bar.mean), 40);
+            EXPECT_LT(edge.dark, edge.bright) << "the world, not a flat bar";
+            EXPECT_GT(Luma(edge.mean), 100) << "sky or track, not black";
         }
         // White buttons with dark captions: SKIP, and the sound button under it.
         for (const Region& button : {At(img, kSkip), At(img, kSoundButton)}) {

@@ -313,6 +313,56 @@ TEST(UIHitTest, TheTopmostTargetTakesTheTap) {
     }
 }
 
+// A list kept from frame to frame, as the renderer and the UI system keep theirs, holds after each
+// change to the tree what one built afresh holds: canvases made, moved, nested, switched off and
+// on, reparented, destroyed; every change of one case on top of the last.
+TEST(UIDrawListTest, AListKeptFromFrameToFrameFollowsEveryChangeOfTheTree) {
+    Screen s;
+    s.AddButton("Back", s.canvas, {0, 0}, {400, 400});
+    UIDrawList kept;
+    kept.Build(s.world);
+    GameObject* popup = nullptr;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"a canvas made later and sorted higher",
+         [&] {
+             popup = s.world.CreateObject("Popup");
+             popup->AddComponent<Canvas>()->sortingOrder = 1;
+             s.AddButton("Ok", popup, {0, 0}, {720, 1280});
+         }},
+        {"a canvas nested in another's child",
+         [&] {
+             s.Box("Inner", s.canvas, {0, 0}, {10, 10})->AddComponent<Canvas>();
+         }},
+        {"the popup switched off", [&] { popup->GetComponent<Canvas>()->enabled = false; }},
+        {"and on, its object hidden",
+         [&] {
+             popup->GetComponent<Canvas>()->enabled = true;
+             popup->SetActive(false);
+         }},
+        {"shown again, first among the roots",
+         [&] {
+             popup->SetActive(true);
+             popup->SetSiblingIndex(0);
+         }},
+        {"moved under the first canvas", [&] { popup->SetParent(s.canvas); }},
+        {"moved out again", [&] { popup->SetParent(nullptr); }},
+        {"its canvas component gone", [&] { s.world.Destroy(popup->GetComponent<Canvas>()); }},
+        {"the first canvas gone with its tree", [&] { s.world.Destroy(s.canvas); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        s.world.Step(1.0f / 60);  // what is destroyed goes at the end of the frame
+        UIDrawList fresh;
+        fresh.Build(s.world);
+        kept.Build(s.world);
+        EXPECT_EQ(kept.objects(), fresh.objects());
+    }
+}
+
 // ---- taps ---------------------------------------------------------------------------------
 
 // Frames separated by '|'; in a frame, d/m/u (down, move, up) followed by A, B or E (empty space).

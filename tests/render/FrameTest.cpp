@@ -107,13 +107,14 @@ TEST_F(FrameTest, BatchesStayTheSameFromOneFigureToThousands) {
         EXPECT_EQ(frame.batches().size(), batchesForOne);
         // One batch per tier of detail, in order, whichever tiers the squad's spread fills.
         const auto figures = Batches(Pass::Figure);
-        ASSERT_EQ(figures.size(), 3u);
+        ASSERT_EQ(figures.size(), static_cast<size_t>(FigureLod::Count));
         int drawn = 0;
         for (size_t tier = 0; tier < figures.size(); ++tier) {
             EXPECT_EQ(figures[tier]->lod, static_cast<FigureLod>(tier));
             drawn += figures[tier]->count;
         }
-        EXPECT_EQ(drawn + frame.culledFigures(), n) << "every figure drawn once, or left out";
+        EXPECT_EQ(drawn + frame.culledFigures() + frame.hiddenFigures(), n)
+            << "every figure drawn once, or left out";
         EXPECT_GT(drawn, 0);
         EXPECT_EQ(frame.shadows().size(), static_cast<size_t>(drawn));
         EXPECT_EQ(frame.instances().size(), static_cast<size_t>(drawn + 3));  // + track, gate, post
@@ -167,9 +168,9 @@ TEST_F(FrameTest, EachFigureGetsTheTierItsHeightOnScreenCallsFor) {
     world.Step(kDt);
     Build();
     const std::vector<int> squad = tierCounts();
-    ASSERT_EQ(squad.size(), 3u);
+    ASSERT_EQ(squad.size(), static_cast<size_t>(FigureLod::Count));
     EXPECT_GT(squad[0], 150);
-    EXPECT_EQ(squad[1] + squad[2], 0);
+    EXPECT_EQ(squad[1] + squad[2] + squad[3], 0);
     EXPECT_EQ(squad[0] + frame.culledFigures(), 300);
     const int culled = frame.culledFigures();
 
@@ -198,6 +199,58 @@ TEST_F(FrameTest, EachFigureGetsTheTierItsHeightOnScreenCallsFor) {
     }
 }
 
+// Figures in a line straight ahead of a camera at their middle's height: nearer ones cover the
+// ones behind. The nearest shows in full, the second, a quarter behind it, in the middle tier; one
+// behind both of them all over its outline is hidden, shadow and all; one mostly behind the
+// nearest goes to the far tier; the same figure off to the side of the line shows in full. (The
+// figures all stand in the full tier by their height.)
+TEST_F(FrameTest, AFigureHiddenByTheCrowdInFrontIsLeftOutAndAnInnerOneGoesFar) {
+    GameObject* cam = world.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->SetPosition({0, 0.715f, 0});
+    cam->AddComponent<Camera>()->fieldOfView = 60;
+    auto figure = [&](Vec3 at) {
+        GameObject* body = world.CreateObject("Body");
+        body->SetPosition(at);
+        body->AddComponent<SkinnedMeshRenderer>();
+        return body;
+    };
+    auto tierCounts = [&] {
+        std::vector<int> counts;
+        for (const Batch* b : Batches(Pass::Figure))
+            counts.push_back(b->count);
+        return counts;
+    };
+    const struct {
+        const char* what;
+        std::vector<Vec3> figures;
+        std::vector<int> tiers;  // full, middle, far, crown
+        int hidden;
+    } cases[] = {
+        {"one alone", {{0, 0, 8}}, {1, 0, 0, 0}, 0},
+        {"two in front, one behind both", {{0, 0, 2}, {0, 0, 2.2f}, {0, 0, 8}}, {1, 1, 0, 0}, 1},
+        {"and one mostly behind the nearest",
+         {{0, 0, 2}, {0, 0, 2.2f}, {0, 0, 8}, {0, 0, 4}},
+         {1, 1, 1, 0},
+         1},
+        {"the hidden one stepped aside", {{0, 0, 2}, {0, 0, 2.2f}, {1.5f, 0, 8}}, {2, 1, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GameObject*> made;
+        for (const Vec3& at : c.figures)
+            made.push_back(figure(at));
+        Build();
+        EXPECT_EQ(tierCounts(), c.tiers);
+        EXPECT_EQ(frame.hiddenFigures(), c.hidden);
+        EXPECT_EQ(frame.culledFigures(), 0);
+        EXPECT_EQ(frame.shadows().size(), c.figures.size() - static_cast<size_t>(c.hidden));
+        for (GameObject* o : made)
+            world.Destroy(o);
+        world.Step(kDt);
+    }
+}
+
 TEST_F(FrameTest, EachFigureCarriesItsPoseAndTimeWithinOneBatch) {
     struct Case {
         const char* what;
@@ -222,8 +275,9 @@ TEST_F(FrameTest, EachFigureCarriesItsPoseAndTimeWithinOneBatch) {
         world.Step(kDt);
     Build();
     const auto batches = Batches(Pass::Figure);
-    ASSERT_EQ(batches.size(), 3u);
-    ASSERT_EQ(batches[0]->count, static_cast<int>(std::size(cases))) << "all near: the full tier";
+    ASSERT_EQ(batches.size(), static_cast<size_t>(FigureLod::Count));
+    ASSERT_EQ(batches[0]->count, static_cast<int>(std::size(cases)))
+        << "all near, and none in front of another: the full tier";
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
         const Instance& inst = frame.instances()[static_cast<size_t>(batches[0]->first) + i];
@@ -390,7 +444,9 @@ TEST_F(FrameTest, AVideoOnScreenCoversTheCanvasCountsDownAndShowsItsCloseControl
     };
     const Drawn early = drawnAt(2);
     ASSERT_FALSE(early.quads.empty());
-    EXPECT_EQ(early.quads.front().a, Vec4(0, 0, 720, 1280)) << "the whole canvas, under everything else";
+    const Vec4 backdrop = early.quads.front().a;
+    EXPECT_TRUE(backdrop.x <= 0 && backdrop.y <= 0 && backdrop.z >= 720 && backdrop.w >= 1280)
+        << "the whole canvas and the screen around it, under everything else";
     EXPECT_EQ(early.quads.front().c.w, 1) << "opaque: the game does not show through";
     EXPECT_FALSE(early.closeControl);
     // "Sponsored video" and "Reward in 8 s": the letters, not the spaces.

@@ -153,6 +153,27 @@ TEST(MeshTest, FiguresStandOnTheGroundWithLimbsOnTheirBones) {
     }
 }
 
+// The crown tier, for a figure of which a crowd leaves only the head and shoulders to be seen, is
+// the far tier's head and torso as they are, on the torso's bone: nothing of it moves apart from
+// the far figure it stands in for.
+TEST(MeshTest, TheCrownTierIsTheFarTiersHeadAndTorsoAlone) {
+    for (FigureKind kind : {FigureKind::Stickman, FigureKind::Boss}) {
+        SCOPED_TRACE(kind == FigureKind::Boss ? "boss" : "stickman");
+        const MeshData crown = BuildFigure(kind, FigureLod::Crown);
+        const MeshData far = BuildFigure(kind, FigureLod::Far);
+        EXPECT_EQ(Faults(crown), "");
+        ASSERT_LT(crown.vertices.size(), far.vertices.size());
+        EXPECT_LT(3 * crown.indices.size(), far.indices.size() * 2);
+        float top = 0;
+        for (size_t i = 0; i < crown.vertices.size(); ++i) {
+            EXPECT_EQ(crown.vertices[i].bone, static_cast<float>(FigureBone::Torso));
+            EXPECT_EQ(crown.vertices[i].position, far.vertices[i].position) << i;
+            top = std::max(top, crown.vertices[i].position.y);
+        }
+        EXPECT_NEAR(top, 1, 0.03f);
+    }
+}
+
 // The coarser tiers are the same figure with far fewer triangles: every bone still has its part,
 // and the outline (the bounds of each part) stays within a small fraction of the figure's height.
 TEST(MeshTest, CoarserTiersKeepEveryPartAtAFractionOfTheTriangles) {

@@ -309,10 +309,11 @@ test('a phone plays the game: tap PLAY, hold to play, steer; a reload keeps what
             assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('mobrix.prefs'))), {});
             const image = await screen(page);
             assert.deepEqual([image.width, image.height], [780, 1688], 'the canvas follows the pixel ratio');
-            // The letterbox bars above and below, the start screen's blue backdrop inside.
+            // The canvas fitted in the middle, and the start screen's blue backdrop over the whole
+            // screen around it too: no black bars.
             const box = letterbox(image.width, image.height);
             assert.ok(box.top > 100);
-            assert.ok(!isSquadBlue(image.pixel(390, Math.floor(box.top / 2))), 'a bar is not the backdrop');
+            assert.ok(isSquadBlue(image.pixel(390, Math.floor(box.top / 2))), 'the backdrop fills the screen');
             assert.ok(
                 blueIn(image, 0, kCanvasHeight / 2).count > 0.5 * box.width * (box.height / 2),
                 'the sky fills the top half of the canvas');
