@@ -131,7 +131,16 @@ Result SetSeed(Args& a, const std::string& v) {
 
 Result SetAutopilot(Args& a, const std::string& v) {
     a.autopilot = AutopilotModeNamed(v);
-    if (!a.autopilot) return "--autopilot: '" + v + "' is not good or bad";
+    if (!a.autopilot) return "--autopilot: '" + v + "' is not good, bad or casual";
+    return std::nullopt;
+}
+
+Result SetLanguage(Args& a, const std::string& v) {
+    bool plain = !v.empty() && v.size() <= 16;
+    for (char c : v)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+    if (!plain) return "--lang: '" + v + "' is not a language code (such as en, es, pt-BR)";
+    a.language = v;
     return std::nullopt;
 }
 
@@ -144,6 +153,30 @@ Result SetLevelMapLevel(Args& a, const std::string& v) {
 
 Result SetLevelMapPng(Args& a, const std::string& v) {
     a.levelMap->png = v;
+    return std::nullopt;
+}
+
+Result SetCurveLevel(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--curve", v, 1, 100000, n)) return e;
+    a.curve = Args::Curve{static_cast<int>(n), 0};
+    return std::nullopt;
+}
+
+Result SetCurveSeeds(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--curve", v, 1, 100000, n)) return e;
+    a.curve->seeds = static_cast<int>(n);
+    return std::nullopt;
+}
+
+Result SetCurveRuns(Args& a, const std::string& v) {
+    a.curveReport = Args::CurveReport{v, {}};
+    return std::nullopt;
+}
+
+Result SetCurvePng(Args& a, const std::string& v) {
+    a.curveReport->png = v;
     return std::nullopt;
 }
 
@@ -171,7 +204,10 @@ const std::vector<std::pair<std::string, Flag>>& Flags() {
         {"--window", {true, SetWindow}},
         {"--screenshot", Text(&Args::screenshot)},
         {"--autopilot", {true, SetAutopilot}},
+        {"--lang", {true, SetLanguage}},
         {"--level-map", {true, SetLevelMapLevel, SetLevelMapPng}},
+        {"--curve", {true, SetCurveLevel, SetCurveSeeds}},
+        {"--curve-report", {true, SetCurveRuns, SetCurvePng}},
     };
     return flags;
 }
@@ -247,13 +283,21 @@ std::optional<std::string> Parse(const std::vector<std::string>& argv, Args& out
         out = std::move(a);
         return std::nullopt;
     }
-    if (a.levelMap) {
-        // A map is drawn from the content alone: the run it shows is the autopilot's.
+    if (a.levelMap || a.curve || a.curveReport) {
+        const std::string mode = a.levelMap ? "--level-map" : a.curve ? "--curve" : "--curve-report";
+        if ((a.levelMap ? 1 : 0) + (a.curve ? 1 : 0) + (a.curveReport ? 1 : 0) > 1)
+            return "give one of --level-map, --curve and --curve-report";
+        // A map or a curve is drawn from the content alone: the runs it shows are the autopilot's.
         for (const char* other : {"--headless", "--scene", "--scene-file", "--seconds", "--frames", "--dt",
                                   "--prefs", "--input", "--log", "--offline", "--dump-prefs", "--dump-scene",
-                                  "--window", "--screenshot", "--autopilot", "--ads"}) {
+                                  "--window", "--screenshot", "--autopilot", "--ads", "--lang"}) {
+            // The curve is the casual player's unless --autopilot names another, to compare.
+            if (a.curve && std::string_view(other) == "--autopilot") continue;
             if (seen.count(other))
-                return std::string("--level-map takes only --seed and --content, not ") + other;
+                return mode +
+                       (a.curve ? " takes only --seed, --autopilot and --content, not "
+                                : " takes only --seed and --content, not ") +
+                       other;
         }
         out = std::move(a);
         return std::nullopt;
@@ -273,6 +317,8 @@ std::string UsageText() {
     return R"(usage: mobrix [--scene N | --scene-file PATH] [window options]
        mobrix --headless (--scene N | --scene-file PATH) [options]
        mobrix --level-map N out.png [--seed N] [--content DIR]
+       mobrix --curve N K [--seed N] [--autopilot MODE] [--content DIR]
+       mobrix --curve-report runs.jsonl out.png
 
 Without --headless the game opens a window (build index 0 unless --scene or --scene-file) and
 plays until it is closed (Esc). It keeps the player's save unless --prefs is given.
@@ -282,7 +328,7 @@ plays until it is closed (Esc). It keeps the player's save unless --prefs is giv
                       last frame, write the window's picture to PATH as PNG, and exit
   --seconds S         without --screenshot: quit after S seconds of play
   also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --autopilot, --offline,
-        --ads, --log, --analytics, --events, --notifications, --content
+        --ads, --log, --analytics, --events, --notifications, --content, --lang
 
 With --headless it runs the game without a window at a fixed step and exits.
 
@@ -296,7 +342,8 @@ With --headless it runs the game without a window at a fixed step and exits.
   --input FILE        replay pointer events, button presses and the app going to the
                       background and back, from a JSON array
   --autopilot MODE    let the game play itself through the pointer: good plays to win, bad to
-                      lose (not with --input)
+                      lose, casual as an ordinary player, who wins some and loses some (not
+                      with --input)
   --offline           behave as if there were no network
   --ads MODE          how the simulated ad network answers: fill, nofill, load-error,
                       show-error, close-early or slow (default: the content's setting, else fill)
@@ -309,11 +356,20 @@ With --headless it runs the game without a window at a fixed step and exits.
   --dump-scene        print the object tree as JSON at exit
                       (with --dump-prefs: one object {"prefs": ..., "scene": ...})
   --content DIR       the content folder (default: the one built in)
+  --lang CODE         play in this language (en, es, pt-BR, fr, de, it, tr, id); without it the
+                      language the player chose, else (window, page) the desktop's or browser's
   --help              print this text
 
 With --level-map it plays level N (1 is the first level) with the good autopilot and draws the
 level from above into out.png: the gates and their numbers, the traps, the enemy groups and the
 path the squad took.
+
+With --curve it plays level N with the casual autopilot (or the one --autopilot names) on K
+seeds (from --seed on) and prints
+one JSON line a run: won, the seconds from the tap to the verdict, the squad at the finish and
+what the boss needs, and where a lost run was lost. --curve-report reads such lines and prints a
+table by level (win rate, medians, where the losses happen) and draws it into out.png
+(scripts/difficulty.sh runs both).
 
 Exit status: 0 when the run finished, 2 on bad arguments, input or content,
 1 when no window can be opened or on an unexpected error.

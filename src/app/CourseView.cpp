@@ -161,9 +161,13 @@ GateLabel ParseGateLabel(std::string_view text) {
     if (text.empty()) return {};
     GateKind kind = GateKind::Add;
     std::string_view digits = text;
+    constexpr std::string_view kTimes = "\u00D7";
     if (text[0] == 'X' || text[0] == 'x') {
         kind = GateKind::Multiply;
         digits.remove_prefix(1);
+    } else if (text.substr(0, kTimes.size()) == kTimes) {
+        kind = GateKind::Multiply;
+        digits.remove_prefix(kTimes.size());
     } else if (text[0] == '-') {
         kind = GateKind::Subtract;
         digits.remove_prefix(1);

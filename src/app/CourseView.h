@@ -17,8 +17,8 @@
 //
 // A trap is an object with a collider and a component that kills a member who touches it: the
 // killing rows of the trap table, and the death cube. Switches and the rock recycler are not
-// traps. Labels are read as text: an add gate shows "8", a multiply gate "X3", a subtract gate
-// "-6" (ParseGateLabel).
+// traps. Labels are read as text: an add gate shows "+8", a multiply gate "×3" (older
+// content "X3"), a subtract gate "-6" (ParseGateLabel).
 #pragma once
 
 #include <optional>

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "flow/LanguageButton.h"
 #include "flow/PauseOverlay.h"
 #include "flow/SoundToggle.h"
 #include "platform/Analytics.h"
@@ -68,6 +69,11 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     Ads(*world_).SetMode(config.ads.value_or(chosen.value_or(AdsMode::Fill)));
     Ads(*world_).SetSimulatedViewer(!config.playerClosesAds);
     world_->SetSettings(std::move(settings));
+    if (auto e = LanguageButton::Choose(*world_, config.contentDir / "strings", config.language,
+                                        config.systemLanguages)) {
+        world_.reset();
+        return e;
+    }
     if (auto e = OpenRecords(config)) {
         world_.reset();
         return e;

@@ -1,6 +1,12 @@
 #include "app/SessionConfig.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "app/RunFiles.h"
 #include "platform/Prefs.h"
@@ -21,6 +27,48 @@ constexpr const char* kPageAnalyticsKey = "mobrix.analytics";
 constexpr size_t kPageAnalyticsLines = 1000;
 constexpr const char* kPageNotificationsKey = "mobrix.notifications";
 
+// The desktop's message language, the way a POSIX program finds it: LC_ALL, then LC_MESSAGES,
+// then LANG; the first one set and not empty wins.
+std::vector<std::string> DesktopLanguages() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return {value};
+    }
+    return {};
+}
+
+#ifdef __EMSCRIPTEN__
+// navigator.languages (or navigator.language), joined by commas: its size, then its bytes.
+EM_JS(int, mobrix_page_languages_size, (), {
+    const list = (navigator.languages && navigator.languages.length) ? navigator.languages
+                                                                     : [navigator.language || ""];
+    return lengthBytesUTF8(list.join(","));
+});
+EM_JS(void, mobrix_page_languages_copy, (char* out, int size), {
+    const list = (navigator.languages && navigator.languages.length) ? navigator.languages
+                                                                     : [navigator.language || ""];
+    stringToUTF8(list.join(","), out, size);
+});
+#endif
+
+std::vector<std::string> PageLanguages() {
+    std::vector<std::string> out;
+#ifdef __EMSCRIPTEN__
+    const int size = mobrix_page_languages_size();
+    if (size <= 0 || size > 4096) return out;
+    std::string text(static_cast<size_t>(size) + 1, '\0');
+    mobrix_page_languages_copy(text.data(), size + 1);
+    text.resize(static_cast<size_t>(size));
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t comma = std::min(text.find(',', from), text.size());
+        if (comma > from) out.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+#endif
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEnd, SessionConfig& out) {
@@ -38,6 +86,9 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
     c.offline = args.offline;
     c.ads = args.ads;
     c.autopilot = args.autopilot;
+    c.language = args.language;
+    if (frontEnd == FrontEnd::Window) c.systemLanguages = DesktopLanguages();
+    if (page) c.systemLanguages = PageLanguages();
     c.contentDir = page ? fs::path(kPageContentDir) : args.contentDir;
     // Without a scene the game opens where a player's does; a scene file stands in for the first
     // level, so the game's own flow (next level, restart) works around it.

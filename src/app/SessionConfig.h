@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Args.h"
 #include "app/Autopilot.h"
@@ -96,6 +97,13 @@ struct SessionConfig {
     std::optional<InputScript> script;
     // A player of its own (--autopilot): it moves the pointer before each step.
     std::optional<AutopilotMode> autopilot;
+    // The player's language (--lang, the page's ?lang=): one the game does not ship ends Start.
+    // Without it: the one the player chose (saved), else the first of systemLanguages the game
+    // ships, else English.
+    std::optional<std::string> language;
+    // The desktop's locale (LC_ALL, LC_MESSAGES, LANG) or the browser's navigator.languages, best
+    // first; a scripted run has none, so it never depends on the machine it runs on.
+    std::vector<std::string> systemLanguages;
     // A person plays (the window, the page), not a script: help meant for people shows
     // (Device::attended).
     bool attended = false;

@@ -342,6 +342,81 @@ PcmClip GiftBoxOpen() {
     });
 }
 
+// ---- one loudness ---------------------------------------------------------------------------
+
+// Where each clip sits in the mix, at the volume the game plays it at: the running's loop (its
+// whole-loop RMS) at kRunningLevel, a cue's loudest 50 ms that many dB over it. The volumes are
+// the callers' own; the clips are scaled to them, so the mix comes out as planned without a
+// caller changing. Cues at volume 2 (the death) would otherwise tower over cues at 0.1 (a clash).
+constexpr double kRunningLevel = -33;  // dBFS at volume 0.8: leaves room for every cue
+struct PlannedLevel {
+    std::string_view name;
+    double volume;       // what the game sets on the source for it
+    double overRunning;  // dB
+};
+constexpr PlannedLevel kPlanned[] = {
+    {"running", 0.8, 0},
+    {"gatesAudio", 0.5, 6},       // a gate fires, joiners join
+    {"enemyClashAudio", 0.1, 8},  // a clash takes a member (pitch 2)
+    {"deathAudio", 2, 10},
+    {"winAudio", 0.3, 12},   // played at the volume the finish merge left on the source
+    {"coin", 0.1, 6},        // the win panel's count-in
+    {"addingChar", 0.3, 2},  // one member merging, many in a row
+    {"jump", 0.1, 4},
+    {"speedup", 1.2, 6},
+    {"ditchDown", 0.1, 8},  // like a clash: members lost
+    {"doorClose", 0.5, 6},
+    {"fighting", 0.1, 4},  // the fight's bed takes the running's place, busier
+};
+
+double Decibels(double x) {
+    return x > 1e-12 ? 20 * std::log10(x) : -240;
+}
+
+}  // namespace
+
+double ClipLevel(const PcmClip& clip, bool wholeLoop) {
+    const std::vector<float>& s = clip.samples;
+    if (s.empty()) return -240;
+    if (wholeLoop) {
+        double sum = 0;
+        for (float v : s)
+            sum += static_cast<double>(v) * v;
+        return Decibels(std::sqrt(sum / static_cast<double>(s.size())));
+    }
+    const size_t window = std::min(s.size(), static_cast<size_t>(clip.sampleRate / 20));
+    double sum = 0, top = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        sum += static_cast<double>(s[i]) * s[i];
+        if (i >= window) sum -= static_cast<double>(s[i - window]) * s[i - window];
+        if (i + 1 >= window) top = std::max(top, sum);
+    }
+    return Decibels(std::sqrt(std::max(0.0, top) / static_cast<double>(window)));
+}
+
+std::optional<double> PlannedClipLevel(std::string_view name) {
+    for (const PlannedLevel& p : kPlanned) {
+        if (p.name == name) return kRunningLevel + p.overRunning - Decibels(p.volume);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Scales a clip to its planned level; a plan its peak cannot reach stops at the peak's limit.
+void Level(PcmClip& clip) {
+    const std::optional<double> planned = PlannedClipLevel(clip.name);
+    if (!planned) return;
+    double peak = 0;
+    for (float v : clip.samples)
+        peak = std::max(peak, static_cast<double>(std::abs(v)));
+    if (peak <= 0) return;
+    const double now = ClipLevel(clip, clip.name == "running");
+    const double gain = std::min(std::pow(10.0, (*planned - now) / 20), kMaxPeak / peak);
+    for (float& v : clip.samples)
+        v = static_cast<float>(v * gain);
+}
+
 }  // namespace
 
 const std::vector<std::string_view>& GameClipNames() {
@@ -377,6 +452,8 @@ std::vector<PcmClip> SynthesizeGameClips() {
     clips.push_back(DitchDown());
     clips.push_back(RockFalling());
     clips.push_back(GiftBoxOpen());
+    for (PcmClip& c : clips)
+        Level(c);
     return clips;
 }
 

@@ -11,6 +11,7 @@
 // The same call gives the same samples on every machine: noise comes from a seeded generator.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,19 @@ struct ClipLength {
 // same order, worked out without synthesizing anything.
 std::vector<ClipLength> GameClipLengths();
 
+// Each clip is scaled so that, at the volume the game plays it at, it sits at its planned level
+// in the mix (PlannedClipLevel).
 std::vector<PcmClip> SynthesizeGameClips();
+
+// The loudest 50 ms of a clip in dB of full scale (RMS), or, for a loop, the RMS of the whole.
+double ClipLevel(const PcmClip& clip, bool wholeLoop = false);
+// The level the clip of that name is scaled to (ClipLevel; the running's over its whole loop): the
+// running's loop at -33 dBFS once played at its volume 0.8, and each cue, at the volume the game
+// plays it at, a planned number of dB over that: a gate +6, a clash +8, the death +10, the win
+// +12, the count-in's coins +6 (SynthClips.cpp has them all). nullopt: the clip keeps its own.
+std::optional<double> PlannedClipLevel(std::string_view name);
+// No clip's peak goes past this: the mix leaves the limiter for cues that meet.
+inline constexpr double kMaxPeak = 0.95;
 
 const PcmClip* FindClip(const std::vector<PcmClip>& clips, std::string_view name);
 

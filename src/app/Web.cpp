@@ -1,6 +1,6 @@
 // Web: the game in a browser page (Emscripten, WebGL2), built as mobrix.js + mobrix.wasm by the
 // `web` preset and loaded by web/index.html. The page hands the game its query string as a
-// command line (?scene=3 is --scene 3; also seed, offline and ads) and a canvas with id "canvas"; a
+// command line (?scene=3 is --scene 3; also seed, offline, ads and lang) and a canvas with id "canvas"; a
 // test may also hand it an input script's text (?input=) and a faster clock (?speed=).
 //
 //     main()                       // opens the game, then the browser calls the loop every frame
@@ -8,22 +8,20 @@
 //
 // The first finger on the canvas (or the left mouse button) is the pointer; the canvas's drawing
 // buffer follows its CSS size times the device pixel ratio times the render scale, the browser
-// stretching the picture over the canvas, and the 720x1280 canvas of the game is letterboxed into
-// it by the renderer. The render scale is the page's (Module.mobrixRenderScale, ?scale= in the
-// address) or, without one, starts at 1 and steps down while the page repaints slower than
-// kSlowFps, to no fewer drawing pixels than CSS pixels and no less than half: a phone whose GPU
-// cannot fill every device pixel in time draws fewer, larger ones rather than stutter. The
-// developer log goes to the console, one line per log line; the saved values live in local
-// storage ("mobrix.prefs"), the analytics calls ("mobrix.analytics", JSON lines) and the reminder
-// schedule ("mobrix.notifications") beside them; a reminder that falls due while the page is open
-// is shown as a browser notification once the player has allowed them (the page asks on the first
-// touch). The page learns of the
-// first drawn frame through Module.onMobrixFirstFrame and of a failure through Module.onMobrixFail.
-// A hidden page (another tab, a minimised window, a locked phone) is the app in the background
-// (GameSession::SetForeground). A window that only loses the focus is not: browsers blur a page
-// for many passing reasons (the address bar, a prompt, a frame) and may never say it is back,
-// while what the player sees goes on; it only lifts a finger held mid-drag. The game's vibration
-// pulses go to the Vibration API where the browser has one.
+// stretching the picture over the canvas; the renderer fills it with the 3D view and fits the 720x1280
+// canvas of the game's interface into it. The render scale is the page's (Module.mobrixRenderScale, ?scale=
+// in the address) or, without one, starts at 1 and steps down while the page repaints slower than kSlowFps,
+// to no fewer drawing pixels than CSS pixels and no less than half: a phone whose GPU cannot fill every
+// device pixel in time draws fewer, larger ones rather than stutter. The developer log goes to the console,
+// one line per log line; the saved values live in local storage ("mobrix.prefs"), the analytics calls
+// ("mobrix.analytics", JSON lines) and the reminder schedule ("mobrix.notifications") beside them; a reminder
+// that falls due while the page is open is shown as a browser notification once the player has allowed them
+// (the page asks on the first touch). The page learns of the first drawn frame through
+// Module.onMobrixFirstFrame and of a failure through Module.onMobrixFail. A hidden page (another tab, a
+// minimised window, a locked phone) is the app in the background (GameSession::SetForeground). A window that
+// only loses the focus is not: browsers blur a page for many passing reasons (the address bar, a prompt, a
+// frame) and may never say it is back, while what the player sees goes on; it only lifts a finger held
+// mid-drag. The game's vibration pulses go to the Vibration API where the browser has one.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 

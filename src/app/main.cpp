@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Args.h"
+#include "app/Curve.h"
 #include "app/Desktop.h"
 #include "app/Headless.h"
 #include "app/LevelMap.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.levelMap) return mobrix::RunLevelMap(args);
+    if (args.curve || args.curveReport) return mobrix::RunCurve(args);
     if (args.headless) return mobrix::RunHeadless(args);
     return mobrix::RunDesktop(args);
 }

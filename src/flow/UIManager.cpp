@@ -207,8 +207,8 @@ Routine UIManager::MakeNoNetFalse() {
     return RewardedVideo::HideNoNetworkLater();
 }
 
-void UIManager::ShowLost(const char* reason) {
-    if (failReason) failReason->SetText(reason);
+void UIManager::ShowLost(const char* reasonKey, int number) {
+    if (failReason) failReason->SetText(world().strings().Plural(reasonKey, number));
     Show(RestartButton, true);
 }
 

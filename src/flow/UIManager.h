@@ -81,7 +81,7 @@ public:
 
     // What the squad controller shows here (LevelScreen): the lose panel with its reason, the
     // balance and the win panel, the select-character button gone once the run begins.
-    void ShowLost(const char* reason);
+    void ShowLost(const char* reasonKey, int number);
     void ShowWon(int coins);
     void HideSelectButton();
 

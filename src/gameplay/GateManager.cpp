@@ -54,20 +54,36 @@ bool AllPast(const GameObject& squad, float z) {
     return true;
 }
 
+// A colour as a used gate shows it: most of its hue gone to grey, and fainter.
+Color Spent(Color c) {
+    const float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    const auto toward = [grey](float v) { return v + (grey - v) * 0.75f; };
+    return Color{toward(c.r), toward(c.g), toward(c.b), c.a * 0.55f};
+}
+
 }  // namespace
 
 void GateManager::Start() {
+    // The kind's pattern, whichever template the level built the gate from.
+    const Ref<Material> pattern = mSign == kAdd        ? addPattern
+                                  : mSign == kMultiply ? multiplyPattern
+                                  : mSign == kSubtract ? subtractPattern
+                                                       : Ref<Material>();
+    if (panel && pattern) SetMaterial(*panel, pattern);
     // Held to the gate's limit: bounds set past it (in code, not content) cannot make it wrap.
     const int r = std::clamp(world().random.Range(minPlayers, maxPlayers), -kMaxNumber, kMaxNumber);
     switch (mSign) {
         case kAdd:
             // Always even: an odd draw goes one up.
             randomNumber = r % 2 != 0 ? r + 1 : r;
-            if (GateNo) GateNo->SetText(std::to_string(randomNumber));
+            // Signed, so "+4" never reads as a count or a multiplier beside "×2".
+            if (GateNo)
+                GateNo->SetText(randomNumber < 0 ? std::to_string(randomNumber)
+                                                 : "+" + std::to_string(randomNumber));
             break;
         case kMultiply:
             randomNumber = r;
-            if (GateNo) GateNo->SetText("X" + std::to_string(randomNumber));
+            if (GateNo) GateNo->SetText("\u00D7" + std::to_string(randomNumber));  // the times sign
             break;
         case kSubtract:
             // Negative bounds: the number is the count of members the gate removes.
@@ -103,26 +119,27 @@ void GateManager::BeginCrossing() {
 void GateManager::Pop() {
     auto& tweens = Tweens(world());
     if (GateNo) {
+        // A crossed gate looks used: its number greys.
+        Ref<TextMesh> text = GateNo;
+        tweens.ColorTo(
+            text, [](TextMesh& t) { return t.color; }, [](TextMesh& t, Color c) { t.color = c; },
+            Spent(GateNo->color), 0.25f);
         Ref<GameObject> label = GateNo->gameObject();
         const Vec3 size = label->localScale();
         tweens.Sequence()
             .Append(tweens.Scale(label, size * 1.35f, 0.08f).SetEase(Ease::OutQuad))
             .Append(tweens.Scale(label, size, 0.17f).SetEase(Ease::InOutQuad));
     }
-    // The see-through panel lights up and fades back to its own colour.
+    // The see-through panel lights up, then settles greyed and fainter than it was: spent.
     for (GameObject* part : gameObject()->children()) {
         Ref<MeshRenderer> panel = part->GetComponent<MeshRenderer>();
         if (!panel || panel->EffectiveColor().a >= 1) continue;
-        const std::optional<Color> own = panel->color;
-        const Color back = panel->EffectiveColor();
+        const Color back = Spent(panel->EffectiveColor());
         const auto get = [](MeshRenderer& r) { return r.EffectiveColor(); };
         const auto set = [](MeshRenderer& r, Color c) { r.color = c; };
         tweens.Sequence()
             .Append(tweens.ColorTo(panel, get, set, Color{1, 1, 1, 0.85f}, 0.06f))
-            .Append(tweens.ColorTo(panel, get, set, back, 0.19f))
-            .AppendCallback([panel, own] {
-                if (panel) panel->color = own;
-            });
+            .Append(tweens.ColorTo(panel, get, set, back, 0.19f));
     }
 }
 
@@ -158,6 +175,10 @@ Routine GateManager::gateOff() {
 
 void GateManager::Describe(TypeBuilder<GateManager>& t) {
     t.Field("GateNo", &GateManager::GateNo)
+        .Field("panel", &GateManager::panel)
+        .Field("addPattern", &GateManager::addPattern)
+        .Field("multiplyPattern", &GateManager::multiplyPattern)
+        .Field("subtractPattern", &GateManager::subtractPattern)
         .Field("randomNumber", &GateManager::randomNumber, -kMaxNumber, kMaxNumber)
         .Field("mSign", &GateManager::mSign)
         .Field("minPlayers", &GateManager::minPlayers, -kMaxNumber, kMaxNumber)

@@ -14,13 +14,14 @@
 //        {"type": "BoxCollider", "isTrigger": true, "size": [2.9, 2, 0.3]},
 //        {"type": "GateManager", "mSign": 3, "minPlayers": 1, "maxPlayers": 10, "GateNo": {"ref": "Label"}}]}
 //
-// mSign: 3 add (the draw made even), 1 multiply ("X" n), 2 subtract ("-" n; its bounds are
+// mSign: 3 add ("+" n, the draw made even), 1 multiply ("×" n), 2 subtract ("-" n; its bounds are
 // negative, the number is the negated draw). The number is drawn once per scene load from the
 // world's random source, in [minPlayers, maxPlayers). A gate never takes the squad past
 // PlayerManager::kMaxMembers members.
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Look.h"
 #include "platform/UI.h"
 
 namespace mobrix {
@@ -33,6 +34,11 @@ public:
     static constexpr float kLockSeconds = 1.5f;
 
     Ref<TextMesh> GateNo;  // the number label
+    // The see-through panel, and the patterned material it wears for each kind of gate (upright
+    // bars to add, crossed diagonals to multiply, level bands to subtract): the kind reads without
+    // its colour. The gate's own colour still tints it.
+    Ref<MeshRenderer> panel;
+    Ref<Material> addPattern, multiplyPattern, subtractPattern;
     int randomNumber = 0;
     int mSign = 0;
     int minPlayers = 0;     // included

@@ -63,6 +63,7 @@ void PlayerManager::Update() {
     if (!fightO) {
         numberOfStickmans = squad->childCount() - 1;
         if (CounterTxt) CounterTxt->SetText(std::to_string(numberOfStickmans));
+        countPop_.Refresh(world(), squad->childCount() > 0 ? squad->GetChild(0) : nullptr, numberOfStickmans);
     }
 
     if (attack) {

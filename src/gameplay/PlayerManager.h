@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "gameplay/CountPop.h"
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Component.h"
@@ -28,6 +29,7 @@
 namespace mobrix {
 
 class Animator;
+class BiggbossManger;
 class enemyManager;
 
 class PlayerManager : public Component {
@@ -105,7 +107,10 @@ public:
     Routine RestartButton();
     void deathdelay();
     void playfootsteps();
+    // The finish merge: a member every waitTime, or for a squad of more than kMergeSteps + 1 as
+    // many at a time as keep it to kMergeSteps steps (a big squad's merge is waiting, not play).
     Routine MoveTogether(float waitTime);
+    static constexpr int kMergeSteps = 30;
     void PlayerWin();
     Routine winButton();
     void Death();
@@ -116,9 +121,10 @@ public:
     // Ends a countdown still running at the verdict with the outcome its counts already decide.
     void SettleFight();
 
-    // Why a run is lost, as the lose panel tells the player (see LoseText).
+    // Why a run is lost, as the lose panel tells the player (see LoseKey).
     enum class LoseReason { SquadEmptied, CheckpointTooSmall, BossStronger };
-    static const char* LoseText(LoseReason why);
+    // Its text's key in the string table.
+    static const char* LoseKey(LoseReason why);
 
     // The ring slot of the member at child index k, in the squad object's local space, for the
     // squad as it is now: DistanceFactor·√k, angle Radius·k, drawn in so that the outermost
@@ -134,6 +140,9 @@ public:
     static void Describe(TypeBuilder<PlayerManager>& t);
 
 private:
+    CountPop countPop_;                 // the floating +N / -N at the squad
+    std::optional<Vec3> bossBodyRest_;  // where the boss's figure stands between hits
+    void KnockBack(BiggbossManger& boss);
     // The frame (PlayerManager.cpp).
     GameObject* Squad() const;
     // The squad object's own source: the running and fighting sounds.

@@ -186,6 +186,7 @@ public:
                     throw LoadError(err + " (used by " + display_ + " object '" + path + "')");
                 return t;
             };
+            resolve.words = [&](std::string_view key) { return world_.strings().Find(key); };
             for (const auto& [key, value] : p.fields->items()) {
                 if (key == "type") continue;
                 const FieldInfo* f = type->FindField(key);
@@ -409,6 +410,11 @@ void Content::OverrideScene(int buildIndex, fs::path file) {
 void Content::Attach(World& world) {
     world.SetSceneList(scenes_);
     world.SetSceneLoader([this](World& w, const SceneInfo& s) -> std::optional<std::string> {
+        // The player's words: a session has loaded its language; a world built without one (a
+        // test's) reads English. A content folder without strings/ (the tests' own) has none.
+        if (!w.strings().loaded() && fs::exists(root_ / "strings" / "languages.json")) {
+            if (auto err = w.strings().Load(root_ / "strings", StringTable::kReference, &w.log())) return err;
+        }
         // Loaded once, with the first scene; templates outlive every scene load.
         for (const std::string& name : shared_) {
             std::string err;

@@ -586,4 +586,16 @@ void World::RunDelayedCalls() {
     std::erase_if(delayed_, [](const DelayedCall& d) { return d.owner == Handle{}; });
 }
 
+void World::Relabel() {
+    for (const auto& object : objects_) {
+        if (!object) continue;
+        for (const auto& c : object->components()) {
+            const ComponentType* type = c->type();
+            if (!type) continue;
+            for (const FieldInfo& f : type->fields)
+                if (f.relabel) f.relabel(*c, strings_);
+        }
+    }
+}
+
 }  // namespace mobrix

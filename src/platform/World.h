@@ -43,6 +43,7 @@
 #include "platform/Random.h"
 #include "platform/Routine.h"
 #include "platform/Settings.h"
+#include "platform/Strings.h"
 #include "platform/Time.h"
 
 namespace mobrix {
@@ -85,6 +86,12 @@ public:
     // The settings outside the code (Settings.h); a value missing or bad in the file is unset.
     const Settings& settings() const { return settings_; }
     void SetSettings(Settings settings) { settings_ = std::move(settings); }
+    // The player's words in the chosen language (Strings.h); empty until the session loads them.
+    StringTable& strings() { return strings_; }
+    const StringTable& strings() const { return strings_; }
+    // Reads every text given by key anew from the table, in live objects and templates alike (the
+    // player picked another language).
+    void Relabel();
 
     // ---- the frame ----
     void Step(float realDt);
@@ -210,6 +217,7 @@ private:
     PrefsStore& prefs_;
     Log& log_;
     Settings settings_;
+    StringTable strings_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     uint64_t objectsMade_ = 0;

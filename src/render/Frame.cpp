@@ -116,7 +116,20 @@ PoseId PoseOf(AnimState state) {
     return PoseId::Idle;
 }
 
-void FrameBuilder::Build(const World& world, const FontMetrics& font) {
+Mat4 WidenedProjection(const Camera& camera, float viewAspect) {
+    const float canvas = kCanvasWidth / kCanvasHeight;
+    if (viewAspect <= 0 || camera.aspect > 0) return camera.ProjectionMatrix();
+    if (viewAspect >= canvas) return camera.ProjectionMatrix(viewAspect);
+    const float half = std::atan(std::tan(glm::radians(camera.fieldOfView) * 0.5f) * canvas / viewAspect);
+    return glm::perspectiveRH_NO(2 * half, viewAspect, camera.nearClip, camera.farClip);
+}
+
+CanvasRect Bled(const CanvasRect& r) {
+    constexpr float kBleed = 4000;  // past any screen's edge: the bars are at most a few canvases wide
+    return {{r.min.x - kBleed, r.min.y - kBleed}, {r.max.x + kBleed, r.max.y + kBleed}};
+}
+
+void FrameBuilder::Build(const World& world, const FontMetrics& font, float viewAspect) {
     for (Bucket& b : buckets_)
         b.items.clear();
     transparent_.clear();
@@ -138,7 +151,7 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font) {
     if (const Camera* cam = Camera::main(world)) {
         camera_.valid = true;
         camera_.view = cam->ViewMatrix();
-        camera_.projection = cam->ProjectionMatrix();
+        camera_.projection = WidenedProjection(*cam, viewAspect);
         const GameObject& t = *cam->gameObject();
         camera_.position = t.position();
         camera_.right = t.right();
@@ -493,6 +506,8 @@ void FrameBuilder::BuildUi(const World& world, const FontMetrics& font) {
                     drawn.min += moved - centre;
                     drawn.max += moved - centre;
                 }
+                // A backdrop covers the screen beyond the canvas too, not just the canvas.
+                if (fullScreen && fill >= 1 && radians == 0) drawn = Bled(drawn);
                 ui_.push_back({{drawn.min.x, drawn.min.y, drawn.max.x, drawn.max.y},
                                {0, 0, 0, 0},
                                ToVec4(image->color),
@@ -534,7 +549,7 @@ void FrameBuilder::BuildAdPanel(const AdPanel& panel, const FontMetrics& font) {
         }
     };
     const float w = kCanvasWidth, h = kCanvasHeight;
-    rect({{0, 0}, {w, h}}, kAdBackdrop);
+    rect(Bled({{0, 0}, {w, h}}), kAdBackdrop);
     // The "video": a sunset whose sun crosses the sky once a video, and a road that scrolls.
     const float t = panel.played;
     rect({{0, kAdPictureTop}, {w, kAdHorizon}}, Color{0.42f, 0.25f, 0.63f, 1});

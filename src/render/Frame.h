@@ -115,11 +115,21 @@ struct FrameCamera {
 float LayoutScreenText(const GameObject& object, const Text& text, const FontMetrics& font,
                        std::vector<PlacedGlyph>& out);
 
+// A camera made for the 720x1280 canvas, drawn into a view of another shape: a taller view keeps
+// the canvas's width of the world and shows more above and below (the run shows more road), a
+// wider one keeps its height and shows more at the sides. Never less than the canvas shows.
+Mat4 WidenedProjection(const Camera& camera, float viewAspect);
+
+// A full-screen backdrop drawn past the canvas's edges, over the whole framebuffer around it.
+CanvasRect Bled(const CanvasRect& r);
+
 class FrameBuilder {
 public:
     static constexpr int kMaxParticlesPerBurst = 256;
 
-    void Build(const World& world, const FontMetrics& font);
+    // viewAspect: the shape (width / height) the 3D view is drawn in; 0 draws it in the canvas's.
+    // A camera of the canvas's shape is widened to it (WidenedProjection).
+    void Build(const World& world, const FontMetrics& font, float viewAspect = 0);
 
     const FrameCamera& camera() const { return camera_; }
     const std::vector<Batch>& batches() const { return batches_; }

@@ -4,7 +4,7 @@
 //     glViewport(v.x, v.y, v.width, v.height);         // GL's origin is the bottom-left corner
 //     Vec2 p = WindowToCanvas(v, 1080, mousePixel);    // for the pointer, canvas pixels, y down
 //
-// The canvas keeps its aspect and is as large as fits, centred; what is left is bars.
+// The canvas keeps its aspect and is as large as fits, centred; the 3D view fills the rest.
 #pragma once
 
 #include "platform/Math.h"

@@ -133,7 +133,7 @@ struct StreamBuffer {
 struct Uniforms {
     GLint viewProj = -1, lightDir = -1, cameraPos = -1, fogColor = -1, fogRange = -1, texture = -1,
           joints = -1;
-    GLint cameraRight = -1, cameraUp = -1, atlas = -1, canvasSize = -1;
+    GLint cameraRight = -1, cameraUp = -1, atlas = -1, canvasSize = -1, canvasOrigin = -1;
     GLint inverseViewProj = -1, hasCamera = -1, horizon = -1, zenith = -1;
 
     explicit Uniforms(GLuint p = 0) {
@@ -150,6 +150,7 @@ struct Uniforms {
         cameraUp = at("uCameraUp");
         atlas = at("uAtlas");
         canvasSize = at("uCanvasSize");
+        canvasOrigin = at("uCanvasOrigin");
         inverseViewProj = at("uInverseViewProj");
         hasCamera = at("uHasCamera");
         horizon = at("uHorizon");
@@ -188,7 +189,9 @@ struct Renderer::Impl {
     GLuint QuadVao(GLuint instanceBuffer, bool meshInstances);
     void Draw(const World& world, int width, int height, RenderStats& stats);
     void DrawScene(RenderStats& stats);
-    void DrawUi(RenderStats& stats);
+    // The canvas at its place `v` in a framebuffer of width x height; what falls outside it still
+    // draws (backdrops bleed over the whole screen).
+    void DrawUi(RenderStats& stats, const Viewport& v, int width, int height);
     void UseLit(GLuint program, const Uniforms& u, const Mat4& viewProj);
 };
 
@@ -378,17 +381,14 @@ void Renderer::Impl::UseLit(GLuint program, const Uniforms& u, const Mat4& viewP
 void Renderer::Impl::Draw(const World& world, int width, int height, RenderStats& stats) {
     stats = RenderStats{};
     if (!ready || width <= 0 || height <= 0) return;
-    frame.Build(world, font.metrics());
-
-    // Bars: the whole framebuffer; then the canvas, clipped to its rectangle.
+    // The 3D view fills the whole framebuffer, widened to its shape; the screen interface keeps
+    // the 720x1280 canvas's layout, fitted in the middle.
+    frame.Build(world, font.metrics(), static_cast<float>(width) / static_cast<float>(height));
     const Viewport v = FitCanvas(width, height);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
     glClearColor(kBars[0], kBars[1], kBars[2], 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(v.x, v.y, v.width, v.height);
-    glScissor(v.x, v.y, v.width, v.height);
-    glEnable(GL_SCISSOR_TEST);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     glDisable(GL_DEPTH_TEST);
@@ -408,7 +408,7 @@ void Renderer::Impl::Draw(const World& world, int width, int height, RenderStats
     ++stats.triangles;
 
     if (frame.camera().valid) DrawScene(stats);
-    DrawUi(stats);
+    DrawUi(stats, v, width, height);
 
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
@@ -503,7 +503,7 @@ void Renderer::Impl::DrawScene(RenderStats& stats) {
     glDepthMask(GL_TRUE);
 }
 
-void Renderer::Impl::DrawUi(RenderStats& stats) {
+void Renderer::Impl::DrawUi(RenderStats& stats, const Viewport& v, int width, int height) {
     const auto& ui = frame.ui();
     if (ui.empty()) return;
     UploadStream(uiInstances.id, uiInstances.capacity, ui.data(), ui.size() * sizeof(QuadInstance));
@@ -511,7 +511,11 @@ void Renderer::Impl::DrawUi(RenderStats& stats) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glUseProgram(uiProgram);
-    glUniform2f(uiU.canvasSize, kCanvasWidth, kCanvasHeight);
+    // The framebuffer in canvas pixels, and the canvas's top-left corner in it (y down).
+    const float scale = static_cast<float>(v.width) / kCanvasWidth;
+    glUniform2f(uiU.canvasSize, static_cast<float>(width) / scale, static_cast<float>(height) / scale);
+    glUniform2f(uiU.canvasOrigin, static_cast<float>(v.x) / scale,
+                static_cast<float>(height - v.y - v.height) / scale);
     glUniform1i(uiU.atlas, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas);

@@ -9,12 +9,13 @@
 //     auto rgba = renderer.ReadPixels(width, height);
 //     render::Renderer::WritePng("shot.png", rgba, width, height);
 //
-// The 720x1280 portrait canvas is fitted into the framebuffer with bars outside it (Letterbox.h);
-// the 3D view fills the canvas through the main Camera, the screen UI is laid on top in canvas
-// pixels. Figures, blob shadows, particles and labels are instanced: the number of draw calls
-// depends on what kinds of things are on screen, not on how many. A figure kind on screen is drawn
-// in its three tiers of detail (Frame.h), three draws whether or not each tier has figures this
-// frame (an empty one draws nothing), so a squad's size and spread never change the draw count.
+// The 3D view fills the whole framebuffer through the main Camera, widened to its shape
+// (WidenedProjection, Frame.h); the screen UI is laid on top in pixels of the 720x1280 portrait
+// canvas, fitted in the middle (Letterbox.h), full-screen backdrops bleeding over the rest. Figures, blob
+// shadows, particles and labels are instanced: the number of draw calls depends on what kinds of things are
+// on screen, not on how many. A figure kind on screen is drawn in its three tiers of detail (Frame.h), three
+// draws whether or not each tier has figures this frame (an empty one draws nothing), so a squad's size and
+// spread never change the draw count.
 //
 // What content gets (the look components of platform/Look.h and platform/UI.h):
 //   MeshRenderer     the shapes of Mesh.h by name; a colour with alpha below 1 is see-through
@@ -60,7 +61,7 @@ public:
     // The GL (ES 3.0 / WebGL2) context must be current. False with a reason if shaders etc. fail.
     bool Init(std::string& error);
     // Draws the world's active scene (and surviving objects) into the current framebuffer of
-    // size width x height: the 720x1280 portrait canvas letterboxed into it; 3D through the main Camera.
+    // size width x height: 3D through the main Camera over all of it, the 720x1280 canvas's UI fitted in.
     void Draw(const World& world, int width, int height);
     const RenderStats& stats() const;
     // The current framebuffer as RGBA8, top row first (for screenshots and tests).

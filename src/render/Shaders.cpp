@@ -314,6 +314,7 @@ layout(location = 2) in vec4 iUv;
 layout(location = 3) in vec4 iColor;
 layout(location = 4) in vec4 iParams;
 uniform vec2 uCanvasSize;
+uniform vec2 uCanvasOrigin;  // where the canvas's corner sits in the view, in canvas pixels
 out vec2 vLocal;
 out vec2 vSize;
 out vec2 vUv;
@@ -332,6 +333,7 @@ void main() {
     vUv = mix(iUv.xy, iUv.zw, aCorner);
     vColor = iColor;
     vParams = iParams;
+    p += uCanvasOrigin;
     gl_Position = vec4(p.x / uCanvasSize.x * 2.0 - 1.0, 1.0 - p.y / uCanvasSize.y * 2.0, 0.0, 1.0);
 }
 )";

@@ -416,7 +416,7 @@ TEST_F(DesktopTest, ScreenshotShowsTheTrackTheSquadAndAReadableCounter) {
     EXPECT_GT(label.bright - label.dark, 140) << "text and its edge must stand apart";
     EXPECT_GT(beside.dark, 150) << "the track beside the label is plain";
 
-    // A wider window: the picture keeps its shape, centred, with plain bars left and right.
+    // A wider window: the 3D view widens to fill it, no bars; the squad stays in the middle.
     const fs::path wide = dir_ / "wide.png";
     ASSERT_EQ(RunInWindow({"--scene", "50", "--frames", "1", "--window", "720x960", "--prefs",
                            (dir_ / "p.json").string(), "--screenshot", wide.string()})
@@ -424,9 +424,9 @@ TEST_F(DesktopTest, ScreenshotShowsTheTrackTheSquadAndAReadableCounter) {
               0);
     const Image w = LoadPng(wide);
     ASSERT_EQ(w.width, 720);
-    for (const Region& bar : {w.Box(0, 0, 0.12, 1), w.Box(0.88, 0, 1, 1)}) {
-        EXPECT_EQ(bar.dark, bar.bright) << "a bar is one flat colour";
-        EXPECT_NE(bar.mean.g, track.mean.g);
+    for (const Region& side : {w.Box(0, 0, 0.12, 1), w.Box(0.88, 0, 1, 1)}) {
+        EXPECT_LT(side.dark, side.bright) << "the sides show the world, not a flat bar";
+        EXPECT_GT(Luma(side.mean), 40);
     }
     EXPECT_GT(w.Box(0.40, 0.58, 0.60, 0.70).squadBlue, 0.5) << "the squad stays in the middle";
 }
@@ -488,8 +488,8 @@ TEST_F(DesktopTest, TheSkipVideoPlaysFullScreenAndItsRewardWaitsBehindTheCloseCo
 // numbers and all (the browser's side of this is web/test/browser.test.mjs).
 TEST_F(DesktopTest, AScriptedRunInTheWindowLogsWhatTheHeadlessRunnerLogs) {
     REQUIRE_XVFB();
-    const std::string input = std::string(MOBRIX_CONTENT_DIR) + "/tests/inputs/level1_good.json";
-    const std::vector<std::string> run = {"--scene", "3", "--seed", "1", "--seconds", "66", "--input", input};
+    const std::string input = std::string(MOBRIX_CONTENT_DIR) + "/tests/inputs/tutorial_good.json";
+    const std::vector<std::string> run = {"--scene", "3", "--seed", "1", "--seconds", "26", "--input", input};
     const auto with = [&](std::vector<std::string> argv, const std::vector<std::string>& more) {
         argv.insert(argv.end(), more.begin(), more.end());
         return argv;
@@ -527,8 +527,9 @@ Region At(const Image& img, const float (&box)[4]) {
 }
 
 // The level screen at the shapes players hold: tall phones (19.5:9, 20:9), a tablet (4:3) and a
-// wide desktop window. The canvas keeps its shape between flat bars, and each part sits where the
-// canvas puts it, whole: a layout that stretched, shifted or clipped would move them off.
+// wide desktop window. The 3D view fills the whole window (no black bars: it shows more road or
+// more of the sides), and each part of the interface sits where the canvas, fitted in the middle,
+// puts it, whole: a layout that stretched, shifted or clipped would move them off.
 TEST_F(DesktopTest, TheLevelScreenKeepsItsLayoutOnPhonesTabletsAndWideWindows) {
     REQUIRE_XVFB();
     struct Shape {
@@ -557,11 +558,11 @@ TEST_F(DesktopTest, TheLevelScreenKeepsItsLayoutOnPhonesTabletsAndWideWindows) {
         const double barShare = tall ? static_cast<double>(img.height - v.height) / 2 / img.height
                                      : static_cast<double>(img.width - v.width) / 2 / img.width;
         ASSERT_GT(barShare, 0.02);
-        for (const Region& bar :
+        for (const Region& edge :
              {tall ? img.Box(0, 0, 1, barShare * 0.9) : img.Box(0, 0, barShare * 0.9, 1),
               tall ? img.Box(0, 1 - barShare * 0.9, 1, 1) : img.Box(1 - barShare * 0.9, 0, 1, 1)}) {
-            EXPECT_EQ(bar.dark, bar.bright) << "a bar is one flat colour";
-            EXPECT_LT(Luma(bar.mean), 40);
+            EXPECT_LT(edge.dark, edge.bright) << "the world, not a flat bar";
+            EXPECT_GT(Luma(edge.mean), 100) << "sky or track, not black";
         }
         // White buttons with dark captions: SKIP, and the sound button under it.
         for (const Region& button : {At(img, kSkip), At(img, kSoundButton)}) {
@@ -581,17 +582,17 @@ TEST_F(DesktopTest, TheLevelScreenKeepsItsLayoutOnPhonesTabletsAndWideWindows) {
 
 TEST_F(DesktopTest, TheProgressBarFillsFromTheLeftAsTheRunGoes) {
     REQUIRE_XVFB();
-    // Hold-to-play at half a second, then 11.5 s of road at 5 units a second: 57.5 of the 150 to
+    // Hold-to-play at half a second, then 5.5 s of road at 5 units a second: 27.5 of the 74 to
     // the finish line of level 1, nearly two fifths of the way.
     const fs::path input = dir_ / "run.json";
     WriteFile(input, R"([{"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"}])");
     const fs::path shot = dir_ / "run.png";
-    const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "12", "--input", input.string(),
-                                       "--prefs", (dir_ / "p.json").string(), "--screenshot", shot.string()});
+    const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "6", "--input", input.string(), "--prefs",
+                                       (dir_ / "p.json").string(), "--screenshot", shot.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const Image img = LoadPng(shot);
     const float length = kProgressTo - kProgressFrom;
-    EXPECT_NEAR(img.RowShare(kProgressRow, kProgressFrom, kProgressTo, kProgressGreen), 57.5 / 150, 0.03);
+    EXPECT_NEAR(img.RowShare(kProgressRow, kProgressFrom, kProgressTo, kProgressGreen), 27.5 / 74, 0.03);
     EXPECT_GT(img.RowShare(kProgressRow, kProgressFrom, kProgressFrom + 0.3f * length, kProgressGreen), 0.97);
     EXPECT_EQ(img.RowShare(kProgressRow, kProgressFrom + 0.45f * length, kProgressTo, kProgressGreen), 0.0);
 }
@@ -789,7 +790,7 @@ TEST_F(DesktopTest, TheAutopilotPlaysInTheWindow) {
     // player closes it, and level 2 begun.
     const fs::path prefs = dir_ / "p.json", log = dir_ / "run.log";
     const ShellResult r =
-        RunInWindow({"--scene", "0", "--seconds", "90", "--autopilot", "good", "--seed", "1", "--prefs",
+        RunInWindow({"--scene", "0", "--seconds", "55", "--autopilot", "good", "--seed", "1", "--prefs",
                      prefs.string(), "--log", log.string(), "--screenshot", (dir_ / "won.png").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string saved = ReadFile(prefs);

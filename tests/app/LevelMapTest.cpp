@@ -141,10 +141,11 @@ protected:
     TempFolder dir_{"mobrix-levelmap"};
 };
 
-TEST_F(LevelMapRunTest, DrawsLevelOneAsAPicture) {
-    const fs::path png = dir_ / "maps" / "level1.png";
+TEST_F(LevelMapRunTest, DrawsALongLevelAsAPicture) {
+    // The finale, the longest course: it is drawn in rows.
+    const fs::path png = dir_ / "maps" / "level26.png";
     std::string err;
-    ASSERT_EQ(Run({"--level-map", "1", png.string()}, err), 0) << err;
+    ASSERT_EQ(Run({"--level-map", "26", png.string()}, err), 0) << err;
     EXPECT_EQ(err, "");
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);

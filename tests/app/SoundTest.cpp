@@ -88,8 +88,10 @@ TEST_F(SynthClipsTest, EveryClipTheGamePlaysIsThereAndUsable) {
         ASSERT_FALSE(c->samples.empty());
         EXPECT_TRUE(
             std::all_of(c->samples.begin(), c->samples.end(), [](float v) { return std::isfinite(v); }));
-        EXPECT_LE(Peak(c->samples), 1.0);
-        EXPECT_GE(Peak(c->samples), 0.3) << "too quiet to hear over the game";
+        EXPECT_LE(Peak(c->samples), kMaxPeak + 1e-6);
+        // A clip with a planned level is as loud as its volume calls for (GameMixTest); the others
+        // are made to be heard at full volume.
+        if (!PlannedClipLevel(name)) EXPECT_GE(Peak(c->samples), 0.3) << "too quiet to hear over the game";
         EXPECT_GE(Rms(c->samples), 0.02) << "a click, not a sound";
         // Starting or stopping away from zero clicks, and so does a loop that wraps onto a jump.
         EXPECT_LT(std::abs(c->samples.front()), 1e-3);
@@ -553,19 +555,21 @@ TEST(GameMixTest, TheLoudestCuesInTheGameNeverClip) {
     struct Case {
         const char* what;
         std::vector<Voice> voices;
+        bool reachesCeiling;  // loud enough that the limiter has to act
     };
     // The volumes the game's cues set; the death cue's 2 is the loudest of them.
     std::vector<Voice> everything;
     for (const std::string_view name : GameClipNames())
         everything.push_back({name.data(), 2, 1, false});
     const Case cases[] = {
-        {"the death cue at 2", {{"deathAudio", 2, 1, false}}},
+        {"the death cue at 2", {{"deathAudio", 2, 1, false}}, false},
         {"the death cue over the footsteps, a speed-up and a gate",
          {{"running", 0.8f, 1, true},
           {"speedup", 1.2f, 1, false},
           {"gatesAudio", 0.5f, 0.8f, false},
-          {"deathAudio", 2, 1, false}}},
-        {"every clip at 2 at once", everything},
+          {"deathAudio", 2, 1, false}},
+         false},
+        {"every clip at 2 at once", everything, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -578,27 +582,37 @@ TEST(GameMixTest, TheLoudestCuesInTheGameNeverClip) {
             std::count_if(out.begin(), out.end(), [](float v) { return std::abs(v) >= 1.0f; });
         EXPECT_EQ(clipped, 0) << "samples at full scale";
         EXPECT_LE(Peak(out), PeakLimiter::kCeiling + 1e-6);
-        EXPECT_GE(Peak(out), 0.9) << "turned down to the ceiling, not below it";
+        if (c.reachesCeiling) EXPECT_GE(Peak(out), 0.9) << "turned down to the ceiling, not below it";
     }
 }
 
-TEST(GameMixTest, AtTheirCuesVolumesTheClashAndTheFightSoundOverTheFootsteps) {
+TEST(GameMixTest, AtTheVolumesTheGamePlaysThemCuesSitAtTheirPlannedLevelsOverTheFootsteps) {
     // As the game plays them: the footsteps on the squad's own source at 0.8 from the first tap,
-    // a clash kill's cue at 0.1 and pitch 2 on the shared source, the fight's loop at 0.1 and
-    // pitch 1.1 on the squad's own source in place of the footsteps.
-    const auto heard = [](const char* clip, float volume, float pitch, bool loop) {
+    // the cues on the shared source at their callers' volumes and pitches. The footsteps are
+    // measured over their whole loop (they are short hits with quiet between), a cue by its
+    // loudest 50 ms.
+    const auto heard = [](const char* clip, float volume, float pitch, bool loop, double seconds) {
         GameMix mix;
         mix.Play(0, clip, volume, pitch, loop);
-        return mix.Seconds(loop ? 2.4 : 0.4);
+        return mix.Seconds(seconds);
     };
-    const std::vector<float> footsteps = heard("running", 0.8f, 1, true);
-    const std::vector<float> clash = heard("enemyClashAudio", 0.1f, 2, false);
-    const std::vector<float> fight = heard("fighting", 0.1f, 1.1f, true);
-    ASSERT_GT(Loudness(footsteps), 0.005) << "the footsteps are still heard";
-    // Half as loud again (about 3.5 dB) at the least.
-    EXPECT_GE(Loudness(clash), 1.5 * Loudness(footsteps));
-    EXPECT_GE(Loudness(fight), 1.5 * Loudness(footsteps));
-    EXPECT_GE(Rms(fight), Rms(footsteps)) << "the fight's loop as a whole";
+    const double footsteps = 20 * std::log10(Rms(heard("running", 0.8f, 1, true, 1.6)));
+    EXPECT_NEAR(footsteps, -33, 0.5);
+    struct Cue {
+        const char* clip;
+        float volume, pitch;
+        double over;  // dB over the footsteps
+    };
+    const Cue cues[] = {
+        {"gatesAudio", 0.5f, 0.8f, 6}, {"enemyClashAudio", 0.1f, 2, 8},
+        {"deathAudio", 2, 1, 10},      {"winAudio", 0.3f, 0.92f, 12},
+        {"coin", 0.1f, 1, 6},          {"fighting", 0.1f, 1.1f, 4},
+    };
+    for (const Cue& c : cues) {
+        SCOPED_TRACE(c.clip);
+        const double level = 20 * std::log10(Loudness(heard(c.clip, c.volume, c.pitch, false, 1.5)));
+        EXPECT_NEAR(level - footsteps, c.over, 1.0);
+    }
 }
 
 // ---- a real device ----------------------------------------------------------------------------

@@ -106,7 +106,10 @@ void ExpectMember(const GameObject& m, const std::string& what) {
         at = at->GetChild(index);
         ASSERT_NE(at, nullptr) << "the label anchor path 0,2,0,0,1,0,0,0,0 breaks";
     }
-    EXPECT_GT(at->position().y - m.position().y, 0.5f) << "the label anchor is above the head";
+    // At the feet and toward the camera (down -Z): the fight's boss stands behind the merged figure
+    // and towers over it, so a counter on its head would be drawn over the boss's body.
+    EXPECT_LT(at->position().y - m.position().y, 0.2f) << "the label anchor is at the feet";
+    EXPECT_LT(at->position().z - m.position().z, -0.2f) << "the label anchor is in front of the figure";
 }
 
 TEST(LevelContentTest, EverySceneInTheListLoadsAndRuns) {

@@ -83,15 +83,15 @@ TEST(GateManagerTest, TheDrawCoversItsRangeAndAnAddGateIsAlwaysEven) {
         std::string prefix;
     };
     const Case cases[] = {
-        {"add 1..10: an odd draw goes one up, so 10 comes from 9", kAdd, 1, 10, {2, 4, 6, 8, 10}, ""},
-        {"add with equal bounds, made even", kAdd, 3, 3, {4}, ""},
-        {"multiply 2..4", kMultiply, 2, 4, {2, 3}, "X"},
+        {"add 1..10: an odd draw goes one up, so 10 comes from 9", kAdd, 1, 10, {2, 4, 6, 8, 10}, "+"},
+        {"add with equal bounds, made even", kAdd, 3, 3, {4}, "+"},
+        {"multiply 2..4", kMultiply, 2, 4, {2, 3}, "\u00D7"},
         {"subtract -10..-4 removes 5 to 10", kSubtract, -10, -4, {5, 6, 7, 8, 9, 10}, "-"},
         {"subtract with equal bounds, negated", kSubtract, -4, -4, {4}, "-"},
         // Bounds set in code past what content may ask for: held to the gate's limit, never wrapped.
-        {"add at the largest integer", kAdd, INT32_MAX, INT32_MAX, {1000}, ""},
+        {"add at the largest integer", kAdd, INT32_MAX, INT32_MAX, {1000}, "+"},
         {"subtract at the smallest integer", kSubtract, INT32_MIN, INT32_MIN, {1000}, "-"},
-        {"multiply at the largest integer", kMultiply, INT32_MAX, INT32_MAX, {1000}, "X"},
+        {"multiply at the largest integer", kMultiply, INT32_MAX, INT32_MAX, {1000}, "\u00D7"},
     };
     ComponentRegistry registry;
     RegisterGame(registry);
@@ -385,9 +385,9 @@ TEST(GateContentTest, EachGateKindInFrontOfTheSquad) {
         EXPECT_EQ(run.Members(), c.expect(n)) << "number " << n;
         EXPECT_EQ(Fired(run.game.log()), 1);
         EXPECT_EQ(pair->GetChild(0)->GetComponent<BoxCollider>()->enabled, !c.stopperOff);
-        EXPECT_EQ(gate->GateNo->text, (gate->mSign == kMultiply   ? "X"
+        EXPECT_EQ(gate->GateNo->text, (gate->mSign == kMultiply   ? "\u00D7"
                                        : gate->mSign == kSubtract ? "-"
-                                                                  : "") +
+                                                                  : "+") +
                                           std::to_string(n));
         EXPECT_TRUE(run.squad().gameState) << "the run goes on";
     }
@@ -395,7 +395,7 @@ TEST(GateContentTest, EachGateKindInFrontOfTheSquad) {
 
 // The gate that fires shows it, whichever side fires it: its number pops and its see-through
 // panel flashes, and both are back as they were a quarter of a second later.
-TEST(GateContentTest, TheGateThatFiresPopsItsNumberAndFlashesItsPanel) {
+TEST(GateContentTest, TheGateThatFiresPopsItsNumberFlashesItsPanelAndThenLooksSpent) {
     struct Case {
         const char* scene;
         const char* gatePath;
@@ -426,7 +426,13 @@ TEST(GateContentTest, TheGateThatFiresPopsItsNumberAndFlashesItsPanel) {
         EXPECT_GT(brightest, colour->r + colour->g + colour->b + 0.5f) << "the panel flashes";
         run.Frames(10);
         EXPECT_EQ(label->localScale(), size);
-        EXPECT_EQ(panel->color, colour);
+        // Spent: fainter and greyer than it stood before it was crossed, yet still there.
+        ASSERT_TRUE(panel->color.has_value());
+        const Color was = *colour, now = *panel->color;
+        const auto spread = [](Color k) { return std::max({k.r, k.g, k.b}) - std::min({k.r, k.g, k.b}); };
+        EXPECT_LT(now.a, was.a * 0.7f);
+        EXPECT_GT(now.a, 0.1f);
+        EXPECT_LT(spread(now), spread(was) * 0.5f) << "its hue mostly gone";
     }
 }
 

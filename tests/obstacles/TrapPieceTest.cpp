@@ -114,6 +114,8 @@ TEST(DeathCubeTest, EachFallReFormsTheRingOneSecondAfterItself) {
     // track: the boss shows its size from the finish line on), and starts one tween per member
     // then left, a second later (the ring).
     const std::vector<int> falls = {0, 20, 40};
+    // The counter hidden: the number that floats up beside it has tweens of its own.
+    level.squadObject().GetChild(0)->SetActive(false);
     std::vector<std::pair<int, int>> rises;  // frame, tweens started
     size_t playing = tweens.playingCount();
     for (int frame = 0; frame < 40 + kSecond + 10; ++frame) {

@@ -444,7 +444,9 @@ TEST_F(FrameTest, AVideoOnScreenCoversTheCanvasCountsDownAndShowsItsCloseControl
     };
     const Drawn early = drawnAt(2);
     ASSERT_FALSE(early.quads.empty());
-    EXPECT_EQ(early.quads.front().a, Vec4(0, 0, 720, 1280)) << "the whole canvas, under everything else";
+    const Vec4 backdrop = early.quads.front().a;
+    EXPECT_TRUE(backdrop.x <= 0 && backdrop.y <= 0 && backdrop.z >= 720 && backdrop.w >= 1280)
+        << "the whole canvas and the screen around it, under everything else";
     EXPECT_EQ(early.quads.front().c.w, 1) << "opaque: the game does not show through";
     EXPECT_FALSE(early.closeControl);
     // "Sponsored video" and "Reward in 8 s": the letters, not the spaces.
