@@ -180,6 +180,42 @@ Result SetCurvePng(Args& a, const std::string& v) {
     return std::nullopt;
 }
 
+// Level numbers as the screen shows them: the saved offset's range.
+constexpr int64_t kMaxLevelNumber = 1000000000;
+
+Result SetLevel(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--level", v, 1, kMaxLevelNumber, n)) return e;
+    a.level = static_cast<int>(n);
+    return std::nullopt;
+}
+
+Result SetWriteLevel(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--write-level", v, 1, kMaxLevelNumber, n)) return e;
+    a.writeLevel = Args::WriteLevel{static_cast<int>(n), {}};
+    return std::nullopt;
+}
+
+Result SetWriteLevelFile(Args& a, const std::string& v) {
+    a.writeLevel->file = v;
+    return std::nullopt;
+}
+
+Result SetProveFrom(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--prove-levels", v, 1, kMaxLevelNumber, n)) return e;
+    a.proveLevels = Args::ProveLevels{static_cast<int>(n), 0};
+    return std::nullopt;
+}
+
+Result SetProveTo(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--prove-levels", v, a.proveLevels->from, kMaxLevelNumber, n)) return e;
+    a.proveLevels->to = static_cast<int>(n);
+    return std::nullopt;
+}
+
 const std::vector<std::pair<std::string, Flag>>& Flags() {
     static const std::vector<std::pair<std::string, Flag>> flags = {
         {"--help", Switch(&Args::help)},
@@ -208,6 +244,9 @@ const std::vector<std::pair<std::string, Flag>>& Flags() {
         {"--level-map", {true, SetLevelMapLevel, SetLevelMapPng}},
         {"--curve", {true, SetCurveLevel, SetCurveSeeds}},
         {"--curve-report", {true, SetCurveRuns, SetCurvePng}},
+        {"--level", {true, SetLevel}},
+        {"--write-level", {true, SetWriteLevel, SetWriteLevelFile}},
+        {"--prove-levels", {true, SetProveFrom, SetProveTo}},
     };
     return flags;
 }
@@ -279,7 +318,18 @@ std::optional<std::string> Parse(const std::vector<std::string>& argv, Args& out
     if (a.scene && a.sceneFile) return "give either --scene or --scene-file, not both";
     if (a.inputFile && a.autopilot) return "give either --input or --autopilot, not both";
     if (a.seconds && a.frames) return "give either --seconds or --frames, not both";
+    if (a.level && (a.scene || a.sceneFile)) return "give either --level or --scene/--scene-file, not both";
     if (a.help) {
+        out = std::move(a);
+        return std::nullopt;
+    }
+    if (a.writeLevel || a.proveLevels) {
+        // Made from the content alone, as the map is.
+        const char* tool = a.writeLevel ? "--write-level" : "--prove-levels";
+        for (const auto& [n, f] : Flags()) {
+            if (seen.count(n) && n != tool && n != "--seed" && n != "--content")
+                return std::string(tool) + " takes only --seed and --content, not " + n;
+        }
         out = std::move(a);
         return std::nullopt;
     }
@@ -290,7 +340,7 @@ std::optional<std::string> Parse(const std::vector<std::string>& argv, Args& out
         // A map or a curve is drawn from the content alone: the runs it shows are the autopilot's.
         for (const char* other : {"--headless", "--scene", "--scene-file", "--seconds", "--frames", "--dt",
                                   "--prefs", "--input", "--log", "--offline", "--dump-prefs", "--dump-scene",
-                                  "--window", "--screenshot", "--autopilot", "--ads", "--lang"}) {
+                                  "--window", "--screenshot", "--autopilot", "--ads", "--lang", "--level"}) {
             // The curve is the casual player's unless --autopilot names another, to compare.
             if (a.curve && std::string_view(other) == "--autopilot") continue;
             if (seen.count(other))
@@ -302,7 +352,8 @@ std::optional<std::string> Parse(const std::vector<std::string>& argv, Args& out
         out = std::move(a);
         return std::nullopt;
     }
-    if (a.headless && !a.scene && !a.sceneFile) return "--headless needs --scene N or --scene-file PATH";
+    if (a.headless && !a.scene && !a.sceneFile && !a.level)
+        return "--headless needs --scene N, --level N or --scene-file PATH";
     if (a.headless && a.window) return "--window opens a window: drop --headless";
     if (a.headless && a.screenshot) return "--screenshot needs the window: drop --headless";
     if (!a.headless && (a.dumpPrefs || a.dumpScene))
@@ -319,6 +370,8 @@ std::string UsageText() {
        mobrix --level-map N out.png [--seed N] [--content DIR]
        mobrix --curve N K [--seed N] [--autopilot MODE] [--content DIR]
        mobrix --curve-report runs.jsonl out.png
+       mobrix --write-level N out.json [--seed N] [--content DIR]
+       mobrix --prove-levels FROM TO [--seed N] [--content DIR]
 
 Without --headless the game opens a window (build index 0 unless --scene or --scene-file) and
 plays until it is closed (Esc). It keeps the player's save unless --prefs is given.
@@ -334,6 +387,9 @@ With --headless it runs the game without a window at a fixed step and exits.
 
   --scene N           start from build index N of the scene list
   --scene-file PATH   start from this scene file (it stands in for build index 3)
+  --level N           start at level N as the player numbers it (1 is the first; past the last
+                      hand-made level, the generated one), with the saved level of a player who
+                      got there (also in the window)
   --seconds S         run S seconds (default 10)
   --frames K          run K frames instead
   --dt SECONDS        the fixed step, more than 0 and at most 1 (default 1/60)
@@ -362,7 +418,12 @@ With --headless it runs the game without a window at a fixed step and exits.
 
 With --level-map it plays level N (1 is the first level) with the good autopilot and draws the
 level from above into out.png: the gates and their numbers, the traps, the enemy groups and the
-path the squad took.
+path the squad took. Past the last hand-made level it draws the level the game generates there.
+
+With --write-level it writes level N as the game serves it (past the last hand-made level: the
+generated and proven one) as a scene file a designer can edit and add to the scene list.
+With --prove-levels it generates and proves every level from FROM to TO, one line each with the
+draw taken and the CPU time, and exits 1 if one of them had to fall back to the stand-in.
 
 With --curve it plays level N with the casual autopilot (or the one --autopilot names) on K
 seeds (from --seed on) and prints

@@ -73,6 +73,22 @@ struct Args {
         std::filesystem::path runs, png;
     };
     std::optional<CurveReport> curveReport;
+
+    // --level N: start at level N (its number as the player sees it, hand-made or generated) with
+    // the saved "LevelNo" and "mobrix.LevelOffset" of a player who got there.
+    std::optional<int> level;
+    // --write-level N out.json: write level N, as the game serves it, as a scene file, and exit.
+    struct WriteLevel {
+        int level = 0;
+        std::filesystem::path file;
+    };
+    std::optional<WriteLevel> writeLevel;
+    // --prove-levels FROM TO: generate and prove each level from FROM to TO, print how each went
+    // and the CPU time it took, and exit (1 when one fell back to the hand-made stand-in).
+    struct ProveLevels {
+        int from = 0, to = 0;
+    };
+    std::optional<ProveLevels> proveLevels;
 };
 
 // Fills `out` from the arguments after the program name; on a problem returns one line naming it

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "app/LevelProof.h"
+#include "flow/GeneratedLevels.h"
 #include "flow/LanguageButton.h"
 #include "flow/PauseOverlay.h"
 #include "flow/SoundToggle.h"
@@ -52,6 +54,11 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     if (auto e = content_->LoadSceneList()) return e;
     if (config.sceneFile)
         content_->OverrideScene(config.sceneFileIndex.value_or(config.startScene), *config.sceneFile);
+    if (config.sceneText)
+        content_->OverrideSceneText(config.startScene, *config.sceneText, "the proven scene");
+    // The levels after the last hand-made one, generated and proven in this process.
+    GeneratedLevels::SetProver(ProveLevel);
+    content_->SetSceneSource(GeneratedLevels::SceneSource);
     std::vector<SettingsProblem> problems;
     Settings settings = content_->LoadSettings(problems);
     if (!problems.empty() && config.strictSettings) return problems.front().line;
@@ -78,6 +85,8 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
         world_.reset();
         return e;
     }
+    for (const auto& [key, value] : config.presetPrefs)
+        prefs_.SetInt(key, value);
     content_->Attach(*world_);
     if (config.prepareWorld) config.prepareWorld(*world_);
     // The player's sound setting holds from the first sound of the first scene.

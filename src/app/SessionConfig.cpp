@@ -9,8 +9,11 @@
 #endif
 
 #include "app/RunFiles.h"
+#include "flow/GeneratedLevels.h"
+#include "platform/Content.h"
 #include "platform/Prefs.h"
 #include "words/BuildIndices.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 
@@ -94,6 +97,19 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
     // level, so the game's own flow (next level, restart) works around it.
     c.startScene = args.scene.value_or(args.sceneFile ? BuildIndices::FirstLevel : BuildIndices::StartScreen);
     c.sceneFile = args.sceneFile;
+    if (args.level) {
+        // Where a player who reached level N stands: past the hand-made levels the build indices
+        // come round from the first level's, and the saved offset carries the number on.
+        Content content(c.contentDir);
+        if (auto e = content.LoadSceneList()) return e;
+        const int handMade = GeneratedLevels::LastHandMadeLevel(content.scenes());
+        if (handMade == 0) return std::string("--level: the scene list has no level at build index 3");
+        const int n = *args.level;
+        const int b =
+            n <= handMade ? BuildIndices::FirstLevel + n - 1 : BuildIndices::FirstLevel + (n - 1) % handMade;
+        c.startScene = b;
+        c.presetPrefs = {{SavedKeys::LevelNo, b}, {SavedKeys::LevelOffset, n - BuildIndices::LevelNumber(b)}};
+    }
 
     // The runner always runs for a length (10 s unless told); a window or a page plays until it
     // is closed, unless asked for a length or a screenshot.
@@ -121,7 +137,10 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
     c.analyticsFile = args.analyticsFile;
     c.eventsFile = args.eventsFile;
     c.notificationsFile = args.notificationsFile;
-    if (frontEnd == FrontEnd::Window) {
+    if (args.level && !args.prefsFile) {
+        // A level picked by number plays from a fresh save of its own: the player's save and the
+        // records beside it are left as they are.
+    } else if (frontEnd == FrontEnd::Window) {
         if (!args.prefsFile) c.prefsHome = PrefsStore::DefaultFile();
         const fs::path dataFolder = DataFolder(args);
         if (!args.analyticsFile) c.analyticsHistory = dataFolder / kAnalyticsFileName;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Args.h"
@@ -55,6 +56,11 @@ struct SessionConfig {
     // sceneFileIndex when that is set (a test that starts at the start screen and plays its own level).
     std::optional<std::filesystem::path> sceneFile;
     std::optional<int> sceneFileIndex;
+    // A scene's text that stands in for startScene (a generated level being proven).
+    std::optional<std::string> sceneText;
+    // Saved values written into the store before the first scene (--level N past the hand-made
+    // levels: "LevelNo" and "mobrix.LevelOffset" as a player who got there has them).
+    std::vector<std::pair<std::string, int>> presetPrefs;
     bool offline = false;
     // The simulated ad network's mode (--ads); none: the setting "ads", else fill.
     std::optional<AdsMode> ads;

@@ -31,7 +31,7 @@ std::atomic<uint64_t> gHierarchyStamps{0};
 }  // namespace
 
 World::World(const ComponentRegistry& registry, PrefsStore& prefs, Log& log, uint64_t seed)
-    : random(seed), registry_(registry), prefs_(prefs), log_(log) {
+    : random(seed), seed_(seed), registry_(registry), prefs_(prefs), log_(log) {
     HierarchyChanged();
 }
 

@@ -79,6 +79,8 @@ public:
     Time time;
     Pointer input;
     Random random;
+    // The seed the world was made with: what the game draws from it is the same on every front end.
+    uint64_t seed() const { return seed_; }
 
     const ComponentRegistry& registry() const { return registry_; }
     PrefsStore& prefs() const { return prefs_; }
@@ -213,6 +215,7 @@ private:
     void HierarchyChanged();
     std::optional<std::string> DoLoad(const SceneInfo& scene);
 
+    uint64_t seed_ = 1;
     const ComponentRegistry& registry_;
     PrefsStore& prefs_;
     Log& log_;

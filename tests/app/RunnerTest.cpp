@@ -257,7 +257,7 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         {{"--headless", "--scene", "3", "--seed", "-4"}, "--seed: '-4' is not a whole number"},
         {{"--headless", "--scene", "3", "--dt", "x"}, "--dt: 'x' is not a number"},
         {{"--headless", "--scene", "3", "--scene-file", "a.json"}, "either --scene or --scene-file"},
-        {{"--headless", "--seconds", "1"}, "--headless needs --scene N or --scene-file PATH"},
+        {{"--headless", "--seconds", "1"}, "--headless needs --scene N, --level N or --scene-file PATH"},
         {{"--headless", "--scene", "3", "--seconds", "1", "--frames", "60"}, "either --seconds or --frames"},
         {{"--headless", "--scene", "3", "--dt", "0"}, "--dt must be more than 0 and at most 1"},
         {{"--headless", "--scene", "3", "--dt", "1.01"}, "--dt must be more than 0 and at most 1"},
