@@ -22,9 +22,11 @@ done
 
 # The whole suite again under the address and undefined-behaviour sanitizers: a sanitizer report
 # fails its test. The monkey (tests/app/MonkeyTest.cpp: random fingers on every scene) runs in it.
+# The casual player's check of the difficulty curve plays the levels the proof already plays under
+# the sanitizers, a hundred runs more for no new code: the debug pass keeps it.
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" -E 'CasualCurveTest'
 
 # Each fuzz target for a fixed number of inputs, as the asan preset built them beside the tests
 # (scripts/fuzz.sh runs them for as long as asked). A scene takes longer to try than a save.

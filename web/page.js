@@ -4,7 +4,9 @@
 //   index.html?scene=3          start at build index 3 (the first level) instead of 0
 //   index.html?seed=7&offline   the world's random seed; behave as if there were no network
 //   index.html?ads=nofill       how the simulated ad network answers (the runner's --ads)
-//   index.html?autopilot=good   the game plays itself (good or bad), as --autopilot does
+//   index.html?autopilot=good   the game plays itself (good, bad or casual), as --autopilot does
+//   index.html?lang=es          play in this language (--lang); without it the player's choice,
+//                               else the first of navigator.languages the game ships, else English
 //   index.html?input=[...]&speed=8   replay an input script given as its JSON text (a test's),
 //                               with the game's clock running 8 times as fast as the wall clock
 //   index.html?scale=0.5        draw half the device's pixels and let the browser scale them up
@@ -52,7 +54,7 @@
     function commandLine() {
         const query = new URLSearchParams(location.search);
         const args = [];
-        for (const name of ['scene', 'seed', 'ads', 'autopilot']) {
+        for (const name of ['scene', 'seed', 'ads', 'autopilot', 'lang']) {
             if (query.has(name)) args.push('--' + name, query.get(name));
         }
         if (query.has('offline')) args.push('--offline');

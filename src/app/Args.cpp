@@ -131,7 +131,16 @@ Result SetSeed(Args& a, const std::string& v) {
 
 Result SetAutopilot(Args& a, const std::string& v) {
     a.autopilot = AutopilotModeNamed(v);
-    if (!a.autopilot) return "--autopilot: '" + v + "' is not good or bad";
+    if (!a.autopilot) return "--autopilot: '" + v + "' is not good, bad or casual";
+    return std::nullopt;
+}
+
+Result SetLanguage(Args& a, const std::string& v) {
+    bool plain = !v.empty() && v.size() <= 16;
+    for (char c : v)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+    if (!plain) return "--lang: '" + v + "' is not a language code (such as en, es, pt-BR)";
+    a.language = v;
     return std::nullopt;
 }
 
@@ -144,6 +153,66 @@ Result SetLevelMapLevel(Args& a, const std::string& v) {
 
 Result SetLevelMapPng(Args& a, const std::string& v) {
     a.levelMap->png = v;
+    return std::nullopt;
+}
+
+Result SetCurveLevel(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--curve", v, 1, 100000, n)) return e;
+    a.curve = Args::Curve{static_cast<int>(n), 0};
+    return std::nullopt;
+}
+
+Result SetCurveSeeds(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--curve", v, 1, 100000, n)) return e;
+    a.curve->seeds = static_cast<int>(n);
+    return std::nullopt;
+}
+
+Result SetCurveRuns(Args& a, const std::string& v) {
+    a.curveReport = Args::CurveReport{v, {}};
+    return std::nullopt;
+}
+
+Result SetCurvePng(Args& a, const std::string& v) {
+    a.curveReport->png = v;
+    return std::nullopt;
+}
+
+// Level numbers as the screen shows them: the saved offset's range.
+constexpr int64_t kMaxLevelNumber = 1000000000;
+
+Result SetLevel(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--level", v, 1, kMaxLevelNumber, n)) return e;
+    a.level = static_cast<int>(n);
+    return std::nullopt;
+}
+
+Result SetWriteLevel(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--write-level", v, 1, kMaxLevelNumber, n)) return e;
+    a.writeLevel = Args::WriteLevel{static_cast<int>(n), {}};
+    return std::nullopt;
+}
+
+Result SetWriteLevelFile(Args& a, const std::string& v) {
+    a.writeLevel->file = v;
+    return std::nullopt;
+}
+
+Result SetProveFrom(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--prove-levels", v, 1, kMaxLevelNumber, n)) return e;
+    a.proveLevels = Args::ProveLevels{static_cast<int>(n), 0};
+    return std::nullopt;
+}
+
+Result SetProveTo(Args& a, const std::string& v) {
+    int64_t n = 0;
+    if (auto e = ParseWhole("--prove-levels", v, a.proveLevels->from, kMaxLevelNumber, n)) return e;
+    a.proveLevels->to = static_cast<int>(n);
     return std::nullopt;
 }
 
@@ -171,7 +240,13 @@ const std::vector<std::pair<std::string, Flag>>& Flags() {
         {"--window", {true, SetWindow}},
         {"--screenshot", Text(&Args::screenshot)},
         {"--autopilot", {true, SetAutopilot}},
+        {"--lang", {true, SetLanguage}},
         {"--level-map", {true, SetLevelMapLevel, SetLevelMapPng}},
+        {"--curve", {true, SetCurveLevel, SetCurveSeeds}},
+        {"--curve-report", {true, SetCurveRuns, SetCurvePng}},
+        {"--level", {true, SetLevel}},
+        {"--write-level", {true, SetWriteLevel, SetWriteLevelFile}},
+        {"--prove-levels", {true, SetProveFrom, SetProveTo}},
     };
     return flags;
 }
@@ -243,22 +318,42 @@ std::optional<std::string> Parse(const std::vector<std::string>& argv, Args& out
     if (a.scene && a.sceneFile) return "give either --scene or --scene-file, not both";
     if (a.inputFile && a.autopilot) return "give either --input or --autopilot, not both";
     if (a.seconds && a.frames) return "give either --seconds or --frames, not both";
+    if (a.level && (a.scene || a.sceneFile)) return "give either --level or --scene/--scene-file, not both";
     if (a.help) {
         out = std::move(a);
         return std::nullopt;
     }
-    if (a.levelMap) {
-        // A map is drawn from the content alone: the run it shows is the autopilot's.
-        for (const char* other : {"--headless", "--scene", "--scene-file", "--seconds", "--frames", "--dt",
-                                  "--prefs", "--input", "--log", "--offline", "--dump-prefs", "--dump-scene",
-                                  "--window", "--screenshot", "--autopilot", "--ads"}) {
-            if (seen.count(other))
-                return std::string("--level-map takes only --seed and --content, not ") + other;
+    if (a.writeLevel || a.proveLevels) {
+        // Made from the content alone, as the map is.
+        const char* tool = a.writeLevel ? "--write-level" : "--prove-levels";
+        for (const auto& [n, f] : Flags()) {
+            if (seen.count(n) && n != tool && n != "--seed" && n != "--content")
+                return std::string(tool) + " takes only --seed and --content, not " + n;
         }
         out = std::move(a);
         return std::nullopt;
     }
-    if (a.headless && !a.scene && !a.sceneFile) return "--headless needs --scene N or --scene-file PATH";
+    if (a.levelMap || a.curve || a.curveReport) {
+        const std::string mode = a.levelMap ? "--level-map" : a.curve ? "--curve" : "--curve-report";
+        if ((a.levelMap ? 1 : 0) + (a.curve ? 1 : 0) + (a.curveReport ? 1 : 0) > 1)
+            return "give one of --level-map, --curve and --curve-report";
+        // A map or a curve is drawn from the content alone: the runs it shows are the autopilot's.
+        for (const char* other : {"--headless", "--scene", "--scene-file", "--seconds", "--frames", "--dt",
+                                  "--prefs", "--input", "--log", "--offline", "--dump-prefs", "--dump-scene",
+                                  "--window", "--screenshot", "--autopilot", "--ads", "--lang", "--level"}) {
+            // The curve is the casual player's unless --autopilot names another, to compare.
+            if (a.curve && std::string_view(other) == "--autopilot") continue;
+            if (seen.count(other))
+                return mode +
+                       (a.curve ? " takes only --seed, --autopilot and --content, not "
+                                : " takes only --seed and --content, not ") +
+                       other;
+        }
+        out = std::move(a);
+        return std::nullopt;
+    }
+    if (a.headless && !a.scene && !a.sceneFile && !a.level)
+        return "--headless needs --scene N, --level N or --scene-file PATH";
     if (a.headless && a.window) return "--window opens a window: drop --headless";
     if (a.headless && a.screenshot) return "--screenshot needs the window: drop --headless";
     if (!a.headless && (a.dumpPrefs || a.dumpScene))
@@ -273,6 +368,10 @@ std::string UsageText() {
     return R"(usage: mobrix [--scene N | --scene-file PATH] [window options]
        mobrix --headless (--scene N | --scene-file PATH) [options]
        mobrix --level-map N out.png [--seed N] [--content DIR]
+       mobrix --curve N K [--seed N] [--autopilot MODE] [--content DIR]
+       mobrix --curve-report runs.jsonl out.png
+       mobrix --write-level N out.json [--seed N] [--content DIR]
+       mobrix --prove-levels FROM TO [--seed N] [--content DIR]
 
 Without --headless the game opens a window (build index 0 unless --scene or --scene-file) and
 plays until it is closed (Esc). It keeps the player's save unless --prefs is given.
@@ -282,12 +381,15 @@ plays until it is closed (Esc). It keeps the player's save unless --prefs is giv
                       last frame, write the window's picture to PATH as PNG, and exit
   --seconds S         without --screenshot: quit after S seconds of play
   also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --autopilot, --offline,
-        --ads, --log, --analytics, --events, --notifications, --content
+        --ads, --log, --analytics, --events, --notifications, --content, --lang
 
 With --headless it runs the game without a window at a fixed step and exits.
 
   --scene N           start from build index N of the scene list
   --scene-file PATH   start from this scene file (it stands in for build index 3)
+  --level N           start at level N as the player numbers it (1 is the first; past the last
+                      hand-made level, the generated one), with the saved level of a player who
+                      got there (also in the window)
   --seconds S         run S seconds (default 10)
   --frames K          run K frames instead
   --dt SECONDS        the fixed step, more than 0 and at most 1 (default 1/60)
@@ -296,7 +398,8 @@ With --headless it runs the game without a window at a fixed step and exits.
   --input FILE        replay pointer events, button presses and the app going to the
                       background and back, from a JSON array
   --autopilot MODE    let the game play itself through the pointer: good plays to win, bad to
-                      lose (not with --input)
+                      lose, casual as an ordinary player, who wins some and loses some (not
+                      with --input)
   --offline           behave as if there were no network
   --ads MODE          how the simulated ad network answers: fill, nofill, load-error,
                       show-error, close-early or slow (default: the content's setting, else fill)
@@ -309,11 +412,25 @@ With --headless it runs the game without a window at a fixed step and exits.
   --dump-scene        print the object tree as JSON at exit
                       (with --dump-prefs: one object {"prefs": ..., "scene": ...})
   --content DIR       the content folder (default: the one built in)
+  --lang CODE         play in this language (en, es, pt-BR, fr, de, it, tr, id); without it the
+                      language the player chose, else (window, page) the desktop's or browser's
   --help              print this text
 
 With --level-map it plays level N (1 is the first level) with the good autopilot and draws the
 level from above into out.png: the gates and their numbers, the traps, the enemy groups and the
-path the squad took.
+path the squad took. Past the last hand-made level it draws the level the game generates there.
+
+With --write-level it writes level N as the game serves it (past the last hand-made level: the
+generated and proven one) as a scene file a designer can edit and add to the scene list.
+With --prove-levels it generates and proves every level from FROM to TO, one line each with the
+draw taken and the CPU time, and exits 1 if one of them had to fall back to the stand-in.
+
+With --curve it plays level N with the casual autopilot (or the one --autopilot names) on K
+seeds (from --seed on) and prints
+one JSON line a run: won, the seconds from the tap to the verdict, the squad at the finish and
+what the boss needs, and where a lost run was lost. --curve-report reads such lines and prints a
+table by level (win rate, medians, where the losses happen) and draws it into out.png
+(scripts/difficulty.sh runs both).
 
 Exit status: 0 when the run finished, 2 on bad arguments, input or content,
 1 when no window can be opened or on an unexpected error.

@@ -47,7 +47,8 @@ struct Args {
     bool dumpPrefs = false;                                  // --dump-prefs
     bool dumpScene = false;                                  // --dump-scene
     std::filesystem::path contentDir;                        // --content DIR; ParseArgs sets the default
-    std::optional<AutopilotMode> autopilot;                  // --autopilot good|bad: a player of its own
+    std::optional<AutopilotMode> autopilot;  // --autopilot good|bad|casual: a player of its own
+    std::optional<std::string> language;     // --lang CODE: the player's language ("es", "pt-BR")
 
     // The window (without --headless).
     std::optional<WindowSize> window;                 // --window WxH; none: 540x960
@@ -60,6 +61,34 @@ struct Args {
         std::filesystem::path png;
     };
     std::optional<LevelMap> levelMap;
+    // --curve N K: play level N with the casual autopilot on K seeds, from --seed on, and print
+    // one JSON line a run (what the difficulty tool gathers).
+    struct Curve {
+        int level = 0;
+        int seeds = 0;
+    };
+    std::optional<Curve> curve;
+    // --curve-report RUNS PNG: the table of the runs --curve printed, and its plot as PNG.
+    struct CurveReport {
+        std::filesystem::path runs, png;
+    };
+    std::optional<CurveReport> curveReport;
+
+    // --level N: start at level N (its number as the player sees it, hand-made or generated) with
+    // the saved "LevelNo" and "mobrix.LevelOffset" of a player who got there.
+    std::optional<int> level;
+    // --write-level N out.json: write level N, as the game serves it, as a scene file, and exit.
+    struct WriteLevel {
+        int level = 0;
+        std::filesystem::path file;
+    };
+    std::optional<WriteLevel> writeLevel;
+    // --prove-levels FROM TO: generate and prove each level from FROM to TO, print how each went
+    // and the CPU time it took, and exit (1 when one fell back to the hand-made stand-in).
+    struct ProveLevels {
+        int from = 0, to = 0;
+    };
+    std::optional<ProveLevels> proveLevels;
 };
 
 // Fills `out` from the arguments after the program name; on a problem returns one line naming it

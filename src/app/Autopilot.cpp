@@ -192,6 +192,7 @@ AimSet AimsInside(const std::vector<float>& aims, const Follow& follow, float of
 std::optional<AutopilotMode> AutopilotModeNamed(std::string_view name) {
     if (name == "good") return AutopilotMode::Good;
     if (name == "bad") return AutopilotMode::Bad;
+    if (name == "casual") return AutopilotMode::Casual;
     return std::nullopt;
 }
 
@@ -228,6 +229,12 @@ void Autopilot::NewScene(const World& world) {
     lastCount_ = -1;
     lockedUntil_ = -1;
     traps_.clear();
+    lazyRows_.clear();
+    trapTiming_.clear();
+    planned_.clear();
+    meant_ = 0;
+    landError_ = 0;
+    swingUntil_ = -1;
     view_ = CourseView{};
 }
 
@@ -278,6 +285,35 @@ uint64_t Autopilot::Draw(uint64_t n) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return (z ^ (z >> 31)) % n;
+}
+
+double Autopilot::Slip() {
+    uint64_t z = (slips_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+}
+
+float Autopilot::CasualFinger(float planned, double now, float squadX) {
+    planned_.emplace_back(now + casual_.reaction, planned);
+    bool due = false;
+    float next = meant_;
+    while (!planned_.empty() && planned_.front().first <= now + 1e-9) {
+        next = planned_.front().second;
+        planned_.erase(planned_.begin());
+        due = true;
+    }
+    // A plan that differs from the one in hand by more than a wobble is a new move of the finger:
+    // it lands somewhere near, and swings past on the way.
+    constexpr float kNewMove = 0.15f;
+    if (due && std::abs(next - meant_) > kNewMove) {
+        const double spread = (Slip() + Slip() + Slip() - 1.5) * 2;  // about one standard deviation
+        landError_ = static_cast<float>(spread) * casual_.aimError;
+        swing_ = (next - squadX) * casual_.overshoot;
+        swingUntil_ = now + casual_.settle;
+    }
+    if (due) meant_ = next;
+    return meant_ + landError_ + (now < swingUntil_ ? swing_ : 0.0f);
 }
 
 bool Autopilot::Buttons(const World& world, PointerArbiter& pointer) {
@@ -372,6 +408,7 @@ bool Autopilot::Buttons(const World& world, PointerArbiter& pointer) {
             steering_ = true;
             gripSquadX_ = view_.squad.x;
             aim_ = view_.squad.x;
+            meant_ = aim_;
             const Camera* camera = Camera::main(world);
             const std::optional<Vec3> p = camera ? DragPoint(*camera, target->at) : std::nullopt;
             if (p) gripPoint_ = *p;
@@ -454,7 +491,8 @@ void Autopilot::Steer(const World& world, PointerArbiter& pointer, bool plan) {
     if (!squad.running || squad.clashing) return;
     if (plan) {
         SeeGatesFire(now);
-        aim_ = Plan(view_, now, world.time.deltaTime > 0 ? world.time.deltaTime : 1.0f / 60);
+        const float planned = Plan(view_, now, world.time.deltaTime > 0 ? world.time.deltaTime : 1.0f / 60);
+        aim_ = mode_ == AutopilotMode::Casual ? CasualFinger(planned, now, squad.x) : planned;
     }
     const float dragX = gripPoint_.x + (aim_ - gripSquadX_);
     const std::optional<Vec2> to = ScreenFor(world, dragX, at_.y);
@@ -494,7 +532,7 @@ void Autopilot::SeeGatesFire(double now) {
     lastLook_ = now;
 }
 
-float Autopilot::Plan(const CourseView& view, double now, float dt) const {
+float Autopilot::Plan(const CourseView& view, double now, float dt) {
     const SquadView& squad = view.squad;
     const float v = std::max(roadSpeed_, 0.5f);
     const float reach = PlayerManager::SteeringBand(squad.count);
@@ -542,7 +580,9 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
     for (size_t i = 0; i < view.bands.size(); ++i)
         if (view.bands[i].tag == Tags::Less5 && view.bands[i].z0 > squadFrontTrigger)
             ahead.push_back({Thing::Checkpoint, view.bands[i].z0, view.bands[i].z1, i, 1});
-    std::erase_if(ahead, [&](const Thing& t) { return t.z0 > zFront + kSight; });
+    const bool casual = mode_ == AutopilotMode::Casual;
+    const float sight = casual ? std::min(kSight, casual_.sightSeconds * v) : kSight;
+    std::erase_if(ahead, [&](const Thing& t) { return t.z0 > zFront + sight; });
     std::sort(ahead.begin(), ahead.end(), [](const Thing& a, const Thing& b) { return a.z0 < b.z0; });
     if (ahead.empty()) return 0;
 
@@ -557,7 +597,7 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
     // The members, front first: the first to reach a gate fires it.
     std::vector<Vec2> members = squad.members;
     std::sort(members.begin(), members.end(), [](const Vec2& a, const Vec2& b) { return a.y > b.y; });
-    const bool good = mode_ == AutopilotMode::Good;
+    const bool good = mode_ != AutopilotMode::Bad;
 
     // The squad size each aim would leave, thing by thing; -1 once the run is lost.
     std::vector<int> left(kAims, squad.count);
@@ -587,7 +627,15 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
                 break;
             }
             case Thing::Trap: {
-                const TrapWatch& watch = traps_.at(view.traps[t.index].collider.handle());
+                const Handle trap = view.traps[t.index].collider.handle();
+                const TrapWatch& watch = traps_.at(trap);
+                // Casual's sense of this trap's timing: early or late by its own draw.
+                double late = 0;
+                if (casual) {
+                    const auto [at, fresh] = trapTiming_.try_emplace(trap, 0.0);
+                    if (fresh) at->second = (2 * Slip() - 1) * casual_.trapTiming;
+                    late = at->second;
+                }
                 const float grow = good ? kTrapRoom : 0;
                 std::vector<AimSet> hit(members.size());
                 std::vector<std::optional<Footprint>> at;  // the trap from above, frame by frame
@@ -597,7 +645,8 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
                     for (float when = from; when <= to; when += dt) {
                         const size_t step = static_cast<size_t>(std::lround(when / dt));
                         if (at.size() <= step) at.resize(step + 1);
-                        if (!at[step]) at[step].emplace(watch.At(now + static_cast<double>(step) * dt));
+                        if (!at[step])
+                            at[step].emplace(watch.At(now + static_cast<double>(step) * dt + late));
                         const Footprint& f = *at[step];
                         if (f.low > squad.memberHigh || f.high < squad.memberLow) continue;
                         const float mz = z + v * static_cast<float>(step) * dt;
@@ -663,6 +712,20 @@ float Autopilot::Plan(const CourseView& view, double now, float dt) const {
             best = i;
             bestScore = score;
             bestRoom = room;
+        }
+    }
+    // Casual, before a row of gates whose better gate lies across the track: now and then the best
+    // of what is near (a gate that adds less, never one that takes members), drawn once for the row.
+    if (casual && ahead[0].kind == Thing::Gates && std::abs(aims[best] - squad.x) > casual_.lazyReach) {
+        int near = -1;
+        for (int i = 0; i < kAims; ++i)
+            if (std::abs(aims[i] - squad.x) <= casual_.lazyReach && left[i] >= squad.count &&
+                (near < 0 || left[i] > left[near]))
+                near = i;
+        if (near >= 0 && left[near] < left[best]) {
+            const auto [row, fresh] = lazyRows_.try_emplace(gates[ahead[0].index].object, false);
+            if (fresh) row->second = Slip() < casual_.lazyChance;
+            if (row->second) return aims[near];
         }
     }
     return aims[best];

@@ -3,6 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "app/LevelProof.h"
+#include "flow/GeneratedLevels.h"
+#include "flow/LanguageButton.h"
 #include "flow/PauseOverlay.h"
 #include "flow/SoundToggle.h"
 #include "platform/Analytics.h"
@@ -51,6 +54,11 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     if (auto e = content_->LoadSceneList()) return e;
     if (config.sceneFile)
         content_->OverrideScene(config.sceneFileIndex.value_or(config.startScene), *config.sceneFile);
+    if (config.sceneText)
+        content_->OverrideSceneText(config.startScene, *config.sceneText, "the proven scene");
+    // The levels after the last hand-made one, generated and proven in this process.
+    GeneratedLevels::SetProver(ProveLevel);
+    content_->SetSceneSource(GeneratedLevels::SceneSource);
     std::vector<SettingsProblem> problems;
     Settings settings = content_->LoadSettings(problems);
     if (!problems.empty() && config.strictSettings) return problems.front().line;
@@ -68,10 +76,17 @@ std::optional<std::string> GameSession::Start(const SessionConfig& config) {
     Ads(*world_).SetMode(config.ads.value_or(chosen.value_or(AdsMode::Fill)));
     Ads(*world_).SetSimulatedViewer(!config.playerClosesAds);
     world_->SetSettings(std::move(settings));
+    if (auto e = LanguageButton::Choose(*world_, config.contentDir / "strings", config.language,
+                                        config.systemLanguages)) {
+        world_.reset();
+        return e;
+    }
     if (auto e = OpenRecords(config)) {
         world_.reset();
         return e;
     }
+    for (const auto& [key, value] : config.presetPrefs)
+        prefs_.SetInt(key, value);
     content_->Attach(*world_);
     if (config.prepareWorld) config.prepareWorld(*world_);
     // The player's sound setting holds from the first sound of the first scene.

@@ -7,7 +7,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/LevelProof.h"
 #include "app/RunFiles.h"
+#include "flow/GeneratedLevels.h"
 #include "platform/Content.h"
 #include "platform/FileAccess.h"
 #include "render/Renderer.h"
@@ -224,9 +226,11 @@ void DrawRow(Raster& p, const Row& row, const LevelRecord& r) {
 
 }  // namespace
 
-LevelRecord RecordLevel(const fs::path& contentDir, int buildIndex, uint64_t seed, std::string& error) {
+LevelRecord RecordLevel(const fs::path& contentDir, int buildIndex, uint64_t seed, std::string& error,
+                        const std::optional<std::string>& sceneText) {
     LevelRecord record;
     record.buildIndex = buildIndex;
+    record.number = BuildIndices::LevelNumber(buildIndex);
     record.seed = seed;
     Content content(contentDir);
     if (auto e = content.LoadSceneList()) {
@@ -242,6 +246,7 @@ LevelRecord RecordLevel(const fs::path& contentDir, int buildIndex, uint64_t see
     LevelRunConfig config;
     config.contentDir = contentDir;
     config.buildIndex = buildIndex;
+    config.sceneText = sceneText;
     config.mode = AutopilotMode::Good;
     config.seed = seed;
     config.afterFrame = [&](const World& world) {
@@ -310,8 +315,7 @@ Raster DrawLevelMap(const LevelRecord& r, const render::FontAtlas* font) {
     p.SetFont(font);
 
     // What the picture shows, and how the run came out.
-    const int level = BuildIndices::LevelNumber(r.buildIndex);
-    p.Text("Level " + std::to_string(level) + "  (" + r.name + ", build index " +
+    p.Text("Level " + std::to_string(r.number) + "  (" + r.name + ", build index " +
                std::to_string(r.buildIndex) + ")",
            {kLeft - 40, 22}, 22, kWhite, TextAlignment::Left);
     std::string outcome = "the good autopilot, seed " + std::to_string(r.seed) + ": ";
@@ -359,14 +363,26 @@ int RunLevelMap(const Args& args, const RunnerHooks& hooks) {
         return code;
     };
     try {
-        const int buildIndex = BuildIndices::FirstLevel + args.levelMap->level - 1;
+        const int number = args.levelMap->level;
         Content content(args.contentDir);
         if (auto e = content.LoadSceneList()) return fail(*e);
         const auto& scenes = content.scenes();
-        if (std::none_of(scenes.begin(), scenes.end(),
-                         [&](const SceneInfo& s) { return s.buildIndex == buildIndex; }))
-            return fail("--level-map: no level " + std::to_string(args.levelMap->level) + " (build index " +
-                        std::to_string(buildIndex) + ") in the scene list");
+        const int handMade = GeneratedLevels::LastHandMadeLevel(scenes);
+        if (handMade == 0) return fail("--level-map: the scene list has no level at build index 3");
+        // A level past the hand-made ones is the one the game serves: generated and proven.
+        std::optional<std::string> sceneText;
+        std::string generatedName;
+        int buildIndex = BuildIndices::FirstLevel + number - 1;
+        if (number > handMade) {
+            GeneratedLevels::SetProver(ProveLevel);
+            const GeneratedLevels::Served& served =
+                GeneratedLevels::Serve(args.contentDir, scenes, number, args.seed, nullptr);
+            if (served.text.empty())
+                return fail("--level-map: level " + std::to_string(number) + " cannot be made");
+            sceneText = served.text;
+            generatedName = served.display;
+            buildIndex = GeneratedLevels::BuildIndexFor(number, handMade);
+        }
         // Found out now rather than after the run: the picture cannot be written there.
         const fs::path& png = args.levelMap->png;
         std::error_code ec;
@@ -376,7 +392,11 @@ int RunLevelMap(const Args& args, const RunnerHooks& hooks) {
         if (auto why = OutputFile().Open(png, OutputFile::Mode::Append))
             return fail("cannot write " + png.string() + " (" + *why + ")");
         std::string error;
-        const LevelRecord record = RecordLevel(args.contentDir, buildIndex, args.seed, error);
+        LevelRecord record = RecordLevel(args.contentDir, buildIndex, args.seed, error, sceneText);
+        if (sceneText) {
+            record.number = number;
+            record.name = generatedName;
+        }
         if (!error.empty()) {
             if (!existed) fs::remove(png, ec);
             return fail(error);

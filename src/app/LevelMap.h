@@ -31,6 +31,7 @@ namespace mobrix {
 
 struct LevelRecord {
     int buildIndex = 0;
+    int number = 0;    // the level number shown: the build index's, or a generated level's
     std::string name;  // the scene's name in the scene list
     uint64_t seed = 1;
     CourseView course;  // what stands on the track, with the numbers the labels show
@@ -53,9 +54,9 @@ struct LevelRecord {
 };
 
 // Plays the level (a build index) with the good autopilot and records it; on failure `error`
-// says why and the record is empty.
+// says why and the record is empty. With `sceneText`, that scene stands in for the build index.
 LevelRecord RecordLevel(const std::filesystem::path& contentDir, int buildIndex, uint64_t seed,
-                        std::string& error);
+                        std::string& error, const std::optional<std::string>& sceneText = std::nullopt);
 
 // The picture of a recorded level; without a font, no text.
 Raster DrawLevelMap(const LevelRecord& record, const render::FontAtlas* font);

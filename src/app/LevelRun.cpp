@@ -25,6 +25,7 @@ LevelRunResult PlayLevel(const LevelRunConfig& config) {
     session.startScene = config.buildIndex;
     session.seed = config.seed;
     session.autopilot = config.mode;
+    session.sceneText = config.sceneText;
     // The clips' real lengths, as the runner and the window have them, so the run is theirs.
     session.prepareWorld = [](World& world) { DefineGameSound(world); };
     if (auto e = game.Start(session)) {

@@ -31,6 +31,8 @@ struct LevelRunConfig {
     double limitSeconds = 240;
     // Called after every frame, with the world as it stands then.
     std::function<void(const World&)> afterFrame;
+    // A scene's text that stands in for buildIndex (a generated level); none: the listed file.
+    std::optional<std::string> sceneText = std::nullopt;
 };
 
 struct LevelRunResult {

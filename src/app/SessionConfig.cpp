@@ -1,10 +1,19 @@
 #include "app/SessionConfig.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "app/RunFiles.h"
+#include "flow/GeneratedLevels.h"
+#include "platform/Content.h"
 #include "platform/Prefs.h"
 #include "words/BuildIndices.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 
@@ -20,6 +29,48 @@ constexpr const char* kPagePrefsKey = "mobrix.prefs";
 constexpr const char* kPageAnalyticsKey = "mobrix.analytics";
 constexpr size_t kPageAnalyticsLines = 1000;
 constexpr const char* kPageNotificationsKey = "mobrix.notifications";
+
+// The desktop's message language, the way a POSIX program finds it: LC_ALL, then LC_MESSAGES,
+// then LANG; the first one set and not empty wins.
+std::vector<std::string> DesktopLanguages() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return {value};
+    }
+    return {};
+}
+
+#ifdef __EMSCRIPTEN__
+// navigator.languages (or navigator.language), joined by commas: its size, then its bytes.
+EM_JS(int, mobrix_page_languages_size, (), {
+    const list = (navigator.languages && navigator.languages.length) ? navigator.languages
+                                                                     : [navigator.language || ""];
+    return lengthBytesUTF8(list.join(","));
+});
+EM_JS(void, mobrix_page_languages_copy, (char* out, int size), {
+    const list = (navigator.languages && navigator.languages.length) ? navigator.languages
+                                                                     : [navigator.language || ""];
+    stringToUTF8(list.join(","), out, size);
+});
+#endif
+
+std::vector<std::string> PageLanguages() {
+    std::vector<std::string> out;
+#ifdef __EMSCRIPTEN__
+    const int size = mobrix_page_languages_size();
+    if (size <= 0 || size > 4096) return out;
+    std::string text(static_cast<size_t>(size) + 1, '\0');
+    mobrix_page_languages_copy(text.data(), size + 1);
+    text.resize(static_cast<size_t>(size));
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t comma = std::min(text.find(',', from), text.size());
+        if (comma > from) out.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+#endif
+    return out;
+}
 
 }  // namespace
 
@@ -38,11 +89,27 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
     c.offline = args.offline;
     c.ads = args.ads;
     c.autopilot = args.autopilot;
+    c.language = args.language;
+    if (frontEnd == FrontEnd::Window) c.systemLanguages = DesktopLanguages();
+    if (page) c.systemLanguages = PageLanguages();
     c.contentDir = page ? fs::path(kPageContentDir) : args.contentDir;
     // Without a scene the game opens where a player's does; a scene file stands in for the first
     // level, so the game's own flow (next level, restart) works around it.
     c.startScene = args.scene.value_or(args.sceneFile ? BuildIndices::FirstLevel : BuildIndices::StartScreen);
     c.sceneFile = args.sceneFile;
+    if (args.level) {
+        // Where a player who reached level N stands: past the hand-made levels the build indices
+        // come round from the first level's, and the saved offset carries the number on.
+        Content content(c.contentDir);
+        if (auto e = content.LoadSceneList()) return e;
+        const int handMade = GeneratedLevels::LastHandMadeLevel(content.scenes());
+        if (handMade == 0) return std::string("--level: the scene list has no level at build index 3");
+        const int n = *args.level;
+        const int b =
+            n <= handMade ? BuildIndices::FirstLevel + n - 1 : BuildIndices::FirstLevel + (n - 1) % handMade;
+        c.startScene = b;
+        c.presetPrefs = {{SavedKeys::LevelNo, b}, {SavedKeys::LevelOffset, n - BuildIndices::LevelNumber(b)}};
+    }
 
     // The runner always runs for a length (10 s unless told); a window or a page plays until it
     // is closed, unless asked for a length or a screenshot.
@@ -70,7 +137,10 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
     c.analyticsFile = args.analyticsFile;
     c.eventsFile = args.eventsFile;
     c.notificationsFile = args.notificationsFile;
-    if (frontEnd == FrontEnd::Window) {
+    if (args.level && !args.prefsFile) {
+        // A level picked by number plays from a fresh save of its own: the player's save and the
+        // records beside it are left as they are.
+    } else if (frontEnd == FrontEnd::Window) {
         if (!args.prefsFile) c.prefsHome = PrefsStore::DefaultFile();
         const fs::path dataFolder = DataFolder(args);
         if (!args.analyticsFile) c.analyticsHistory = dataFolder / kAnalyticsFileName;

@@ -20,6 +20,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Args.h"
 #include "app/Autopilot.h"
@@ -54,6 +56,11 @@ struct SessionConfig {
     // sceneFileIndex when that is set (a test that starts at the start screen and plays its own level).
     std::optional<std::filesystem::path> sceneFile;
     std::optional<int> sceneFileIndex;
+    // A scene's text that stands in for startScene (a generated level being proven).
+    std::optional<std::string> sceneText;
+    // Saved values written into the store before the first scene (--level N past the hand-made
+    // levels: "LevelNo" and "mobrix.LevelOffset" as a player who got there has them).
+    std::vector<std::pair<std::string, int>> presetPrefs;
     bool offline = false;
     // The simulated ad network's mode (--ads); none: the setting "ads", else fill.
     std::optional<AdsMode> ads;
@@ -96,6 +103,13 @@ struct SessionConfig {
     std::optional<InputScript> script;
     // A player of its own (--autopilot): it moves the pointer before each step.
     std::optional<AutopilotMode> autopilot;
+    // The player's language (--lang, the page's ?lang=): one the game does not ship ends Start.
+    // Without it: the one the player chose (saved), else the first of systemLanguages the game
+    // ships, else English.
+    std::optional<std::string> language;
+    // The desktop's locale (LC_ALL, LC_MESSAGES, LANG) or the browser's navigator.languages, best
+    // first; a scripted run has none, so it never depends on the machine it runs on.
+    std::vector<std::string> systemLanguages;
     // A person plays (the window, the page), not a script: help meant for people shows
     // (Device::attended).
     bool attended = false;

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "app/Args.h"
+#include "app/Curve.h"
 #include "app/Desktop.h"
 #include "app/Headless.h"
 #include "app/LevelMap.h"
+#include "app/LevelTools.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> rest(argv + 1, argv + argc);
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.levelMap) return mobrix::RunLevelMap(args);
+    if (args.curve || args.curveReport) return mobrix::RunCurve(args);
+    if (args.writeLevel) return mobrix::RunWriteLevel(args);
+    if (args.proveLevels) return mobrix::RunProveLevels(args);
     if (args.headless) return mobrix::RunHeadless(args);
     return mobrix::RunDesktop(args);
 }

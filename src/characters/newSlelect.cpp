@@ -91,7 +91,8 @@ void newSlelect::Start() {
             Show(marks.isLock, i < colours && !Unlocked(i));
             const Charcters* record = CharacterCatalogue::Colour(world(), i);
             if (marks.price)
-                marks.price->SetText(record && record->amount > 0 ? std::to_string(record->amount) : "FREE");
+                marks.price->SetText(record && record->amount > 0 ? std::to_string(record->amount)
+                                                                  : world().strings().Text("shop.free"));
         }
         const int body = SavedBody();
         for (int i = 0; i < static_cast<int>(charcters_Mesh.size()); ++i)

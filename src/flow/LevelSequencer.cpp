@@ -5,7 +5,10 @@
 //
 // The level after b is b + 1 while the scene list has that scene. After the last level scene, play
 // goes on at BuildIndices::ReplayFrom and the level number counts on (see SaveLevelAfter), so
-// "LevelNo" always names a scene the game has, however many levels the list holds.
+// "LevelNo" always names a scene the game has, however many levels the list holds. A build index
+// whose number is past the last level loads the generated level of that number in its place
+// (GeneratedLevels::SceneSource); the tables here follow the build index, so the interludes
+// come round as they do in the first round.
 #include <algorithm>
 #include <optional>
 #include <string>

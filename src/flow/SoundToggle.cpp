@@ -31,15 +31,18 @@ void SoundToggle::Toggle() {
 
 void SoundToggle::Show() {
     const bool on = SoundOn(world());
-    if (caption) caption->SetText(on ? onText : offText);
+    if (caption) {
+        caption->SetText(on ? onText : offText);
+        caption->key = on ? onKey : offKey;  // so it follows a change of language
+    }
     if (face) face->color = on ? onColor : offColor;
 }
 
 void SoundToggle::Describe(TypeBuilder<SoundToggle>& t) {
     t.Field("caption", &SoundToggle::caption)
         .Field("face", &SoundToggle::face)
-        .Field("onText", &SoundToggle::onText)
-        .Field("offText", &SoundToggle::offText)
+        .Words("onText", &SoundToggle::onText, &SoundToggle::onKey)
+        .Words("offText", &SoundToggle::offText, &SoundToggle::offKey)
         .Field("onColor", &SoundToggle::onColor)
         .Field("offColor", &SoundToggle::offColor)
         .Operation("Toggle", &SoundToggle::Toggle);

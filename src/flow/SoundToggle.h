@@ -29,7 +29,8 @@ public:
     Ref<Image> face;    // onColor with the sound on, offColor with it off
     std::string onText = "ON";
     std::string offText = "OFF";
-    Color onColor;  // white
+    std::string onKey, offKey;  // their keys in the string table, when content gave them by key
+    Color onColor;              // white
     Color offColor{0.72f, 0.72f, 0.78f, 1};
 
     void Start() override;

@@ -5,6 +5,7 @@
 
 #include "characters/Reward5X.h"
 #include "characters/newSlelect.h"
+#include "flow/GeneratedLevels.h"
 #include "gameplay/AudioManager.h"
 #include "gameplay/LevelScreen.h"
 #include "gameplay/PlayerManager.h"
@@ -98,6 +99,14 @@ void UIManager::Update() {
 
     if (squad && squad->win) {
         squad->win = false;
+        // The last hand-made level, won on the first round: a word before the new levels begin.
+        if (!celebrated && levelOffset == 0 &&
+            BuildIndices::LevelNumber(world().activeSceneBuildIndex()) ==
+                GeneratedLevels::LastHandMadeLevel(world().sceneList())) {
+            celebrated = true;
+            if (winTitle) winTitle->SetText(lastLevelTitle);
+            Log("Every level beaten: new levels from here on");
+        }
         // The reward is money: it saturates, whatever the squad's size and the wheel's multiplier.
         levelAmount = SavedKeys::AddCoins(0, int64_t{squad->numberOfStickmans} * 5);
         SetLabel(levelAmoutText, levelAmount);
@@ -207,8 +216,8 @@ Routine UIManager::MakeNoNetFalse() {
     return RewardedVideo::HideNoNetworkLater();
 }
 
-void UIManager::ShowLost(const char* reason) {
-    if (failReason) failReason->SetText(reason);
+void UIManager::ShowLost(const char* reasonKey, int number) {
+    if (failReason) failReason->SetText(world().strings().Plural(reasonKey, number));
     Show(RestartButton, true);
 }
 
@@ -262,6 +271,8 @@ int UIManager::LevelNumber() const {
 void UIManager::Describe(TypeBuilder<UIManager>& t) {
     t.Field("initialPanel", &UIManager::initialPanel)
         .Field("winPanel", &UIManager::winPanel)
+        .Field("winTitle", &UIManager::winTitle)
+        .Field("lastLevelTitle", &UIManager::lastLevelTitle)
         .Field("RestartButton", &UIManager::RestartButton)
         .Field("failReason", &UIManager::failReason)
         .Field("SeletcharButton", &UIManager::SeletcharButton)

@@ -31,6 +31,10 @@ public:
 
     Ref<GameObject> initialPanel;
     Ref<GameObject> winPanel;
+    // The win panel's title, and what it says when the last hand-made level is won the first
+    // time: from there on the levels are generated.
+    Ref<Text> winTitle;
+    std::string lastLevelTitle = "ALL LEVELS DONE!";
     Ref<GameObject> RestartButton;
     Ref<Text> failReason;  // on the lose panel: why the run was lost (PlayerManager writes it)
     Ref<GameObject> SeletcharButton;
@@ -59,6 +63,8 @@ public:
     // The reward has been counted into the balance: a claimed wheel and the continue button each
     // start the count-up, and only the first may pay (not set from content).
     bool rewardCounted = false;
+    // The last hand-made level's win has had its word (not set from content).
+    bool celebrated = false;
 
     void Awake() override;
     void Start() override;
@@ -81,7 +87,7 @@ public:
 
     // What the squad controller shows here (LevelScreen): the lose panel with its reason, the
     // balance and the win panel, the select-character button gone once the run begins.
-    void ShowLost(const char* reason);
+    void ShowLost(const char* reasonKey, int number);
     void ShowWon(int coins);
     void HideSelectButton();
 

@@ -120,7 +120,10 @@ void giftBoxad::SetChecks(int index) {
     }
     firstDone = true;
     ++Count;
-    if (continueCaption) continueCaption->SetText("CONTINUE");
+    if (continueCaption) {
+        continueCaption->SetText(world().strings().Text("win.continue"));
+        continueCaption->key = "win.continue";
+    }
     if (GameObject* box = gameObject()->GetChild(index + 1)) {
         if (Button* button = box->GetComponent<Button>()) button->interactable = false;
     }

@@ -64,6 +64,12 @@ Color Spent(Color c) {
 }  // namespace
 
 void GateManager::Start() {
+    // The kind's pattern, whichever template the level built the gate from.
+    const Ref<Material> pattern = mSign == kAdd        ? addPattern
+                                  : mSign == kMultiply ? multiplyPattern
+                                  : mSign == kSubtract ? subtractPattern
+                                                       : Ref<Material>();
+    if (panel && pattern) SetMaterial(*panel, pattern);
     // Held to the gate's limit: bounds set past it (in code, not content) cannot make it wrap.
     const int r = std::clamp(world().random.Range(minPlayers, maxPlayers), -kMaxNumber, kMaxNumber);
     switch (mSign) {
@@ -169,6 +175,10 @@ Routine GateManager::gateOff() {
 
 void GateManager::Describe(TypeBuilder<GateManager>& t) {
     t.Field("GateNo", &GateManager::GateNo)
+        .Field("panel", &GateManager::panel)
+        .Field("addPattern", &GateManager::addPattern)
+        .Field("multiplyPattern", &GateManager::multiplyPattern)
+        .Field("subtractPattern", &GateManager::subtractPattern)
         .Field("randomNumber", &GateManager::randomNumber, -kMaxNumber, kMaxNumber)
         .Field("mSign", &GateManager::mSign)
         .Field("minPlayers", &GateManager::minPlayers, -kMaxNumber, kMaxNumber)

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Look.h"
 #include "platform/UI.h"
 
 namespace mobrix {
@@ -33,6 +34,11 @@ public:
     static constexpr float kLockSeconds = 1.5f;
 
     Ref<TextMesh> GateNo;  // the number label
+    // The see-through panel, and the patterned material it wears for each kind of gate (upright
+    // bars to add, crossed diagonals to multiply, level bands to subtract): the kind reads without
+    // its colour. The gate's own colour still tints it.
+    Ref<MeshRenderer> panel;
+    Ref<Material> addPattern, multiplyPattern, subtractPattern;
     int randomNumber = 0;
     int mSign = 0;
     int minPlayers = 0;     // included

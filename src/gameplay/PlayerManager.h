@@ -107,7 +107,10 @@ public:
     Routine RestartButton();
     void deathdelay();
     void playfootsteps();
+    // The finish merge: a member every waitTime, or for a squad of more than kMergeSteps + 1 as
+    // many at a time as keep it to kMergeSteps steps (a big squad's merge is waiting, not play).
     Routine MoveTogether(float waitTime);
+    static constexpr int kMergeSteps = 30;
     void PlayerWin();
     Routine winButton();
     void Death();
@@ -118,9 +121,10 @@ public:
     // Ends a countdown still running at the verdict with the outcome its counts already decide.
     void SettleFight();
 
-    // Why a run is lost, as the lose panel tells the player (see LoseText).
+    // Why a run is lost, as the lose panel tells the player (see LoseKey).
     enum class LoseReason { SquadEmptied, CheckpointTooSmall, BossStronger };
-    static const char* LoseText(LoseReason why);
+    // Its text's key in the string table.
+    static const char* LoseKey(LoseReason why);
 
     // The ring slot of the member at child index k, in the squad object's local space, for the
     // squad as it is now: DistanceFactor·√k, angle Radius·k, drawn in so that the outermost

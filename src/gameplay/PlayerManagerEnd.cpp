@@ -31,16 +31,16 @@
 
 namespace mobrix {
 
-const char* PlayerManager::LoseText(LoseReason why) {
+const char* PlayerManager::LoseKey(LoseReason why) {
     switch (why) {
         case LoseReason::CheckpointTooSmall:
-            return "The checkpoint needed 9 or more";
+            return "lose.checkpointTooSmall";
         case LoseReason::BossStronger:
-            return "The boss was stronger";
+            return "lose.bossStronger";
         case LoseReason::SquadEmptied:
             break;
     }
-    return "Your squad was wiped out";
+    return "lose.squadEmptied";
 }
 
 void PlayerManager::Lose(LoseReason why) {
@@ -131,7 +131,7 @@ Routine PlayerManager::RestartButton() {
     restartStarted_ = true;
     co_await WaitForSeconds(0.5f);
     if (LevelScreen::showLost)
-        LevelScreen::showLost(LoseText(loseReason_.value_or(LoseReason::SquadEmptied)));
+        LevelScreen::showLost(LoseKey(loseReason_.value_or(LoseReason::SquadEmptied)), kCheckpointPass);
 }
 
 void PlayerManager::SettleFight() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "gameplay/AudioManager.h"
 #include "gameplay/BiggbossManger.h"
@@ -89,22 +90,29 @@ Routine PlayerManager::MoveTogether(float waitTime) {
                                            (shown(scaleMainObj) / lead->localScale().y),
                     0.1f);
     }
-    for (int i = 2; i < Squad()->childCount(); ++i) {
+    // Members merged at each step: one, or for a big squad as many as keep the merge to
+    // kMergeSteps steps.
+    const int perStep = std::max(1, (clildCount - 2 + kMergeSteps - 1) / kMergeSteps);
+    for (int i = 2; i < Squad()->childCount(); i += perStep) {
         GameObject* squad = Squad();
         GameObject* lead = squad->GetChild(1);
         GameObject* label = squad->GetChild(0);
-        Ref<GameObject> member = squad->GetChild(i);
         auto& tweens = Tweens(world());
-        tweens.LocalMove(member, lead->localPosition(), 0.5f).SetEase(Ease::OutSine);
-        scaleMainObj += 0.5f;
-        scaleLMainObj += 0.04f;
+        std::vector<Ref<GameObject>> merging;
+        for (int k = i; k < std::min(i + perStep, squad->childCount()); ++k) {
+            merging.emplace_back(squad->GetChild(k));
+            tweens.LocalMove(merging.back(), lead->localPosition(), 0.5f).SetEase(Ease::OutSine);
+            scaleMainObj += 0.5f;
+            scaleLMainObj += 0.04f;
+        }
         AudioManager::Cue(&AudioManager::addingChar, 0.3f, 0.92f, PlayMode::Over);
         tweens.Scale(lead, shown(scaleMainObj), 0.1f);
         tweens.Scale(label, scaleLMainObj, 0.07f);
         tweens.Move(label, LabelAnchor(*lead)->position(), 0.1f);
         co_await WaitForSeconds(waitTime);
         // Deactivated, not destroyed: the child count (and the counter) keep the whole squad.
-        if (member) member->SetActive(false);
+        for (const Ref<GameObject>& member : merging)
+            if (member) member->SetActive(false);
     }
     // The squad's strength is the count it brings to the fight, the one its counter shows.
     strength = static_cast<float>(std::max(0, clildCount - 1));

@@ -11,6 +11,7 @@
 
 #include "platform/EngineComponents.h"
 #include "platform/JsonText.h"
+#include "platform/Strings.h"
 
 namespace mobrix {
 
@@ -153,6 +154,10 @@ void FieldCodec<int>::Read(int& v, const Json& j, const RefResolver&) {
 void FieldCodec<bool>::Read(bool& v, const Json& j, const RefResolver&) {
     if (!j.is_boolean()) throw FieldError("expected true or false, got " + detail::TypeOf(j));
     v = j.get<bool>();
+}
+
+std::string RelabelText(const StringTable& table, const std::string& key) {
+    return table.Text(key);
 }
 
 void FieldCodec<std::string>::Read(std::string& v, const Json& j, const RefResolver&) {

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,7 +56,13 @@ private:
 struct RefResolver {
     std::function<GameObject*(std::string_view path)> object;
     std::function<GameObject*(std::string_view templateName)> templ;
+    // A player's text by its key in the string table (`{"key": "start.play"}`); nothing when no
+    // table holds the key.
+    std::function<std::optional<std::string>(std::string_view key)> words;
 };
+class StringTable;
+// The table's text for `key` (ComponentRegistry.cpp, so this header needs no Strings.h).
+std::string RelabelText(const StringTable& table, const std::string& key);
 // Maps a handle inside a copied tree to its counterpart in the copy (others map to themselves).
 using RefRemap = std::function<Handle(Handle)>;
 
@@ -65,6 +72,8 @@ struct FieldInfo {
     std::function<void(Component&, const Json&, const RefResolver&)> read;
     std::function<Json(const Component&)> write;             // set for scalar fields
     std::function<void(Component&, const RefRemap&)> remap;  // set for fields holding references
+    // Set for a player's text given by key: reads it anew from the table (the language changed).
+    std::function<void(Component&, const StringTable&)> relabel;
 };
 
 struct ComponentType {
@@ -228,6 +237,31 @@ public:
                 throw FieldError(std::to_string(v) + " is out of range (" + std::to_string(lo) + " to " +
                                  std::to_string(hi) + ")");
             static_cast<T&>(c).*member = v;
+        };
+        return *this;
+    }
+
+    // A text the player reads: content gives it as it stands ("12", a number) or by its key in the
+    // string table (`{"key": "start.play"}`). The key is kept in `keyMember`, so the text can be read
+    // anew when the player picks another language; a plain text clears it.
+    TypeBuilder& Words(std::string name, std::string T::*member, std::string T::*keyMember) {
+        Field(std::move(name), member);
+        type_.fields.back().read = [member, keyMember](Component& c, const Json& j, const RefResolver& r) {
+            T& self = static_cast<T&>(c);
+            if (j.is_object() && j.size() == 1 && j.contains("key") && j["key"].is_string()) {
+                const std::string key = j["key"].get<std::string>();
+                std::optional<std::string> text = r.words ? r.words(key) : std::nullopt;
+                if (!text) throw FieldError("no text for key '" + key + "' in strings/en.json");
+                self.*member = std::move(*text);
+                self.*keyMember = key;
+                return;
+            }
+            FieldCodec<std::string>::Read(self.*member, j, r);
+            (self.*keyMember).clear();
+        };
+        type_.fields.back().relabel = [member, keyMember](Component& c, const StringTable& table) {
+            T& self = static_cast<T&>(c);
+            if (!(self.*keyMember).empty()) self.*member = RelabelText(table, self.*keyMember);
         };
         return *this;
     }

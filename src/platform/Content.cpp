@@ -186,6 +186,7 @@ public:
                     throw LoadError(err + " (used by " + display_ + " object '" + path + "')");
                 return t;
             };
+            resolve.words = [&](std::string_view key) { return world_.strings().Find(key); };
             for (const auto& [key, value] : p.fields->items()) {
                 if (key == "type") continue;
                 const FieldInfo* f = type->FindField(key);
@@ -406,16 +407,32 @@ void Content::OverrideScene(int buildIndex, fs::path file) {
     overrides_[buildIndex] = std::move(file);
 }
 
+void Content::OverrideSceneText(int buildIndex, std::string text, std::string displayName) {
+    const bool listed = std::any_of(scenes_.begin(), scenes_.end(),
+                                    [&](const SceneInfo& s) { return s.buildIndex == buildIndex; });
+    if (!listed) scenes_.push_back(SceneInfo{buildIndex, displayName, displayName});
+    textOverrides_[buildIndex] = {std::move(text), std::move(displayName)};
+}
+
 void Content::Attach(World& world) {
     world.SetSceneList(scenes_);
     world.SetSceneLoader([this](World& w, const SceneInfo& s) -> std::optional<std::string> {
+        // The player's words: a session has loaded its language; a world built without one (a
+        // test's) reads English. A content folder without strings/ (the tests' own) has none.
+        if (!w.strings().loaded() && fs::exists(root_ / "strings" / "languages.json")) {
+            if (auto err = w.strings().Load(root_ / "strings", StringTable::kReference, &w.log())) return err;
+        }
         // Loaded once, with the first scene; templates outlive every scene load.
         for (const std::string& name : shared_) {
             std::string err;
             if (!Template(w, name, err)) return err + " (a shared template of scenes.json)";
         }
+        if (auto it = textOverrides_.find(s.buildIndex); it != textOverrides_.end())
+            return BuildSceneText(w, it->second.first, it->second.second);
+        std::string text, display;
+        if (!overrides_.count(s.buildIndex) && source_ && source_(w, s, *this, text, display))
+            return BuildSceneText(w, text, display);
         fs::path file;
-        std::string display;
         if (auto err = SceneFileOf(s, file, display)) return err;
         return BuildSceneFile(w, file, display);
     });
@@ -435,11 +452,25 @@ std::optional<std::string> Content::SceneFileOf(const SceneInfo& scene, fs::path
     return std::nullopt;
 }
 
+std::optional<std::string> Content::BuildSceneText(World& world, std::string_view text,
+                                                   const std::string& displayName) const {
+    std::string error;
+    auto json = ParseJsonText(text, error);
+    if (!json) return displayName + ": " + error;
+    return BuildSceneJson(world, *json, displayName);
+}
+
 std::optional<std::string> Content::BuildSceneFile(World& world, const fs::path& file,
                                                    const std::string& displayName) const {
     std::string error;
     auto json = ParseFile(file, displayName, error);
     if (!json) return error;
+    return BuildSceneJson(world, *json, displayName);
+}
+
+std::optional<std::string> Content::BuildSceneJson(World& world, nlohmann::json& doc,
+                                                   const std::string& displayName) const {
+    auto* json = &doc;
     if (!json->is_object() || !json->contains("objects") || !(*json)["objects"].is_array())
         return displayName + ": expected {\"objects\": [ ... ]}";
     for (const auto& [key, value] : json->items()) {

@@ -16,10 +16,15 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/Settings.h"
 #include "platform/World.h"
@@ -50,17 +55,30 @@ public:
     // Build index `buildIndex` loads this file (any path: the user chose it) instead of the listed one;
     // an index the list lacks is added, named after the file.
     void OverrideScene(int buildIndex, std::filesystem::path file);
+    // Build index `buildIndex` builds from this scene text instead (a level made in memory, shown
+    // in errors as `displayName`); an index the list lacks is added under that name.
+    void OverrideSceneText(int buildIndex, std::string text, std::string displayName);
+    // A scene made elsewhere for a listed scene: it fills `text` (the scene file's JSON) and
+    // `display` (the name errors give) and returns true, or returns false to load the listed file.
+    // The levels after the last one come from here (flow/GeneratedLevels.h).
+    using SceneSource = std::function<bool(World& world, const SceneInfo& scene, const Content& content,
+                                           std::string& text, std::string& display)>;
+    void SetSceneSource(SceneSource source) { source_ = std::move(source); }
     // Gives the world the scene list and a loader that builds scenes from here.
     void Attach(World& world);
 
     // Builds a scene file's objects into the world (the loader's work; the world awakens them).
     std::optional<std::string> BuildSceneFile(World& world, const std::filesystem::path& file,
                                               const std::string& displayName) const;
+    std::optional<std::string> BuildSceneText(World& world, std::string_view text,
+                                              const std::string& displayName) const;
     // The template with this name, loading content/templates/<name>.json the first time.
     // Throws nothing; on failure returns nullptr and sets `error`.
     GameObject* Template(World& world, const std::string& name, std::string& error) const;
 
 private:
+    std::optional<std::string> BuildSceneJson(World& world, nlohmann::json& doc,
+                                              const std::string& displayName) const;
     std::optional<std::string> SceneFileOf(const SceneInfo& scene, std::filesystem::path& out,
                                            std::string& display) const;
 
@@ -68,6 +86,8 @@ private:
     std::vector<SceneInfo> scenes_;
     std::vector<std::string> shared_;
     std::map<int, std::filesystem::path> overrides_;
+    std::map<int, std::pair<std::string, std::string>> textOverrides_;  // text, display name
+    SceneSource source_;
     mutable std::vector<std::string> building_;  // templates being built, to catch one that contains itself
 };
 

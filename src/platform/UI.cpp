@@ -262,14 +262,14 @@ void RectTransform::Describe(TypeBuilder<RectTransform>& t) {
 }
 
 void Text::Describe(TypeBuilder<Text>& t) {
-    t.Field("text", &Text::text)
+    t.Words("text", &Text::text, &Text::key)
         .Field("fontSize", &Text::fontSize)
         .Field("color", &Text::color)
         .Field("alignment", &Text::alignment);
 }
 
 void TextMesh::Describe(TypeBuilder<TextMesh>& t) {
-    t.Field("text", &TextMesh::text)
+    t.Words("text", &TextMesh::text, &TextMesh::key)
         .Field("characterSize", &TextMesh::characterSize)
         .Field("color", &TextMesh::color)
         .Field("alignment", &TextMesh::alignment);

@@ -96,11 +96,15 @@ enum class TextAlignment { Left, Center, Right };  // content: "left", "center",
 class Text : public Component {
 public:
     std::string text;
+    std::string key;      // the string table's key when content gave one: the text follows the language
     float fontSize = 36;  // canvas pixels per line
     Color color;
     TextAlignment alignment = TextAlignment::Center;
 
-    void SetText(std::string value) { text = std::move(value); }
+    void SetText(std::string value) {
+        text = std::move(value);
+        key.clear();
+    }
 
     static void Describe(TypeBuilder<Text>& t);
 };
@@ -110,11 +114,15 @@ public:
 class TextMesh : public Component {
 public:
     std::string text;
+    std::string key;          // as Text's
     float characterSize = 1;  // world units per line before the object's scale
     Color color;
     TextAlignment alignment = TextAlignment::Center;
 
-    void SetText(std::string value) { text = std::move(value); }
+    void SetText(std::string value) {
+        text = std::move(value);
+        key.clear();
+    }
 
     static void Describe(TypeBuilder<TextMesh>& t);
 };

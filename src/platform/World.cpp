@@ -31,7 +31,7 @@ std::atomic<uint64_t> gHierarchyStamps{0};
 }  // namespace
 
 World::World(const ComponentRegistry& registry, PrefsStore& prefs, Log& log, uint64_t seed)
-    : random(seed), registry_(registry), prefs_(prefs), log_(log) {
+    : random(seed), seed_(seed), registry_(registry), prefs_(prefs), log_(log) {
     HierarchyChanged();
 }
 
@@ -584,6 +584,18 @@ void World::RunDelayedCalls() {
         c->CallOperation(d.operation);
     }
     std::erase_if(delayed_, [](const DelayedCall& d) { return d.owner == Handle{}; });
+}
+
+void World::Relabel() {
+    for (const auto& object : objects_) {
+        if (!object) continue;
+        for (const auto& c : object->components()) {
+            const ComponentType* type = c->type();
+            if (!type) continue;
+            for (const FieldInfo& f : type->fields)
+                if (f.relabel) f.relabel(*c, strings_);
+        }
+    }
 }
 
 }  // namespace mobrix

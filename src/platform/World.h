@@ -43,6 +43,7 @@
 #include "platform/Random.h"
 #include "platform/Routine.h"
 #include "platform/Settings.h"
+#include "platform/Strings.h"
 #include "platform/Time.h"
 
 namespace mobrix {
@@ -84,6 +85,8 @@ public:
     float safeTop = 0;
     float safeBottom = kCanvasHeight;
     Random random;
+    // The seed the world was made with: what the game draws from it is the same on every front end.
+    uint64_t seed() const { return seed_; }
 
     const ComponentRegistry& registry() const { return registry_; }
     PrefsStore& prefs() const { return prefs_; }
@@ -91,6 +94,12 @@ public:
     // The settings outside the code (Settings.h); a value missing or bad in the file is unset.
     const Settings& settings() const { return settings_; }
     void SetSettings(Settings settings) { settings_ = std::move(settings); }
+    // The player's words in the chosen language (Strings.h); empty until the session loads them.
+    StringTable& strings() { return strings_; }
+    const StringTable& strings() const { return strings_; }
+    // Reads every text given by key anew from the table, in live objects and templates alike (the
+    // player picked another language).
+    void Relabel();
 
     // ---- the frame ----
     void Step(float realDt);
@@ -212,10 +221,12 @@ private:
     void HierarchyChanged();
     std::optional<std::string> DoLoad(const SceneInfo& scene);
 
+    uint64_t seed_ = 1;
     const ComponentRegistry& registry_;
     PrefsStore& prefs_;
     Log& log_;
     Settings settings_;
+    StringTable strings_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     uint64_t objectsMade_ = 0;

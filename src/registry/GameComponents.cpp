@@ -6,6 +6,7 @@
 #include "characters/newSlelect.h"
 #include "characters/selection.h"
 #include "flow/FirstRunHint.h"
+#include "flow/LanguageButton.h"
 #include "flow/LevelProgress.h"
 #include "flow/MiscLoadingPop.h"
 #include "flow/PauseOverlay.h"
@@ -81,6 +82,7 @@ void RegisterGame(ComponentRegistry& registry) {
     registry.Add<Enemy>("Enemy");
     // The player's comforts around the game's own screens.
     registry.Add<SoundToggle>("SoundToggle");
+    registry.Add<LanguageButton>("LanguageButton");
     registry.Add<LevelProgress>("LevelProgress");
     registry.Add<FirstRunHint>("FirstRunHint");
     registry.Add<PauseOverlay>("PauseOverlay");

@@ -64,6 +64,12 @@ int BreakLines(const FontMetrics& font, std::string_view text, float scale, floa
 
 }  // namespace
 
+bool FontMetrics::Has(uint32_t codepoint) const {
+    auto it = std::lower_bound(glyphs.begin(), glyphs.end(), codepoint,
+                               [](const Glyph& g, uint32_t cp) { return g.codepoint < cp; });
+    return it != glyphs.end() && it->codepoint == codepoint;
+}
+
 const Glyph& FontMetrics::Find(uint32_t codepoint) const {
     static const Glyph kNone{};
     if (glyphs.empty()) return kNone;
@@ -213,7 +219,13 @@ bool FontAtlas::LoadFromMemory(const std::vector<uint8_t>& ttf, std::string& err
     std::vector<uint32_t> codepoints;
     for (uint32_t cp = 32; cp < 127; ++cp)
         codepoints.push_back(cp);
+    // The accented letters of the languages the game ships (Latin-1 and Latin Extended-A: the no-break space,
+    // é, ñ, ç, ß, ã, ğ, ı, İ, ş, ¡, ¿, «»).
+    for (uint32_t cp = 0xA0; cp < 0x180; ++cp) {
+        if (stbtt_FindGlyphIndex(&info, static_cast<int>(cp)) != 0) codepoints.push_back(cp);
+    }
     for (uint32_t cp : kExtraCodepoints) {
+        if (cp >= 0xA0 && cp < 0x180) continue;  // baked above
         if (stbtt_FindGlyphIndex(&info, static_cast<int>(cp)) != 0) codepoints.push_back(cp);
     }
     for (uint32_t cp : codepoints) {

@@ -41,6 +41,8 @@ struct FontMetrics {
 
     // The glyph for a codepoint, or '?' (or the first glyph) when the font lacks it.
     const Glyph& Find(uint32_t codepoint) const;
+    // Whether the atlas has this codepoint's own glyph (not the stand-in).
+    bool Has(uint32_t codepoint) const;
 };
 
 struct PlacedGlyph {

@@ -9,7 +9,7 @@ namespace mobrix::render {
 namespace {
 
 constexpr std::array<std::string_view, static_cast<size_t>(TextureId::Count)> kNames = {
-    "white", "track", "checker", "stripes", "grid"};
+    "white", "track", "checker", "stripes", "grid", "bars", "bands", "lattice"};
 
 // A 0..1 coverage of a line of half-width `half` around integer positions of `t` (in cells), with a
 // one-pixel soft edge so mipmaps do not shimmer.
@@ -43,6 +43,22 @@ uint8_t Shade(TextureId id, int x, int y, int size) {
         case TextureId::Stripes: {
             const float t = (u + v) * 4;  // four stripes per repeat, 45 degrees
             value = t - std::floor(t) < 0.5f ? 1.0f : 0.22f;
+            break;
+        }
+        // The gate patterns: broad light and dark bars (a dark one a third of the repeat), so the
+        // pattern still shows through a see-through panel from down the track.
+        case TextureId::Bars:
+            value = u * 4 - std::floor(u * 4) < 0.34f ? 0.35f : 1.0f;
+            break;
+        case TextureId::Bands:
+            // Finer and darker than the bars: the subtract gate's red darkens for a protanope, and
+            // its level bands must still outweigh the upright strokes of its number's glyphs.
+            value = v * 6 - std::floor(v * 6) < 0.34f ? 0.2f : 1.0f;
+            break;
+        case TextureId::Lattice: {
+            const float a = (u + v) * 3, b = (u - v + 1) * 3;
+            const bool dark = a - std::floor(a) < 0.22f || b - std::floor(b) < 0.22f;
+            value = dark ? 0.35f : 1.0f;
             break;
         }
         case TextureId::Grid: {

@@ -10,6 +10,9 @@
 //   checker  2 x 2 black and white cells per repeat (the finish line)
 //   stripes  diagonal hazard stripes (traps, pads)
 //   grid     thin lines on white
+//   bars     upright bars (the adding gate), bands level ones (the subtracting gate), lattice
+//            crossed diagonals (the multiplying gate): each gate kind reads by its pattern as
+//            well as its colour, for players who cannot tell its colour apart
 #pragma once
 
 #include <cstdint>
@@ -18,7 +21,7 @@
 
 namespace mobrix::render {
 
-enum class TextureId : uint8_t { White, Track, Checker, Stripes, Grid, Count };
+enum class TextureId : uint8_t { White, Track, Checker, Stripes, Grid, Bars, Bands, Lattice, Count };
 
 TextureId TextureIdFromName(std::string_view name);
 

@@ -32,6 +32,15 @@ void Remind(NotificationExample& owner, int hours, int slot) {
     n.delayHours = hours;
     n.title = (*titles)[static_cast<size_t>(slot - 1)];
     n.message = kMessages[slot - 1];
+    // In the player's language when it is not English: the table's own title and message of the
+    // slot (content/strings, "notify.titleN" and "notify.messageN"). English keeps the settings'
+    // titles and these messages as they stand.
+    const StringTable& words = owner.world().strings();
+    if (words.loaded() && words.language() != StringTable::kReference) {
+        const std::string number = std::to_string(slot);
+        if (auto t = words.Find("notify.title" + number)) n.title = *t;
+        if (auto m = words.Find("notify.message" + number)) n.message = *m;
+    }
     n.smallIconColor = kSmallIconTint;
     n.smallIcon = kSmallIcon;
     n.largeIcon = kLargeIcon;

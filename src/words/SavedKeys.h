@@ -42,6 +42,8 @@ inline constexpr const char* CurrentLevel = "current_level";
 // LevelOffset is, so none can clash with a key of the game's.
 inline constexpr const char* Sound = "mobrix.sound";          // 0: sound and vibration off; else on
 inline constexpr const char* HintShown = "mobrix.hintShown";  // 1: the first run's hint is done
+// The player's language: its id in content/strings/languages.json (absent: not chosen yet).
+inline constexpr const char* Language = "mobrix.language";
 
 // "LevelNo" read on a fresh game: the first level.
 inline constexpr int kFirstLevelBuildIndex = BuildIndices::FirstLevel;

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "app/CourseView.h"
+#include "app/Curve.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
+#include "app/LevelRun.h"
 #include "app/TrapWatch.h"
+#include "gameplay/BiggbossManger.h"
 #include "gameplay/GateManager.h"
 #include "gameplay/PlayerManager.h"
 #include "gameplay/enemyManager.h"
@@ -137,7 +140,8 @@ TEST(CourseViewTest, LevelFourAsAPlayerSeesIt) {
         bands.insert(b.tag);
     EXPECT_EQ(bands, (std::multiset<std::string>{"Finish", "speedup"}));
     ASSERT_TRUE(view.boss);
-    EXPECT_EQ(view.boss->count, 30);
+    const auto* boss = game.world().Find("Road/Course/Boss")->GetComponent<BiggbossManger>();
+    EXPECT_EQ(view.boss->count, boss->BossCount) << "what its counter shows";
 }
 
 // ---- the trap watch ----------------------------------------------------------------------------
@@ -431,6 +435,61 @@ TEST(AutopilotTest, TheSameSeedPlaysTheSameGame) {
         return DumpScene(p.game.world()).dump();
     };
     EXPECT_EQ(play(7), play(7));
+}
+
+// ---- the casual player ---------------------------------------------------------------------
+
+// Where the squad stood, frame by frame, over the first seconds of a level.
+std::vector<float> SquadPath(int buildIndex, AutopilotMode mode, uint64_t seed, double seconds) {
+    std::vector<float> path;
+    const LevelRunResult r = PlayLevel({.contentDir = kContent,
+                                        .buildIndex = buildIndex,
+                                        .mode = mode,
+                                        .seed = seed,
+                                        .limitSeconds = seconds,
+                                        .afterFrame = [&](const World& world) {
+                                            const PlayerManager* pm =
+                                                PlayerManager::PlayerManagerInstance.get();
+                                            if (pm && &pm->world() == &world)
+                                                path.push_back(pm->gameObject()->position().x);
+                                        }});
+    EXPECT_EQ(r.error, std::nullopt);
+    return path;
+}
+
+TEST(CasualAutopilotTest, ItsSlipsComeFromItsSeed) {
+    // The same seed slips the same way; another seed elsewhere; and its play is not good's.
+    const std::vector<float> once = SquadPath(kLevelFour, AutopilotMode::Casual, 3, 20);
+    ASSERT_GT(once.size(), 600u);
+    EXPECT_EQ(SquadPath(kLevelFour, AutopilotMode::Casual, 3, 20), once);
+    EXPECT_NE(SquadPath(kLevelFour, AutopilotMode::Casual, 4, 20), once);
+    EXPECT_NE(SquadPath(kLevelFour, AutopilotMode::Good, 3, 20), once);
+}
+
+// Levels where an ordinary player loses now and then (the hard ones of the curve), and seeds.
+constexpr int kHardLevels[] = {24};
+constexpr uint64_t kHardSeeds[] = {3, 4, 5};
+
+TEST(CasualAutopilotTest, WinsSomeLosesSomeAndDoesWorseThanGood) {
+    int casualWins = 0, casualRuns = 0, casualFinish = 0, goodFinish = 0;
+    for (const int level : kHardLevels) {
+        for (const uint64_t seed : kHardSeeds) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", seed " + std::to_string(seed));
+            std::string error;
+            const CurveRun casual = PlayCurveRun(kContent, level, seed, AutopilotMode::Casual, error);
+            const CurveRun good = PlayCurveRun(kContent, level, seed, AutopilotMode::Good, error);
+            ASSERT_EQ(error, "");
+            ASSERT_TRUE(casual.decided && good.decided);
+            EXPECT_TRUE(good.won);
+            ++casualRuns;
+            casualWins += casual.won ? 1 : 0;
+            casualFinish += std::max(0, casual.finish);
+            goodFinish += std::max(0, good.finish);
+        }
+    }
+    EXPECT_GT(casualWins, 0) << "the casual player never wins";
+    EXPECT_LT(casualWins, casualRuns) << "the casual player never loses";
+    EXPECT_LT(casualFinish, goodFinish) << "the casual player brings as many to the finish as good";
 }
 
 }  // namespace

@@ -488,8 +488,8 @@ TEST_F(DesktopTest, TheSkipVideoPlaysFullScreenAndItsRewardWaitsBehindTheCloseCo
 // numbers and all (the browser's side of this is web/test/browser.test.mjs).
 TEST_F(DesktopTest, AScriptedRunInTheWindowLogsWhatTheHeadlessRunnerLogs) {
     REQUIRE_XVFB();
-    const std::string input = std::string(MOBRIX_CONTENT_DIR) + "/tests/inputs/level1_good.json";
-    const std::vector<std::string> run = {"--scene", "3", "--seed", "1", "--seconds", "66", "--input", input};
+    const std::string input = std::string(MOBRIX_CONTENT_DIR) + "/tests/inputs/tutorial_good.json";
+    const std::vector<std::string> run = {"--scene", "3", "--seed", "1", "--seconds", "26", "--input", input};
     const auto with = [&](std::vector<std::string> argv, const std::vector<std::string>& more) {
         argv.insert(argv.end(), more.begin(), more.end());
         return argv;
@@ -582,17 +582,17 @@ TEST_F(DesktopTest, TheLevelScreenKeepsItsLayoutOnPhonesTabletsAndWideWindows) {
 
 TEST_F(DesktopTest, TheProgressBarFillsFromTheLeftAsTheRunGoes) {
     REQUIRE_XVFB();
-    // Hold-to-play at half a second, then 11.5 s of road at 5 units a second: 57.5 of the 150 to
+    // Hold-to-play at half a second, then 5.5 s of road at 5 units a second: 27.5 of the 74 to
     // the finish line of level 1, nearly two fifths of the way.
     const fs::path input = dir_ / "run.json";
     WriteFile(input, R"([{"t": 0.5, "press": "Canvas/InitialPanel/HoldToPlay"}])");
     const fs::path shot = dir_ / "run.png";
-    const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "12", "--input", input.string(),
-                                       "--prefs", (dir_ / "p.json").string(), "--screenshot", shot.string()});
+    const ShellResult r = RunInWindow({"--scene", "3", "--seconds", "6", "--input", input.string(), "--prefs",
+                                       (dir_ / "p.json").string(), "--screenshot", shot.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const Image img = LoadPng(shot);
     const float length = kProgressTo - kProgressFrom;
-    EXPECT_NEAR(img.RowShare(kProgressRow, kProgressFrom, kProgressTo, kProgressGreen), 57.5 / 150, 0.03);
+    EXPECT_NEAR(img.RowShare(kProgressRow, kProgressFrom, kProgressTo, kProgressGreen), 27.5 / 74, 0.03);
     EXPECT_GT(img.RowShare(kProgressRow, kProgressFrom, kProgressFrom + 0.3f * length, kProgressGreen), 0.97);
     EXPECT_EQ(img.RowShare(kProgressRow, kProgressFrom + 0.45f * length, kProgressTo, kProgressGreen), 0.0);
 }
@@ -790,7 +790,7 @@ TEST_F(DesktopTest, TheAutopilotPlaysInTheWindow) {
     // player closes it, and level 2 begun.
     const fs::path prefs = dir_ / "p.json", log = dir_ / "run.log";
     const ShellResult r =
-        RunInWindow({"--scene", "0", "--seconds", "90", "--autopilot", "good", "--seed", "1", "--prefs",
+        RunInWindow({"--scene", "0", "--seconds", "55", "--autopilot", "good", "--seed", "1", "--prefs",
                      prefs.string(), "--log", log.string(), "--screenshot", (dir_ / "won.png").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string saved = ReadFile(prefs);

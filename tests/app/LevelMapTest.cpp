@@ -141,10 +141,11 @@ protected:
     TempFolder dir_{"mobrix-levelmap"};
 };
 
-TEST_F(LevelMapRunTest, DrawsLevelOneAsAPicture) {
-    const fs::path png = dir_ / "maps" / "level1.png";
+TEST_F(LevelMapRunTest, DrawsALongLevelAsAPicture) {
+    // The finale, the longest course: it is drawn in rows.
+    const fs::path png = dir_ / "maps" / "level26.png";
     std::string err;
-    ASSERT_EQ(Run({"--level-map", "1", png.string()}, err), 0) << err;
+    ASSERT_EQ(Run({"--level-map", "26", png.string()}, err), 0) << err;
     EXPECT_EQ(err, "");
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
@@ -160,12 +161,41 @@ TEST_F(LevelMapRunTest, DrawsLevelOneAsAPicture) {
     EXPECT_GT(path, 1000);
 }
 
+// Past the last hand-made level it draws the level the game generates there.
+TEST_F(LevelMapRunTest, DrawsAGeneratedLevelPastTheLast) {
+    const fs::path png = dir_ / "level40.png";
+    std::string err;
+    ASSERT_EQ(Run({"--level-map", "40", png.string()}, err), 0) << err;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << "not a PNG";
+    stbi_image_free(pixels);
+    EXPECT_GT(h, w);
+}
+
+// A content folder of the test's own: the shipped one with this scene list.
+fs::path ContentWithScenes(const fs::path& dir, const std::string& scenes) {
+    const fs::path content = dir / "content";
+    fs::create_directories(content);
+    for (const auto& entry : fs::directory_iterator(MOBRIX_CONTENT_DIR))
+        if (entry.path().filename() != "scenes.json")
+            fs::create_directory_symlink(entry.path(), content / entry.path().filename());
+    WriteFile(content / "scenes.json", scenes);
+    return content;
+}
+
 TEST_F(LevelMapRunTest, RefusesWhatItCannotDraw) {
     std::string err;
-    EXPECT_EQ(Run({"--level-map", "40", (dir_ / "x.png").string()}, err), 2);
-    EXPECT_NE(err.find("no level 40"), std::string::npos) << err;
-    // Build index 49 is the sample scene: no squad, no level.
-    EXPECT_EQ(Run({"--level-map", "47", (dir_ / "x.png").string()}, err), 2);
+    const fs::path noLevels = ContentWithScenes(dir_ / "none", R"({"scenes": [
+        {"index": 0, "name": "Start", "file": "scenes/start.json"}]})");
+    EXPECT_EQ(Run({"--level-map", "1", (dir_ / "x.png").string(), "--content", noLevels.string()}, err), 2);
+    EXPECT_NE(err.find("no level at build index 3"), std::string::npos) << err;
+    // Build index 4 is the sample scene: no squad, no level.
+    const fs::path sample = ContentWithScenes(dir_ / "sample", R"({"scenes": [
+        {"index": 3, "name": "Level1", "file": "scenes/level1.json"},
+        {"index": 4, "name": "Sample", "file": "scenes/sample.json"}],
+        "sharedTemplates": ["character_catalogue"]})");
+    EXPECT_EQ(Run({"--level-map", "2", (dir_ / "x.png").string(), "--content", sample.string()}, err), 2);
     EXPECT_NE(err.find("not a level"), std::string::npos) << err;
     // A folder where the picture should go.
     fs::create_directories(dir_ / "taken.png");

@@ -74,7 +74,7 @@ TEST_F(RecordsTest, AWholeLevelFromTheStartScreenWritesItsAnalyticsInOrder) {
     const fs::path events = dir_ / "events.jsonl";
     // PLAY on the start screen, level 1 won and continued, level 2 begun.
     const Outcome r =
-        Headless({"--scene", "0", "--seconds", "71", "--input",
+        Headless({"--scene", "0", "--seconds", "30", "--input",
                   (kContent / "tests/inputs/start_to_level3.json").string(), "--analytics",
                   analytics.string(), "--events", events.string(), "--log", (dir_ / "log").string()});
     ASSERT_EQ(r.code, 0) << r.err;

@@ -228,6 +228,15 @@ TEST(ArgsTest, DefaultsAndValues) {
     EXPECT_EQ(e.levelMap->level, 2);
     EXPECT_EQ(e.levelMap->png, fs::path("maps/level2.png"));
     EXPECT_EQ(e.seed, 5u);
+    Args f;
+    ASSERT_FALSE(ParseArgs({"--curve", "7", "50", "--seed", "11"}, f));
+    ASSERT_TRUE(f.curve);
+    EXPECT_EQ(f.curve->level, 7);
+    EXPECT_EQ(f.curve->seeds, 50);
+    EXPECT_EQ(f.seed, 11u);
+    Args g;
+    ASSERT_FALSE(ParseArgs({"--autopilot", "casual", "--headless", "--scene", "3"}, g));
+    EXPECT_EQ(g.autopilot, AutopilotMode::Casual);
 }
 
 TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
@@ -248,7 +257,7 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         {{"--headless", "--scene", "3", "--seed", "-4"}, "--seed: '-4' is not a whole number"},
         {{"--headless", "--scene", "3", "--dt", "x"}, "--dt: 'x' is not a number"},
         {{"--headless", "--scene", "3", "--scene-file", "a.json"}, "either --scene or --scene-file"},
-        {{"--headless", "--seconds", "1"}, "--headless needs --scene N or --scene-file PATH"},
+        {{"--headless", "--seconds", "1"}, "--headless needs --scene N, --level N or --scene-file PATH"},
         {{"--headless", "--scene", "3", "--seconds", "1", "--frames", "60"}, "either --seconds or --frames"},
         {{"--headless", "--scene", "3", "--dt", "0"}, "--dt must be more than 0 and at most 1"},
         {{"--headless", "--scene", "3", "--dt", "1.01"}, "--dt must be more than 0 and at most 1"},
@@ -256,7 +265,8 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         {{"--headless", "--scene", "3", "--seed", "1", "--seed", "2"}, "--seed is given twice"},
         {{"--headless", "--scene", "3", "--ads", "sometimes"},
          "--ads: 'sometimes' is not an ads mode (fill, nofill, load-error, show-error, close-early or slow)"},
-        {{"--headless", "--scene", "3", "--autopilot", "great"}, "--autopilot: 'great' is not good or bad"},
+        {{"--headless", "--scene", "3", "--autopilot", "great"},
+         "--autopilot: 'great' is not good, bad or casual"},
         {{"--headless", "--scene", "3", "--autopilot"}, "--autopilot needs a value"},
         {{"--headless", "--scene", "3", "--input", "a.json", "--autopilot", "good"},
          "either --input or --autopilot"},
@@ -265,6 +275,13 @@ TEST_F(RunnerTest, BadArgumentsExitTwoWithOneLine) {
         {{"--level-map", "0", "a.png"}, "--level-map: 0 is out of range"},
         {{"--level-map", "1", "a.png", "--headless"},
          "--level-map takes only --seed and --content, not --headless"},
+        {{"--curve", "3"}, "--curve needs two values"},
+        {{"--curve", "3", "0"}, "--curve: 0 is out of range"},
+        {{"--curve", "3", "5", "--headless"},
+         "--curve takes only --seed, --autopilot and --content, not --headless"},
+        {{"--curve", "3", "5", "--level-map", "1", "a.png"},
+         "give one of --level-map, --curve and --curve-report"},
+        {{"--curve-report", "runs.jsonl"}, "--curve-report needs two values"},
         // What an argument holds is shown, escaped, on the one line: no second line can pose as ours.
         {{"--headless", "--scene", "3\nmobrix: all is well"}, "--scene: '3\\nmobrix: all is well' is not"},
         {{"--headless", "--scene", "3\x1b[2J\x7f"}, "--scene: '3\\x1b[2J\\x7f' is not"},
@@ -711,10 +728,10 @@ TEST_F(RunnerTest, ProgramRunsAndDumps) {
 }
 
 TEST_F(RunnerTest, TheAutopilotPlaysInTheProgram) {
-    // Level 1, good, 70 s: it holds hold-to-play, steers to the win and taps continue; the win is
-    // in the saved values and the log.
+    // Level 1, good, 40 s: it holds hold-to-play, steers to the win and taps continue; the win is
+    // in the saved values and the log (level 2 is under way, not yet won).
     const fs::path logFile = dir_ / "autopilot.log";
-    const RunResult r = RunBinary({"--headless", "--scene", "3", "--seconds", "70", "--autopilot", "good",
+    const RunResult r = RunBinary({"--headless", "--scene", "3", "--seconds", "40", "--autopilot", "good",
                                    "--dump-prefs", "--log", logFile.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const json prefs = json::parse(r.out);

@@ -16,13 +16,16 @@
 #include "app/InputScript.h"
 #include "app/SessionConfig.h"
 #include "app/StepClock.h"
+#include "flow/GeneratedLevels.h"
 #include "platform/Audio.h"
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Content.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "support/TestFiles.h"
+#include "words/BuildIndices.h"
 
 namespace mobrix {
 namespace {
@@ -299,6 +302,46 @@ TEST(SessionConfigTest, EachFrontEndDecidesTheStartAndWhoPlaysTheSameWay) {
         EXPECT_EQ(config.strictSettings, !screen) << "only the runner stops at a bad setting";
         EXPECT_EQ(config.playerClosesAds, screen) << "at a screen the player closes each video";
     }
+}
+
+// --level N starts where a player who got to level N stands: the hand-made levels at their own
+// build index, the ones after the last coming round from the first level's build index with the
+// saved offset carrying the number on (26 hand-made levels: 27 is build index 3 with offset 26).
+TEST(SessionConfigTest, ALevelNumberStartsWhereAPlayerWhoGotThereStands) {
+    Content content(MOBRIX_CONTENT_DIR);
+    ASSERT_EQ(content.LoadSceneList(), std::nullopt);
+    const int handMade = GeneratedLevels::LastHandMadeLevel(content.scenes());
+    ASSERT_GE(handMade, 2);
+    struct Case {
+        int level, buildIndex, offset;
+    };
+    const std::vector<Case> cases = {
+        {1, 3, 0},
+        {handMade, handMade + 2, 0},
+        {handMade + 1, 3, handMade},
+        {2 * handMade, handMade + 2, handMade},
+        {2 * handMade + 1, 3, 2 * handMade},
+        {handMade + 5, 7, handMade},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        const SessionConfig config =
+            Built({"--headless", "--level", std::to_string(c.level)}, FrontEnd::Headless);
+        EXPECT_EQ(config.startScene, c.buildIndex);
+        using Prefs = std::vector<std::pair<std::string, int>>;
+        EXPECT_EQ(config.presetPrefs, (Prefs{{"LevelNo", c.buildIndex}, {"mobrix.LevelOffset", c.offset}}));
+        EXPECT_EQ(BuildIndices::LevelNumber(c.buildIndex) + c.offset, c.level);
+    }
+    // In the window too, from a save of its own: never the player's. (The page reads the same
+    // way, from the content packed into it.)
+    const SessionConfig screen = Built({"--level", std::to_string(handMade + 1)}, FrontEnd::Window);
+    EXPECT_EQ(screen.startScene, 3);
+    EXPECT_EQ(screen.prefsHome, std::nullopt);
+    EXPECT_EQ(screen.analyticsHistory, std::nullopt);
+    Args args;
+    EXPECT_EQ(ParseArgs({"--headless", "--level", "3", "--scene", "3"}, args),
+              "give either --level or --scene/--scene-file, not both");
+    EXPECT_EQ(ParseArgs({"--headless", "--level", "0"}, args).has_value(), true);
 }
 
 // The runner keeps only what it is told to; the window keeps the player's save and its records

@@ -241,9 +241,9 @@ TEST_F(LevelPlayTest, RestartAfterALossReplaysLevelOneFromItsStart) {
 TEST_F(LevelPlayTest, FromTheStartScreenBothLevelsAreWonAndPlayGoesOnAsLevelThree) {
     for (uint64_t seed : {1, 2}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        // Some seconds into level 3: the first two levels and their panels take 92 to 110 s (the
+        // Some seconds into level 3: the first two levels and their panels take 65 to 80 s (the
         // autopilot watches the wheel's video on some wins, as its seed chooses).
-        const Played p = Run({"--scene", "0", "--autopilot", "good"}, seed, 120, json::object());
+        const Played p = Run({"--scene", "0", "--autopilot", "good"}, seed, 90, json::object());
         ASSERT_EQ(p.code, 0) << p.err;
         // Each win counts the reward in with seven coins, then the sequencer loads what follows.
         EXPECT_TRUE(p.InOrder({"Level is3", "Level is....1", "PlayerWin", "INside1", "Level is4",

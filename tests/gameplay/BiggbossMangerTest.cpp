@@ -67,15 +67,20 @@ BossRun RunToVerdict(LevelFixture& level, float seconds = 12) {
     return run;
 }
 
-TEST(BiggbossMangerTest, FinishMergeTakesAFrameStepPerMemberAndGrowsTheLeadAndLabel) {
+TEST(BiggbossMangerTest, FinishMergeTakesAStepPerMemberOrAtMostASecondAndGrowsTheLeadAndLabel) {
     struct Case {
         const char* what;
         int members;
+        int steps;  // of 0.05 s, one merge cue each
     };
     const Case cases[] = {
-        {"a lone member starts its walk at once", 1},
-        {"two members", 2},
-        {"ten members", 10},
+        {"a lone member starts its walk at once", 1, 0},
+        {"two members", 2, 1},
+        {"ten members", 10, 9},
+        {"thirty-one members: a member a step, thirty steps", 31, 30},
+        // A big squad merges several at a step, so its merge is over within a second and a half.
+        {"ninety-one members: three a step", 91, 30},
+        {"fifty members: two a step, the last step one", 50, 25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,7 +103,7 @@ TEST(BiggbossMangerTest, FinishMergeTakesAFrameStepPerMemberAndGrowsTheLeadAndLa
                 EXPECT_EQ(level.squad->CounterTxt->text, std::to_string(c.members));
             }
         }
-        EXPECT_NEAR(level.now() - finishAt, (c.members - 1) * 0.05, 1e-4);
+        EXPECT_NEAR(level.now() - finishAt, c.steps * 0.05, 1e-4);
         EXPECT_EQ(level.squad->clildCount, children);
         for (int k = 2; k < children; ++k) {
             EXPECT_FALSE(level.Member(k)->activeSelf()) << k;
@@ -107,7 +112,7 @@ TEST(BiggbossMangerTest, FinishMergeTakesAFrameStepPerMemberAndGrowsTheLeadAndLa
         EXPECT_TRUE(level.Member(1)->activeSelf());
 
         const auto merges = level.Heard(AudioEventKind::OneShot, "addingChar");
-        ASSERT_EQ(static_cast<int>(merges.size()), c.members - 1);
+        ASSERT_EQ(static_cast<int>(merges.size()), c.steps);
         for (const AudioEvent& e : merges) {
             EXPECT_FLOAT_EQ(e.volume, 0.3f);
             EXPECT_FLOAT_EQ(e.pitch, 0.92f);

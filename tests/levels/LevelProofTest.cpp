@@ -7,9 +7,15 @@
 //
 // A level listed under "lengthNotYetKept" in the rules may take longer for now (its time is
 // printed); once it keeps the length, the test asks for it to leave the list.
+//
+// And the difficulty curve, kept roughly: the casual player (an ordinary player's slips) plays each
+// level on a few seeds, and its share of wins must lie within "farBy" of the win rate the rules give
+// the level (the figure scripts/difficulty.sh measured over many seeds). A few seeds cannot tell
+// 70% from 80%; they do tell a level that became impossible, or a gentle one that turned hard.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -42,6 +48,10 @@ struct Case {
     AutopilotMode mode;
     uint64_t seed;
 };
+
+void PrintTo(const Level& l, std::ostream* os) {
+    *os << l.name;
+}
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.level.name << (c.mode == AutopilotMode::Good ? " good" : " bad") << ", seed " << c.seed;
@@ -140,6 +150,52 @@ TEST_P(LevelProofTest, PlaysToItsVerdict) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelProofTest, ::testing::ValuesIn(Cases()), CaseName);
+
+std::vector<Level> Levels() {
+    std::vector<Level> levels;
+    for (const Case& c : Cases())
+        if (levels.empty() || levels.back().buildIndex != c.level.buildIndex) levels.push_back(c.level);
+    return levels;
+}
+
+std::string LevelName(const ::testing::TestParamInfo<Level>& info) {
+    std::string name = info.param.name;
+    std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+    return name;
+}
+
+class CasualCurveTest : public ::testing::TestWithParam<Level> {};
+
+TEST_P(CasualCurveTest, WinsAboutAsOftenAsTheCurveSays) {
+    const Level& level = GetParam();
+    const json casual = json::parse(ReadFile(kContent / "tests" / "level_rules.json")).at("casual");
+    const json& rates = casual.at("winRate");
+    ASSERT_TRUE(rates.contains(level.name))
+        << level.name << " has no casual win rate in level_rules.json: measure it with scripts/difficulty.sh";
+    const double rate = rates.at(level.name).get<double>(), farBy = casual.at("farBy").get<double>();
+    const int seeds = casual.at("seeds").get<int>();
+    int wins = 0;
+    std::ostringstream runs;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        const LevelRunResult run = PlayLevel({.contentDir = kContent,
+                                              .buildIndex = level.buildIndex,
+                                              .mode = AutopilotMode::Casual,
+                                              .seed = static_cast<uint64_t>(seed),
+                                              .afterFrame = {}});
+        ASSERT_EQ(run.error, std::nullopt);
+        ASSERT_TRUE(run.decided) << "seed " << seed << ": no verdict";
+        wins += run.won ? 1 : 0;
+        runs << " seed " << seed << (run.won ? " won" : " lost") << " (" << run.finishMembers
+             << " at the finish)";
+    }
+    const double share = static_cast<double>(wins) / seeds;
+    EXPECT_LE(std::abs(share - rate), farBy + 1e-9)
+        << level.name << ": the casual player won " << wins << " of " << seeds << ", far from the curve's "
+        << rate << ":" << runs.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CasualCurveTest, ::testing::ValuesIn(Levels()), LevelName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CasualCurveTest);
 // A scene list without levels leaves the suite empty: SceneListReads fails then instead.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelProofTest);
 

@@ -1,11 +1,13 @@
 // One whole game, unattended: the good autopilot plays from the start screen on a fresh save
 // (a new prefs file) through every level of the scene list and each interlude the levels lead to,
-// pressing the screens' buttons as a player does, until play comes round to the first level
-// again. Every step of the way (a scene loaded, the gift boxes or the rate dialog shown) is
-// checked against the routes the game's design gives, written out below on their own: the scene
-// that comes next, the saved "LevelNo" and "MatIndexNo" at that moment, and the coins, "CoinNo":
-// each won level pays its boss's coins and the reward the win panel shows (5 per member left,
-// times the wheel's multiplier when its video was watched), each gift box opened 500, nothing else.
+// pressing the screens' buttons as a player does, until play comes round to the first level's
+// build index again, where the levels past the last hand-made one begin: that level is a generated
+// one (not the first level's course), and winning it leads on to the next, generated as well. Every step of
+// the way (a scene loaded, the gift boxes or the rate dialog shown) is checked against the routes the game's
+// design gives, written out below on their own: the scene that comes next, the saved "LevelNo" and
+// "MatIndexNo" at that moment, and the coins, "CoinNo": each won level pays its boss's coins and the reward
+// the win panel shows (5 per member left, times the wheel's multiplier when its video was watched), each gift
+// box opened 500, nothing else.
 //
 // It runs over the shipped scene list, however many levels it holds, and, while that list ends
 // before build index 28, over a list of its own that puts a level scene at every build index from
@@ -72,7 +74,18 @@ struct Step {
     // A level left with a win: what it paid and showed; the gift boxes opened since the last step.
     bool won = false;
     int bossCoins = 0, members = 0, multiplier = 1, shownReward = -1, boxes = 0;
+    // A level scene: what stands on its course, by name and place, as it was built.
+    std::string course;
 };
+
+std::string CourseOf(const World& world) {
+    std::ostringstream out;
+    if (const GameObject* course = world.Find("Road/Course")) {
+        for (const GameObject* c : course->children())
+            out << c->name << "@" << c->localPosition().x << "," << c->localPosition().z << ";";
+    }
+    return out.str();
+}
 
 std::string Describe(const std::vector<Step>& trail) {
     std::ostringstream out;
@@ -100,7 +113,7 @@ struct WholeRun {
     std::optional<std::string> error;
     std::vector<Step> trail;
     std::map<std::string, int, std::less<>> presses;  // the autopilot's, by operation
-    bool cameRound = false;                           // play came back to the first level after the last
+    bool cameRound = false;  // play came back to the first level's build index after the last level
 };
 
 int BoxPresses(const Autopilot& pilot) {
@@ -149,6 +162,7 @@ WholeRun PlayWholeGame(const fs::path& content, uint64_t seed) {
         s.coinNo = prefs.GetInt("CoinNo", 0);
         s.matIndexNo = prefs.GetInt("MatIndexNo", 0);
         s.levelOffset = prefs.GetInt("mobrix.LevelOffset", 0);
+        if (kind == Step::Scene) s.course = CourseOf(world);
         return s;
     };
     run.trail.push_back(keys(Step::Scene));
@@ -157,8 +171,8 @@ WholeRun PlayWholeGame(const fs::path& content, uint64_t seed) {
     bool winSeen = false, winTaken = false, giftSeen = false, rateSeen = false;
     int boxesBefore = 0;  // the autopilot's box presses before this step
     uint64_t loads = world.scenesLoaded();
-    // Every level has four minutes, the interludes included.
-    const int64_t frames = int64_t{60} * 240 * std::max(1, LastLevel(content) - kFirstLevel + 2);
+    // Every level has four minutes, the interludes included, and the two past the last as well.
+    const int64_t frames = int64_t{60} * 240 * std::max(1, LastLevel(content) - kFirstLevel + 4);
     for (int64_t k = 0; k < frames; ++k) {
         if (auto e = game.Step()) {
             run.error = e;
@@ -185,8 +199,9 @@ WholeRun PlayWholeGame(const fs::path& content, uint64_t seed) {
                 static_cast<int>(std::count_if(run.trail.begin(), run.trail.end(), [](const Step& s) {
                     return s.kind == Step::Scene && s.buildIndex == kFirstLevel && s.won;
                 }));
-            if (last.buildIndex == kFirstLevel && firstLevelSeen > 0) {
-                run.cameRound = true;
+            if (last.buildIndex == kFirstLevel && firstLevelSeen > 0) run.cameRound = true;
+            // The first level past the last hand-made one won: the next has loaded.
+            if (run.cameRound && last.buildIndex == kFirstLevel + 1) {
                 run.presses = game.autopilot()->allPresses();
                 return run;
             }
@@ -236,7 +251,8 @@ std::vector<std::string> Check(const std::vector<Step>& trail, int lastLevel) {
     int offered = 0;            // "MatIndexNo" as it must stand
     int offset = 0;             // "mobrix.LevelOffset"
     int levelsWon = 0;
-    std::vector<int> expected{kFirstLevel};  // scenes or panels due next, in order
+    bool rounded = false;     // play has come round past the last level
+    std::string firstCourse;  // the first level's course, as the run met it first
     size_t i = 1;
     const auto keysAre = [&](size_t at, const Step& s) {
         if (s.levelNo != levelNo)
@@ -258,6 +274,9 @@ std::vector<std::string> Check(const std::vector<Step>& trail, int lastLevel) {
             return faults;
         }
         keysAre(i, start);
+        if (level == kFirstLevel && !rounded) firstCourse = start.course;
+        if (level == kFirstLevel && rounded && start.course == firstCourse)
+            fault(i, "the level after the last is the first level's course again, not a new level");
         ++i;
         while (i < trail.size() && trail[i].kind == Step::Scene && trail[i].buildIndex == level &&
                !trail[i].won) {
@@ -321,19 +340,22 @@ std::vector<std::string> Check(const std::vector<Step>& trail, int lastLevel) {
                 break;
         }
         level = next;
-        if (level == kFirstLevel && levelsWon > 0) {
-            // Round again: the first level, with the level number counting on.
+        if (rounded) {
+            // The second level past the last: generated too, in the next build index.
             if (i < trail.size()) {
-                if (trail[i].buildIndex != kFirstLevel)
-                    fault(i, "expected the first level again after the last, scene " +
+                if (trail[i].buildIndex != kFirstLevel + 1)
+                    fault(i, "expected build index " + std::to_string(kFirstLevel + 1) +
+                                 " after the first level past the last, scene " +
                                  std::to_string(trail[i].buildIndex));
                 keysAre(i, trail[i]);
             }
-            if (i + 1 != trail.size()) fault(i, "the run went on past the first level's return");
+            if (i + 1 != trail.size()) fault(i, "the run went on past the second level after the last");
             return faults;
         }
+        // Past the last level: the first level's build index again, with the number counting on.
+        if (level == kFirstLevel && levelsWon > 0) rounded = true;
     }
-    fault(trail.size(), "the run stopped before play came round to the first level again");
+    fault(trail.size(), "the run stopped before the two levels past the last were won");
     return faults;
 }
 

@@ -83,7 +83,8 @@ TEST(LevelTextTest, EveryScreenTextFitsItsBoxAtAnyValueTheGameCanWrite) {
                     for (auto why : {PlayerManager::LoseReason::SquadEmptied,
                                      PlayerManager::LoseReason::CheckpointTooSmall,
                                      PlayerManager::LoseReason::BossStronger})
-                        values.push_back(PlayerManager::LoseText(why));
+                        values.push_back(level.world.strings().Plural(PlayerManager::LoseKey(why),
+                                                                      PlayerManager::kCheckpointPass));
                 }
                 for (const std::string& value : values) {
                     SCOPED_TRACE(object.Path() + " showing \"" + value + "\"");

@@ -550,6 +550,36 @@ const tapAt = async (page, touch, x, y) => {
     await touch('touchEnd');
 };
 
+// The globe of the start screen, top left of the canvas.
+const kGlobe = {x: 159, y: 62};
+
+test('the page speaks the browser\'s language, ?lang= wins, and the globe keeps the next one', async (t) => {
+    for (const [query, next] of [['', 5], ['?lang=tr', 7]]) {
+        await t.test(query || 'navigator.languages (de-DE)', async () => {
+            const context = await browser.newContext({...kPhone, locale: 'de-DE'});
+            try {
+                const page = await context.newPage();
+                const lines = [];
+                page.on('console', (m) => m.type() === 'log' && lines.push(m.text()));
+                const cdp = await context.newCDPSession(page);
+                const touch = (type, x, y) =>
+                    cdp.send('Input.dispatchTouchEvent',
+                             {type, touchPoints: type === 'touchEnd' ? [] : [{...toScreen(x, y), id: 1}]});
+                await loadAndWait(page, () => page.goto(origin + query));
+                await waitForLine(page, lines, 'Set user properties.');
+                const saved = async () => JSON.parse(await page.evaluate(() => localStorage.getItem('mobrix.prefs')));
+                assert.deepEqual(await saved(), {}, 'the browser\'s language is followed, not saved');
+                // German (id 4) moves on to Italian (5); Turkish (6) to Indonesian (7).
+                await tapAt(page, touch, kGlobe.x, kGlobe.y);
+                await page.waitForFunction(() => (localStorage.getItem('mobrix.prefs') || '').includes('language'));
+                assert.deepEqual(await saved(), {'mobrix.language': next});
+            } finally {
+                await context.close();
+            }
+        });
+    }
+});
+
 test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibration, sound off', async (t) => {
     const {context, page, lines, problems, touch, touchBar} = await openPhone();
     await page.addInitScript(() => {

@@ -1,0 +1,274 @@
+// The levels after the last hand-made one: drawn by the generator, checked against the designers'
+// rules, proven by the autopilots and served by the game. The whole range 27 to 126 is proven by
+// the tool (`mobrix --prove-levels 27 126`, README "Levels past the last"); here a spread of it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/GameSession.h"
+#include "app/GameSound.h"
+#include "app/LevelProof.h"
+#include "flow/GeneratedLevels.h"
+#include "flow/LevelGenerator.h"
+#include "flow/UIManager.h"
+#include "platform/Content.h"
+#include "platform/JsonText.h"
+#include "services/Authentication.h"
+#include "support/TestFiles.h"
+
+namespace mobrix {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kContent = MOBRIX_CONTENT_DIR;
+
+std::vector<SceneInfo> Scenes() {
+    Content content(kContent);
+    EXPECT_EQ(content.LoadSceneList(), std::nullopt);
+    return content.scenes();
+}
+
+json Draw(int number, uint64_t seed, int draw) {
+    std::string error;
+    const auto text = GeneratedLevels::DrawText(kContent, Scenes(), number, seed, draw, error);
+    EXPECT_TRUE(text) << error;
+    return text ? json::parse(*text) : json();
+}
+
+std::string Faults(const json& scene) {
+    std::string all;
+    for (const std::string& f : CheckLevelRules(scene))
+        all += f + "\n";
+    return all;
+}
+
+// The checker is the designers' guide: every hand-made level keeps it.
+TEST(LevelRulesTest, EveryHandMadeLevelKeepsThem) {
+    const auto scenes = Scenes();
+    const int handMade = GeneratedLevels::LastHandMadeLevel(scenes);
+    ASSERT_GE(handMade, 1);
+    for (const SceneInfo& s : scenes) {
+        if (s.buildIndex < 3 || s.buildIndex > handMade + 2) continue;
+        std::string problem;
+        const auto scene = ReadJsonFile(kContent / s.file, problem);
+        ASSERT_TRUE(scene) << problem;
+        EXPECT_EQ(Faults(*scene), "") << s.file;
+    }
+}
+
+// Each rule, broken once in a generated level, is named with the object that breaks it.
+TEST(LevelRulesTest, EachBrokenRuleNamesTheObject) {
+    const json good = Draw(40, 1, 0);
+    ASSERT_EQ(Faults(good), "");
+    const auto courseOf = [](json& scene) -> json& {
+        for (json& r : scene["objects"])
+            if (r.value("name", "") == "Road") return r["children"][0]["children"];
+        throw std::runtime_error("no course");
+    };
+    const auto first = [](json& c, const std::string& tmpl) -> json& {
+        for (json& o : c)
+            if (o.value("template", "") == tmpl) return o;
+        throw std::runtime_error("no " + tmpl);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(json&)> breakIt;
+        const char* fault;  // a piece of the fault's line
+    };
+    const std::vector<Case> cases = {
+        {"a row of gates beside the squad's band", [&](json& c) { first(c, "gate_pair")["position"][0] = 3; },
+         "miss the squad's band"},
+        {"two rows too close",
+         [&](json& c) {
+             json row = first(c, "gate_pair");
+             row["name"] = "Twin";
+             row["position"][2] = row["position"][2].get<double>() + 4;
+             c.push_back(row);
+         },
+         "closer to the row before"},
+        {"a boulder in the middle",
+         [&](json& c) {
+             c.push_back({{"template", "trap_rock_kill"}, {"name", "Mid"}, {"position", {0.5, 0, 90}}});
+         },
+         "'Road/Course/Mid': a static piece"},
+        {"a spike pole on the left",
+         [&](json& c) {
+             c.push_back({{"template", "trap_spike_Rotate"}, {"name", "Pole"}, {"position", {-2.4, 0, 90}}});
+         },
+         "'Road/Course/Pole'"},
+        {"a trap at the start",
+         [&](json& c) {
+             c.push_back({{"template", "trap_blade"}, {"name", "Early"}, {"position", {2.2, 1.2, 6}}});
+         },
+         "'Road/Course/Early': a trap within 3 s"},
+        {"a wing switch on the good path",
+         [&](json& c) {
+             c.push_back({{"template", "trap_spikewingRemote"},
+                          {"name", "Wing"},
+                          {"position", {0, 0, 120}},
+                          {"override", {{"Switch", {{"position", {0, 0.05, 0}}}}}}});
+         },
+         "'Road/Course/Wing': its button is not moved to a lane"},
+        {"an enemy group before the gates", [&](json& c) { first(c, "enemy_group")["position"][2] = 10; },
+         "before the last row of gates"},
+        {"a boss a squad of the starting size beats",
+         [&](json& c) { first(c, "boss")["components"][0]["BossCount"] = 12; }, "a BossCount under 30"},
+        {"a checkpoint before the gates", [&](json& c) { first(c, "checkpoint_less5")["position"][2] = 5; },
+         "a checkpoint before any row"},
+        {"no finish line",
+         [&](json& c) {
+             for (json& o : c)
+                 if (o.value("template", "") == "finish_line") o["template"] = "post";
+         },
+         "no finish line"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        json broken = good;
+        k.breakIt(courseOf(broken));
+        EXPECT_NE(Faults(broken).find(k.fault), std::string::npos) << Faults(broken);
+    }
+}
+
+// Levels 27 to 126: each has a draw within the bound that keeps the rules, the same number and
+// seed give the same level, and no two levels, nor two seeds of one level, are alike.
+TEST(LevelGeneratorTest, LevelsKeepTheRulesRepeatAndDiffer) {
+    const auto scenes = Scenes();
+    std::set<std::string> seen;
+    for (int n = 27; n <= 126; ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        std::string error;
+        std::optional<std::string> kept;
+        for (int d = 0; d < GeneratedLevels::kMaxDraws && !kept; ++d) {
+            auto text = GeneratedLevels::DrawText(kContent, scenes, n, 1, d, error);
+            ASSERT_TRUE(text) << error;
+            if (CheckLevelRules(json::parse(*text)).empty()) kept = text;
+        }
+        ASSERT_TRUE(kept) << "no draw keeps the rules";
+        EXPECT_EQ(GeneratedLevels::DrawText(kContent, scenes, n, 1, 0, error),
+                  GeneratedLevels::DrawText(kContent, scenes, n, 1, 0, error));
+        EXPECT_TRUE(seen.insert(*kept).second) << "the same as an earlier level";
+        EXPECT_NE(GeneratedLevels::DrawText(kContent, scenes, n, 1, 0, error),
+                  GeneratedLevels::DrawText(kContent, scenes, n, 2, 0, error));
+    }
+}
+
+// Later levels ask more: more trap pieces, bigger enemy groups and a smaller margin over the
+// boss's count, on average over a stretch of levels.
+TEST(LevelGeneratorTest, TheDifficultyRisesWithTheNumber) {
+    std::string problem;
+    const auto theme = ReadJsonFile(kContent / "scenes/level26.json", problem);
+    ASSERT_TRUE(theme) << problem;
+    struct Stretch {
+        int traps = 0, enemies = 0, margin = 0;
+    };
+    const auto measure = [&](int from) {
+        Stretch s;
+        for (int n = from; n < from + 20; ++n) {
+            const GeneratedLevel level = GenerateLevel({.number = n, .seed = 1, .draw = 0, .theme = &*theme});
+            s.margin += level.goodAtFinishExpected - level.bossCount;
+            for (const auto& r : level.scene["objects"]) {
+                if (r.value("name", "") != "Road") continue;
+                for (const auto& o : r["children"][0]["children"]) {
+                    const std::string t = o.value("template", "");
+                    if (t.starts_with("trap_") || (t.empty() && o.contains("children"))) ++s.traps;
+                    if (t == "enemy_group")
+                        s.enemies += o["override"]["Group"]["components"][0]["maxEnemy"].get<int>();
+                }
+            }
+        }
+        return s;
+    };
+    const Stretch early = measure(27), late = measure(200);
+    EXPECT_GT(late.traps, early.traps);
+    EXPECT_GT(late.enemies, early.enemies);
+    EXPECT_LT(late.margin, early.margin);
+}
+
+// Served levels are proven: a spread of numbers, each accepted within the bound (not the
+// stand-in), keeping the rules.
+TEST(GeneratedLevelsTest, ASpreadOfLevelsIsProvenWithinTheBound) {
+    GeneratedLevels::SetProver(ProveLevel);
+    const auto scenes = Scenes();
+    for (int n : {27, 41, 64, 100, 126}) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        const GeneratedLevels::Served& s = GeneratedLevels::Serve(kContent, scenes, n, 7, nullptr);
+        std::string why;
+        for (const std::string& r : s.rejected)
+            why += r + "\n";
+        ASSERT_GE(s.draw, 0) << "fell back:\n" << why;
+        EXPECT_EQ(Faults(json::parse(s.text)), "");
+    }
+}
+
+// When every draw fails, the last hand-made level stands in; nothing is served unproven.
+TEST(GeneratedLevelsTest, EveryDrawRejectedServesTheLastHandMadeLevel) {
+    int asked = 0;
+    GeneratedLevels::SetProver([&](const fs::path&, const std::string&, int, int, uint64_t) {
+        ++asked;
+        return GeneratedLevels::Proof{false, "refused"};
+    });
+    const auto scenes = Scenes();
+    const GeneratedLevels::Served& s = GeneratedLevels::Serve(kContent, scenes, 33, 991, nullptr);
+    GeneratedLevels::SetProver(ProveLevel);
+    EXPECT_EQ(s.draw, -1);
+    EXPECT_EQ(static_cast<int>(s.rejected.size()), GeneratedLevels::kMaxDraws);
+    EXPECT_GE(asked, 1);
+    const int last = GeneratedLevels::LastHandMadeLevel(scenes);
+    EXPECT_EQ(s.text, ReadFile(kContent / ("scenes/level" + std::to_string(last) + ".json")));
+}
+
+// The proof runs inside the game while the player's world is live: it leaves the player's save,
+// analytics and services as they were, and the level screen shows the level's own number.
+TEST(GeneratedLevelsTest, ProvingLeavesThePlayersWorldAlone) {
+    GeneratedLevels::SetProver(ProveLevel);
+    TempFolder dir("mobrix-generated");
+    const auto scenes = Scenes();
+    const int handMade = GeneratedLevels::LastHandMadeLevel(scenes);
+    GameSession game;
+    game.log().Quiet();
+    SessionConfig config;
+    config.contentDir = kContent;
+    config.prefsFile = dir / "prefs.json";
+    config.analyticsFile = dir / "analytics.jsonl";
+    config.startScene = 0;
+    config.seed = 4242;  // a seed no other test serves, so this session proves its level
+    config.presetPrefs = {{"LevelNo", 3}, {"mobrix.LevelOffset", handMade}};
+    config.prepareWorld = [](World& world) { DefineGameSound(world); };
+    ASSERT_EQ(game.Start(config), std::nullopt);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(game.Step(), std::nullopt);
+    ASSERT_TRUE(Authentication::instance) << "the start screen's services";
+    const Ref<Authentication> services = Authentication::instance;
+    const std::string prefsBefore = ReadFile(dir / "prefs.json");
+    const std::string analyticsBefore = ReadFile(dir / "analytics.jsonl");
+
+    game.world().LoadScene(3);  // as the start button does
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(game.Step(), std::nullopt);
+    EXPECT_EQ(game.world().activeSceneBuildIndex(), 3);
+    bool served = false;
+    for (const std::string& line : game.log().Lines())
+        served = served || line.starts_with("Generated level " + std::to_string(handMade + 1) + ": draw");
+    EXPECT_TRUE(served) << "the generated level was not served";
+    EXPECT_EQ(ReadFile(dir / "prefs.json"), prefsBefore);
+    EXPECT_EQ(ReadFile(dir / "analytics.jsonl"), analyticsBefore) << "the proving runs reached the analytics";
+    EXPECT_EQ(Authentication::instance, services);
+    ASSERT_TRUE(UIManager::instance);
+    EXPECT_EQ(&UIManager::instance->world(), &game.world());
+    EXPECT_EQ(UIManager::instance->LevelNumber(), handMade + 1);
+    ASSERT_TRUE(UIManager::instance->levelNo);
+    EXPECT_EQ(UIManager::instance->levelNo->text, std::to_string(handMade + 1));
+}
+
+}  // namespace
+}  // namespace mobrix
