@@ -2,6 +2,7 @@
 // small, the boss), the restart button, the verdict at the boss and the win's payout.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -182,13 +183,16 @@ void PlayerManager::WinFlourish() {
                                                 Color{0.3f, 0.85f, 0.45f, 1}};
     for (size_t i = 0; i < kConfetti.size(); ++i) {
         GameObject* burst = world().CreateObject("WinBurst");
-        burst->SetPosition(at->position() + Vec3(0, 1.6f + 0.3f * static_cast<float>(i), 0));
+        // At the merged figure's chest, a little toward the camera (which looks on from behind),
+        // sized by the figure: the finish grows it many times over.
+        const float k = std::max(1.0f, std::abs(at->lossyScale().y));
+        burst->SetPosition(at->position() + k * Vec3(0, 0.6f + 0.08f * static_cast<float>(i), -0.15f));
         auto* particles = burst->AddComponent<ParticleSystem>();
-        particles->count = 28;
-        particles->lifetime = 1.3f;
-        particles->speed = 4.5f + static_cast<float>(i);
+        particles->count = 32;
+        particles->lifetime = 1.4f;
+        particles->speed = k * (0.3f + 0.08f * static_cast<float>(i));
         particles->color = kConfetti[i];
-        particles->size = 0.16f;
+        particles->size = k * 0.035f;
         particles->Play();
     }
     // The live camera closes in a little and eases back: a push-in on the winners.
