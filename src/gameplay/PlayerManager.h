@@ -144,7 +144,7 @@ private:
     std::optional<Vec3> bossBodyRest_;  // where the boss's figure stands between hits
     std::optional<Vec3> bossBodyTilt_;  // and how it leans (local Euler degrees)
     void KnockBack(BiggbossManger& boss);
-    // A win's flourish: a burst of confetti over the squad and a short push-in of the camera.
+    // A win's flourish: a burst of confetti over the squad and a short draw-back of the camera.
     void WinFlourish();
     // The frame (PlayerManager.cpp).
     GameObject* Squad() const;

@@ -195,7 +195,8 @@ void PlayerManager::WinFlourish() {
         particles->size = k * 0.035f;
         particles->Play();
     }
-    // The live camera closes in a little and eases back: a push-in on the winners.
+    // The live camera draws back a little and eases in again: a breath that shows the winners
+    // with the whole scene (a push-in would crowd the figures and the counters against the bars).
     if (auto* brain = world().GetSystem<CameraBrain>(); brain && brain->live()) {
         Ref<VirtualCamera> cam(brain->live());
         const float fov = cam->fieldOfView;
@@ -203,7 +204,7 @@ void PlayerManager::WinFlourish() {
         const auto get = [](VirtualCamera& c) { return c.fieldOfView; };
         const auto set = [](VirtualCamera& c, float v) { c.fieldOfView = v; };
         tweens.Sequence()
-            .Append(tweens.To(cam, get, set, fov * 0.82f, 0.45f).SetEase(Ease::OutQuad))
+            .Append(tweens.To(cam, get, set, fov * 1.12f, 0.45f).SetEase(Ease::OutQuad))
             .Append(tweens.To(cam, get, set, fov, 0.9f).SetEase(Ease::InOutQuad));
     }
 }
