@@ -551,7 +551,7 @@ const tapAt = async (page, touch, x, y) => {
 };
 
 // The globe of the start screen, top left of the canvas.
-const kGlobe = {x: 159, y: 62};
+const kGlobe = {x: 159, y: 62};  // on the start screen's top bar
 
 test('the page speaks the browser\'s language, ?lang= wins, and the globe keeps the next one', async (t) => {
     for (const [query, next] of [['', 5], ['?lang=tr', 7]]) {
@@ -564,7 +564,7 @@ test('the page speaks the browser\'s language, ?lang= wins, and the globe keeps 
                 const cdp = await context.newCDPSession(page);
                 const touch = (type, x, y) =>
                     cdp.send('Input.dispatchTouchEvent',
-                             {type, touchPoints: type === 'touchEnd' ? [] : [{...toScreen(x, y), id: 1}]});
+                             {type, touchPoints: type === 'touchEnd' ? [] : [{...toScreenBar(x, y), id: 1}]});
                 await loadAndWait(page, () => page.goto(origin + query));
                 await waitForLine(page, lines, 'Set user properties.');
                 const saved = async () => JSON.parse(await page.evaluate(() => localStorage.getItem('mobrix.prefs')));
