@@ -16,10 +16,6 @@ std::string_view Component::typeName() const {
     return type_ ? std::string_view(type_->name) : "Component";
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled && !destroying_ && object_ && object_->activeInHierarchy() && !object_->isTemplate();
-}
-
 const Time& Component::time() const {
     return world().time;
 }

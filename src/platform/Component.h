@@ -57,7 +57,9 @@ public:
     // The registered type, or nullptr for a class the registry does not know.
     const ComponentType* type() const { return type_; }
     std::string_view typeName() const;
-    bool isActiveAndEnabled() const;
+    // Defined in GameObject.h (it reads the object): inline, as the frame's passes ask it of
+    // every component.
+    inline bool isActiveAndEnabled() const;
     bool awake() const { return awoken_; }
     bool started() const { return started_; }
 

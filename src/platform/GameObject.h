@@ -200,6 +200,10 @@ private:
 
 namespace mobrix {
 
+inline bool Component::isActiveAndEnabled() const {
+    return enabled && !destroying_ && object_ && object_->activeInHierarchy() && !object_->isTemplate();
+}
+
 template <typename T, typename... Args>
 T* GameObject::AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
