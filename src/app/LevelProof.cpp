@@ -1,5 +1,6 @@
 #include "app/LevelProof.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "characters/selection.h"
 #include "flow/MiscLoadingPop.h"
 #include "flow/PauseOverlay.h"
+#include "flow/LevelGenerator.h"
 #include "flow/UIManager.h"
 #include "flow/giftBoxad.h"
 #include "flow/loading.h"
@@ -75,6 +77,15 @@ private:
     std::vector<std::function<void()>> back_;
 };
 
+// The casual runs' seeds: the level's seed and number mixed, so they are not the seeds a tool
+// measuring the curve (1, 2, 3, ...) plays it on.
+uint64_t CasualSeed(uint64_t seed, int number, int run) {
+    uint64_t z = seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(number) * 0xBF58476D1CE4E5B9ull +
+                 static_cast<uint64_t>(run) + 1;
+    z = (z ^ (z >> 30)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 }  // namespace
 
 GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const std::string& sceneText,
@@ -101,6 +112,27 @@ GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const
     const LevelRunResult bad = PlayLevel(run);
     if (bad.error) return {false, *bad.error};
     if (bad.decided && bad.won) return {false, "bad wins it"};
+    // Casual: a few runs on seeds of the level's own, stopped as soon as the rest cannot change
+    // the verdict. A run with no verdict counts as lost.
+    const CasualBand band = CasualBandFor(number);
+    const double lowest = band.low - band.farBy, highest = band.high + band.farBy;
+    const auto share = [&](int wins) { return static_cast<double>(wins) / band.runs; };
+    run.mode = AutopilotMode::Casual;
+    int wins = 0, played = 0;
+    for (; played < band.runs; ++played) {
+        const int left = band.runs - played;
+        if (share(wins) >= lowest - 1e-9 && share(wins + left) <= highest + 1e-9) break;  // in, whatever comes
+        if (share(wins + left) < lowest - 1e-9 || share(wins) > highest + 1e-9) break;    // out, whatever comes
+        run.seed = CasualSeed(seed, number, played);
+        const LevelRunResult casual = PlayLevel(run);
+        if (casual.error) return {false, *casual.error};
+        if (casual.decided && casual.won) ++wins;
+    }
+    const int left = band.runs - played;
+    if (share(wins + left) < lowest - 1e-9 || share(wins) > highest + 1e-9)
+        return {false, "casual wins " + std::to_string(wins) + " of " + std::to_string(played) + ", far from " +
+                           std::to_string(static_cast<int>(std::lround(band.low * 100))) + " to " +
+                           std::to_string(static_cast<int>(std::lround(band.high * 100))) + "%"};
     return {true, {}};
 }
 
