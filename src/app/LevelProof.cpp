@@ -118,6 +118,7 @@ GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const
     const double lowest = band.low - band.farBy, highest = band.high + band.farBy;
     const auto share = [&](int wins) { return static_cast<double>(wins) / band.runs; };
     run.mode = AutopilotMode::Casual;
+    run.untilFinish = true;
     int wins = 0, played = 0;
     for (; played < band.runs; ++played) {
         const int left = band.runs - played;

@@ -56,7 +56,7 @@ GeneratedLevel GenerateLevel(const LevelDraw& draw);
 struct CasualBand {
     double low = 0.6, high = 0.75;
     double farBy = 0.3;
-    int runs = 5;  // casual runs a draw is played on, from seeds of its own
+    int runs = 4;  // casual runs a draw is played on, from seeds of its own
 };
 CasualBand CasualBandFor(int number);
 
