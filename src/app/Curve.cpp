@@ -128,7 +128,8 @@ CurveRun PlayCurveRun(const fs::path& contentDir, int level, uint64_t seed, Auto
         error = *e;
         return run;
     }
-    if (const int handMade = GeneratedLevels::LastHandMadeLevel(content.scenes()); handMade > 0 && level > handMade) {
+    if (const int handMade = GeneratedLevels::LastHandMadeLevel(content.scenes());
+        handMade > 0 && level > handMade) {
         GeneratedLevels::SetProver(ProveLevel);
         const GeneratedLevels::Served& served =
             GeneratedLevels::Serve(contentDir, content.scenes(), level, levelSeed, nullptr);

@@ -10,9 +10,9 @@
 #include "characters/char_sel.h"
 #include "characters/newSlelect.h"
 #include "characters/selection.h"
+#include "flow/LevelGenerator.h"
 #include "flow/MiscLoadingPop.h"
 #include "flow/PauseOverlay.h"
-#include "flow/LevelGenerator.h"
 #include "flow/UIManager.h"
 #include "flow/giftBoxad.h"
 #include "flow/loading.h"
@@ -122,8 +122,9 @@ GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const
     int wins = 0, played = 0;
     for (; played < band.runs; ++played) {
         const int left = band.runs - played;
-        if (share(wins) >= lowest - 1e-9 && share(wins + left) <= highest + 1e-9) break;  // in, whatever comes
-        if (share(wins + left) < lowest - 1e-9 || share(wins) > highest + 1e-9) break;    // out, whatever comes
+        if (share(wins) >= lowest - 1e-9 && share(wins + left) <= highest + 1e-9)
+            break;                                                                      // in, whatever comes
+        if (share(wins + left) < lowest - 1e-9 || share(wins) > highest + 1e-9) break;  // out, whatever comes
         run.seed = CasualSeed(seed, number, played);
         const LevelRunResult casual = PlayLevel(run);
         if (casual.error) return {false, *casual.error};
@@ -131,9 +132,9 @@ GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const
     }
     const int left = band.runs - played;
     if (share(wins + left) < lowest - 1e-9 || share(wins) > highest + 1e-9)
-        return {false, "casual wins " + std::to_string(wins) + " of " + std::to_string(played) + ", far from " +
-                           std::to_string(static_cast<int>(std::lround(band.low * 100))) + " to " +
-                           std::to_string(static_cast<int>(std::lround(band.high * 100))) + "%"};
+        return {false, "casual wins " + std::to_string(wins) + " of " + std::to_string(played) +
+                           ", far from " + std::to_string(static_cast<int>(std::lround(band.low * 100))) +
+                           " to " + std::to_string(static_cast<int>(std::lround(band.high * 100))) + "%"};
     return {true, {}};
 }
 

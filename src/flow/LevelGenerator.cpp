@@ -303,12 +303,11 @@ int ThemeLevelFor(int number, int handMade) {
 }
 
 CasualBand CasualBandFor(int number) {
-    // The difficulty settings of GenerateLevel below keep the casual share in this band on average; the band itself
-    // falls a point every 20 levels past 27, 5 points at the most.
+    // The difficulty settings of GenerateLevel below keep the casual share in this band on average; the band
+    // itself falls a point every 20 levels past 27, 5 points at the most.
     const double ease = std::min(0.05, 0.01 * static_cast<double>(std::max(0, number - 27) / 20));
-    return {.low = 0.6 - ease, .high = 0.75 - ease, .farBy = 0.3, .runs = 4};
+    return {.low = 0.6 - ease, .high = 0.75 - ease, .farBy = 0.25, .runs = 4};
 }
-
 
 GeneratedLevel GenerateLevel(const LevelDraw& d) {
     // One stream per (seed, number, draw): neighbouring numbers share nothing.

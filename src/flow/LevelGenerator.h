@@ -55,7 +55,7 @@ GeneratedLevel GenerateLevel(const LevelDraw& draw);
 // more than `farBy` outside it (a few runs tell a level far off the curve, not 65% from 70%).
 struct CasualBand {
     double low = 0.6, high = 0.75;
-    double farBy = 0.3;
+    double farBy = 0.25;
     int runs = 4;  // casual runs a draw is played on, from seeds of its own
 };
 CasualBand CasualBandFor(int number);
