@@ -392,6 +392,8 @@ void PhysicsSystem::Forget(uint32_t slot) {
 
 void PhysicsSystem::Register(Rigidbody& body) {
     bodies_.emplace_back(body);
+    moving_.emplace_back(body);
+    ++registeredSinceSort_;
 }
 
 void PhysicsSystem::Step(World& world) {
@@ -404,17 +406,26 @@ void PhysicsSystem::Step(World& world) {
 }
 
 void PhysicsSystem::Integrate(float dt) {
+    // The whole list is looked at again after a kinematic switch changed anywhere, and once enough
+    // bodies came since the last look that the destroyed ones are worth dropping.
+    const uint32_t changes = KinematicFlag::changes();
+    if (changes != kinematicChangesSeen_ || 2 * registeredSinceSort_ > bodies_.size() + 64) {
+        kinematicChangesSeen_ = changes;
+        registeredSinceSort_ = 0;
+        std::erase_if(bodies_, [](const Ref<Rigidbody>& b) { return !b; });
+        moving_ = bodies_;
+    }
     size_t kept = 0;
-    for (size_t i = 0; i < bodies_.size(); ++i) {
-        Rigidbody* b = bodies_[i].get();
+    for (size_t i = 0; i < moving_.size(); ++i) {
+        Rigidbody* b = moving_[i].get();
         if (!b) continue;  // destroyed: leaves the list
-        bodies_[kept++] = bodies_[i];
-        // A kinematic body with no force pending has nothing to integrate: its object is left
-        // unread (a squad's members are thousands of these, and the read is a cache miss each).
+        // A kinematic body with no force pending has nothing to integrate: it leaves the walk, so
+        // its object is not read again (a squad's members are thousands of these).
         if (b->isKinematic && b->pendingForce() == Vec3(0, 0, 0)) continue;
+        moving_[kept++] = moving_[i];
         if (b->isActiveAndEnabled() && !b->gameObject()->destroying()) b->Integrate(gravity, dt);
     }
-    bodies_.resize(kept);
+    moving_.resize(kept);
 }
 
 void PhysicsSystem::Refresh() {

@@ -202,7 +202,13 @@ private:
     bool Deliver(const Ref<Collider>& to, const Ref<Collider>& other);
 
     uint32_t layerMask_[kColliderLayers];  // bit b of entry a: layers a and b pair
-    std::vector<Ref<Rigidbody>> bodies_;
+    std::vector<Ref<Rigidbody>> bodies_;   // every registered body, in registration order
+    // The bodies the integrator walks, in the same order: all but kinematic bodies with no force
+    // pending. A parked body comes back only when some body's kinematic switch changed (a
+    // kinematic body drops forces, so nothing else can give it work).
+    std::vector<Ref<Rigidbody>> moving_;
+    uint32_t kinematicChangesSeen_ = 0;
+    size_t registeredSinceSort_ = 0;
     std::vector<Watch> watch_;  // per slot
     std::vector<Record> records_;
     std::vector<uint32_t> freeSlots_;

@@ -9,6 +9,17 @@
 
 namespace mobrix {
 
+template <>
+struct FieldCodec<KinematicFlag> {
+    static constexpr bool kScalar = true;
+    static void Read(KinematicFlag& v, const Json& j, const RefResolver& r) {
+        bool on = v;
+        FieldCodec<bool>::Read(on, j, r);
+        v = on;
+    }
+    static Json Write(const KinematicFlag& v) { return static_cast<bool>(v); }
+};
+
 namespace {
 constexpr float kMinMass = 1e-6f;
 }

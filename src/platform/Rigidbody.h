@@ -17,10 +17,39 @@
 // only), and triggers report whether or not either side has a Rigidbody.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "platform/Component.h"
 #include "platform/Math.h"
 
 namespace mobrix {
+
+// A body's kinematic switch. It reads and writes as a plain bool, so game code and content set it
+// directly; a change is counted, so the physics step can leave still kinematic bodies out of its
+// walk and look at the whole list again only after some body changed.
+class KinematicFlag {
+public:
+    KinematicFlag() = default;
+    KinematicFlag(bool on) : on_(on) {}  // NOLINT: a bool field in every other respect
+    KinematicFlag(const KinematicFlag& other) : on_(other.on_) {}
+    KinematicFlag& operator=(bool on) {
+        if (on != on_) {
+            on_ = on;
+            changes_.fetch_add(1, std::memory_order_relaxed);
+        }
+        return *this;
+    }
+    KinematicFlag& operator=(const KinematicFlag& other) { return *this = other.on_; }
+    operator bool() const { return on_; }  // NOLINT
+
+    // Grows whenever any body's switch changes.
+    static uint32_t changes() { return changes_.load(std::memory_order_relaxed); }
+
+private:
+    bool on_ = false;
+    static inline std::atomic<uint32_t> changes_{0};
+};
 
 template <typename T>
 class TypeBuilder;
@@ -28,7 +57,7 @@ class TypeBuilder;
 class Rigidbody : public Component {
 public:
     float mass = 1;  // must be above 0; smaller values act as a tiny mass
-    bool isKinematic = false;
+    KinematicFlag isKinematic = false;
     bool useGravity = true;
     Vec3 velocity{0, 0, 0};
     float drag = 0;  // per second; 0 keeps the velocity

@@ -945,6 +945,19 @@ TEST_F(RigidbodyTest, DeathCubePushAddsToGravity) {
     EXPECT_NEAR(b->velocity.y, (-6.0f - 9.81f) * kDt, 1e-5f);
 }
 
+// A kinematic body left still for a while is out of the integrator's walk; switching it off by a
+// plain write, with no force, must still bring it back under gravity at the next step.
+TEST_F(RigidbodyTest, LongKinematicBodyFallsOnceSwitchedOff) {
+    Rigidbody* b = Body({0, 10, 0});
+    b->isKinematic = true;
+    Frames(20);
+    EXPECT_EQ(b->position(), Vec3(0, 10, 0));
+    b->isKinematic = false;
+    Frames(1);
+    EXPECT_NEAR(b->velocity.y, -9.81f * kDt, 1e-5f);
+    EXPECT_LT(b->position().y, 10.0f);
+}
+
 TEST_F(RigidbodyTest, FallsHalfGTSquaredInOneSecondWithinAFramesError) {
     Rigidbody* b = Body({0, 100, 0});
     Frames(60);

@@ -500,7 +500,7 @@ test('?autopilot=good plays by itself: it holds hold-to-play and steers through 
 // tests made) logs the same lines, numbers included: the verdict's "Win" and the squad's count (say
 // "Win100") must not read "Win1e+02".
 test('a scripted run logs the same lines in the browser as headless', async () => {
-    const input = path.resolve(here, '../../content/tests/inputs/level1_good.json');
+    const input = path.resolve(here, '../../content/tests/inputs/tutorial_good.json');
     const binary = process.env.MOBRIX_BINARY ||
         ['debug', 'release'].map((p) => path.resolve(here, `../../build/${p}/mobrix`)).find((f) => fs.existsSync(f));
     assert.ok(binary, 'no native build (build/debug/mobrix or build/release/mobrix) to compare with');
@@ -613,8 +613,8 @@ test('a phone\'s comforts: the first hint, the progress bar, a hidden page, vibr
             await page.waitForTimeout(2500);
             const ran = (await framesOf(page)) - start;
             const got = await fill();
-            // Level 2's road: 5 units a second, 150 of them to the finish line.
-            const expected = (5 * ran) / 60 / 150;
+            // Level 2's road: 5 units a second, 105 of them to the finish line.
+            const expected = (5 * ran) / 60 / 105;
             assert.ok(got > 0.02 && Math.abs(got - expected) < 0.02, `${got} after ${ran} frames, not ${expected}`);
             assert.equal(share(await screen(page), place, kHintCaption, isWhite), 0, 'the hint went with the run');
             await touch('touchEnd');
