@@ -113,27 +113,23 @@ GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const
     if (bad.error) return {false, *bad.error};
     if (bad.decided && bad.won) return {false, "bad wins it"};
     // Casual: a few runs on seeds of the level's own, stopped as soon as the rest cannot change
-    // the verdict. A run with no verdict counts as lost.
+    // the verdict; each stops at the finish line, where the counts decide the fight. A run with no
+    // verdict counts as lost. Only a share far under the band turns a draw down: a few runs cannot
+    // tell a level above the band from a fair one without turning down many fair ones.
     const CasualBand band = CasualBandFor(number);
-    const double lowest = band.low - band.farBy, highest = band.high + band.farBy;
-    const auto share = [&](int wins) { return static_cast<double>(wins) / band.runs; };
+    const int needed = static_cast<int>(std::ceil((band.low - band.farBy) * band.runs - 1e-9));
     run.mode = AutopilotMode::Casual;
     run.untilFinish = true;
     int wins = 0, played = 0;
-    for (; played < band.runs; ++played) {
-        const int left = band.runs - played;
-        if (share(wins) >= lowest - 1e-9 && share(wins + left) <= highest + 1e-9)
-            break;                                                                      // in, whatever comes
-        if (share(wins + left) < lowest - 1e-9 || share(wins) > highest + 1e-9) break;  // out, whatever comes
+    for (; played < band.runs && wins < needed && wins + (band.runs - played) >= needed; ++played) {
         run.seed = CasualSeed(seed, number, played);
         const LevelRunResult casual = PlayLevel(run);
         if (casual.error) return {false, *casual.error};
         if (casual.decided && casual.won) ++wins;
     }
-    const int left = band.runs - played;
-    if (share(wins + left) < lowest - 1e-9 || share(wins) > highest + 1e-9)
+    if (wins < needed)
         return {false, "casual wins " + std::to_string(wins) + " of " + std::to_string(played) +
-                           ", far from " + std::to_string(static_cast<int>(std::lround(band.low * 100))) +
+                           ", far under " + std::to_string(static_cast<int>(std::lround(band.low * 100))) +
                            " to " + std::to_string(static_cast<int>(std::lround(band.high * 100))) + "%"};
     return {true, {}};
 }
