@@ -12,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CourseView.h"
+#include "app/LevelProof.h"
 #include "app/LevelRun.h"
+#include "flow/GeneratedLevels.h"
 #include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
 #include "platform/Content.h"
@@ -86,7 +88,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 CurveRun PlayCurveRun(const fs::path& contentDir, int level, uint64_t seed, AutopilotMode mode,
-                      std::string& error) {
+                      std::string& error, uint64_t levelSeed) {
     CurveRun run;
     run.level = level;
     run.seed = seed;
@@ -115,12 +117,30 @@ CurveRun PlayCurveRun(const fs::path& contentDir, int level, uint64_t seed, Auto
         running = pm->gameState;
         last = count;
     };
-    const LevelRunResult r = PlayLevel({.contentDir = contentDir,
-                                        .buildIndex = BuildIndices::FirstLevel + level - 1,
-                                        .mode = mode,
-                                        .seed = seed,
-                                        .limitSeconds = 120,
-                                        .afterFrame = watch});
+    LevelRunConfig config{.contentDir = contentDir,
+                          .buildIndex = BuildIndices::FirstLevel + level - 1,
+                          .mode = mode,
+                          .seed = seed,
+                          .limitSeconds = 120,
+                          .afterFrame = watch};
+    Content content(contentDir);
+    if (auto e = content.LoadSceneList()) {
+        error = *e;
+        return run;
+    }
+    if (const int handMade = GeneratedLevels::LastHandMadeLevel(content.scenes());
+        handMade > 0 && level > handMade) {
+        GeneratedLevels::SetProver(ProveLevel);
+        const GeneratedLevels::Served& served =
+            GeneratedLevels::Serve(contentDir, content.scenes(), level, levelSeed, nullptr);
+        if (served.text.empty()) {
+            error = "cannot be made";
+            return run;
+        }
+        config.sceneText = served.text;
+        config.buildIndex = GeneratedLevels::BuildIndexFor(level, handMade);
+    }
+    const LevelRunResult r = PlayLevel(config);
     if (r.error) {
         error = *r.error;
         return run;
@@ -301,7 +321,7 @@ int RunCurve(const Args& args, const RunnerHooks& hooks) {
                 std::string error;
                 const CurveRun run =
                     PlayCurveRun(args.contentDir, args.curve->level, args.seed + static_cast<uint64_t>(k),
-                                 args.autopilot.value_or(AutopilotMode::Casual), error);
+                                 args.autopilot.value_or(AutopilotMode::Casual), error, args.seed);
                 if (!error.empty())
                     return fail("--curve: level " + std::to_string(args.curve->level) + ": " + error);
                 out << ToJsonLine(run) << "\n";

@@ -38,8 +38,9 @@ struct CurveRun {
 };
 
 // Plays level `level` once with this autopilot and seed. `error` is set when it cannot be played.
+// A level past the hand-made ones is the one the game serves for the game's seed `levelSeed`.
 CurveRun PlayCurveRun(const std::filesystem::path& contentDir, int level, uint64_t seed, AutopilotMode mode,
-                      std::string& error);
+                      std::string& error, uint64_t levelSeed = 1);
 
 std::string ToJsonLine(const CurveRun& run);
 // One line of --curve's output; nullopt when it is not one.

@@ -1,5 +1,6 @@
 #include "app/LevelProof.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "characters/char_sel.h"
 #include "characters/newSlelect.h"
 #include "characters/selection.h"
+#include "flow/LevelGenerator.h"
 #include "flow/MiscLoadingPop.h"
 #include "flow/PauseOverlay.h"
 #include "flow/UIManager.h"
@@ -75,6 +77,15 @@ private:
     std::vector<std::function<void()>> back_;
 };
 
+// The casual runs' seeds: the level's seed and number mixed, so they are not the seeds a tool
+// measuring the curve (1, 2, 3, ...) plays it on.
+uint64_t CasualSeed(uint64_t seed, int number, int run) {
+    uint64_t z = seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(number) * 0xBF58476D1CE4E5B9ull +
+                 static_cast<uint64_t>(run) + 1;
+    z = (z ^ (z >> 30)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 }  // namespace
 
 GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const std::string& sceneText,
@@ -101,6 +112,25 @@ GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const
     const LevelRunResult bad = PlayLevel(run);
     if (bad.error) return {false, *bad.error};
     if (bad.decided && bad.won) return {false, "bad wins it"};
+    // Casual: a few runs on seeds of the level's own, stopped as soon as the rest cannot change
+    // the verdict; each stops at the finish line, where the counts decide the fight. A run with no
+    // verdict counts as lost. Only a share far under the band turns a draw down: a few runs cannot
+    // tell a level above the band from a fair one without turning down many fair ones.
+    const CasualBand band = CasualBandFor(number);
+    const int needed = static_cast<int>(std::ceil((band.low - band.farBy) * band.runs - 1e-9));
+    run.mode = AutopilotMode::Casual;
+    run.untilFinish = true;
+    int wins = 0, played = 0;
+    for (; played < band.runs && wins < needed && wins + (band.runs - played) >= needed; ++played) {
+        run.seed = CasualSeed(seed, number, played);
+        const LevelRunResult casual = PlayLevel(run);
+        if (casual.error) return {false, *casual.error};
+        if (casual.decided && casual.won) ++wins;
+    }
+    if (wins < needed)
+        return {false, "casual wins " + std::to_string(wins) + " of " + std::to_string(played) +
+                           ", far under " + std::to_string(static_cast<int>(std::lround(band.low * 100))) +
+                           " to " + std::to_string(static_cast<int>(std::lround(band.high * 100))) + "%"};
     return {true, {}};
 }
 

@@ -1,8 +1,9 @@
 // LevelProof: the proof a generated level passes before the game serves it, played headless in a
 // world of its own inside the running game: `good` wins it within the designers' 25 to 45 s, and
-// `bad` loses it. The proving world keeps its save in memory and has no analytics, records or
-// services of its own; the game's singletons are set aside while it runs and put back after, so
-// the player's world neither sees it nor is touched by it.
+// `bad` loses it, and the `casual` player's share of wins over a few runs is not far from the band
+// the curve gives the level's number (CasualBandFor, flow/LevelGenerator.h). The proving world keeps its save
+// in memory and has no analytics, records or services of its own; the game's singletons are set aside while
+// it runs and put back after, so the player's world neither sees it nor is touched by it.
 //
 //     GeneratedLevels::SetProver(ProveLevel);   // GameSession::Start does this
 #pragma once

@@ -3,6 +3,7 @@
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "flow/UIManager.h"
+#include "gameplay/BiggbossManger.h"
 #include "gameplay/PlayerManager.h"
 
 namespace mobrix {
@@ -49,6 +50,12 @@ LevelRunResult PlayLevel(const LevelRunConfig& config) {
         if (result.tapAt < 0 && game.autopilot()->presses("HoldToPlay") > 0) result.tapAt = world.time.time;
         if (result.finishMembers < 0 && squad && squad->clildCount > 0)
             result.finishMembers = squad->clildCount - 1;
+        if (config.untilFinish && result.finishMembers >= 0 && BiggbossManger::instance &&
+            &BiggbossManger::instance->world() == &world) {
+            result.decided = true;
+            result.won = result.finishMembers > BiggbossManger::instance->BossCount;
+            break;
+        }
         const UIManager* screen = UIManager::instance.get();
         if (result.tapAt >= 0 && screen && (Shown(screen->winPanel) || Shown(screen->RestartButton))) {
             result.decided = true;

@@ -33,6 +33,9 @@ struct LevelRunConfig {
     std::function<void(const World&)> afterFrame;
     // A scene's text that stands in for buildIndex (a generated level); none: the listed file.
     std::optional<std::string> sceneText = std::nullopt;
+    // Stop at the finish line: from there the counts decide the fight (the squad must bring more
+    // than the boss's count), so the verdict is known without playing the finale. No verdict time.
+    bool untilFinish = false;
 };
 
 struct LevelRunResult {

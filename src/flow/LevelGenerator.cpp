@@ -302,14 +302,22 @@ int ThemeLevelFor(int number, int handMade) {
     return ((number - 1) % handMade + handMade) % handMade + 1;
 }
 
+CasualBand CasualBandFor(int number) {
+    // The difficulty settings of GenerateLevel below keep the casual share in this band on average; the band
+    // itself falls a point every 20 levels past 27, 5 points at the most.
+    const double ease = std::min(0.05, 0.01 * static_cast<double>(std::max(0, number - 27) / 20));
+    return {.low = 0.6 - ease, .high = 0.75 - ease, .farBy = 0.25, .runs = 4};
+}
+
 GeneratedLevel GenerateLevel(const LevelDraw& d) {
     // One stream per (seed, number, draw): neighbouring numbers share nothing.
     Random rng(d.seed * 0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(d.number) << 20) ^
                static_cast<uint64_t>(d.draw) * 0xD1B54A32D192ED03ull);
     const int difficulty = std::max(1, d.number - 26);
     const float roadSpeed = 7.0f + 0.5f * std::min(1.0f, static_cast<float>(difficulty) / 200.0f);
-    // The margin the good path keeps over the boss's count shrinks from 24 to 8.
-    const int margin = std::max(8, 24 - difficulty / 6);
+    // The margin the good path keeps over the boss's count shrinks from 12 to 6: what keeps the
+    // casual player near its band (an ordinary player's slips cost it about that many).
+    const int margin = std::max(6, 12 - difficulty / 16);
     // A second piece in a stretch: a third of the time at first, nearly always later.
     const int secondPieceIn100 = std::min(90, 30 + difficulty);
     const int wingSwitchIn100 = std::min(70, 10 + difficulty);
@@ -421,7 +429,7 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
     // whether good still wins.
     const int edgeLoss = kEdgeLossPerPiece * sidePieces;
     good = std::max(0, good - edgeLoss);
-    const int expected = std::max(0, (good + goodBest) / 2 - edgeLoss);
+    const int expected = std::max(0, good + (goodBest - good) / 2 - edgeLoss);
     // The groups take more as the levels go on: 8 at first, up to 24.
     const int take = std::max(std::min(8 + difficulty / 8, 24), (expected - margin - kBossFewest) * 2 / 5);
     const int first = std::clamp(take * 2 / 5 + rng.Range(-2, 3), 4, 400);

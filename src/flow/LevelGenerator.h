@@ -49,6 +49,18 @@ struct GeneratedLevel {
 
 GeneratedLevel GenerateLevel(const LevelDraw& draw);
 
+// The share of wins the casual player (an ordinary player's slips) should have on level `number`:
+// the curve's 60-75% of the last hand-made levels, held past them and easing down by a point
+// every 20 levels to a floor of 55-70%. A draw is turned down when a few casual runs win a share
+// more than `farBy` under it (a few runs tell a level far under the curve, not 65% from 70%, nor
+// one above it: that side is the difficulty settings' to keep, measured by the curve tool).
+struct CasualBand {
+    double low = 0.6, high = 0.75;
+    double farBy = 0.25;
+    int runs = 4;  // casual runs a draw is played on, from seeds of its own
+};
+CasualBand CasualBandFor(int number);
+
 // The hand-made level whose scenery level `number` takes, of `handMade` levels (1-based).
 int ThemeLevelFor(int number, int handMade);
 

@@ -88,8 +88,8 @@ TEST(CurveTest, ALostRunIsNamedByTheCourseObjectThatLostIt) {
     ASSERT_NE(boss, std::string::npos);
     EXPECT_EQ(run.needs, std::stoi(level.substr(boss + 13)) + 1) << "more members than the boss's count";
     std::string none;
-    PlayCurveRun(kContent, 999, 1, AutopilotMode::Casual, none);
-    EXPECT_NE(none, "") << "a level the list lacks is an error, not a run";
+    PlayCurveRun(kContent, -1, 1, AutopilotMode::Casual, none);
+    EXPECT_NE(none, "") << "a level the list lacks (and no generated one) is an error, not a run";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "app/LevelProof.h"
+#include "app/LevelRun.h"
 #include "flow/GeneratedLevels.h"
 #include "flow/LevelGenerator.h"
 #include "flow/UIManager.h"
@@ -194,8 +195,62 @@ TEST(LevelGeneratorTest, TheDifficultyRisesWithTheNumber) {
     EXPECT_LT(late.margin, early.margin);
 }
 
+// The casual band a generated level is held to: the curve's 60-75% at first, easing down slowly,
+// never under 55%; wide enough that a fair level is not turned down on a few runs' luck.
+TEST(LevelGeneratorTest, TheCasualBandHoldsTheCurveAndNeverFallsUnder55) {
+    const CasualBand first = CasualBandFor(27);
+    EXPECT_DOUBLE_EQ(first.low, 0.6);
+    EXPECT_DOUBLE_EQ(first.high, 0.75);
+    EXPECT_GE(first.runs, 4);
+    double low = first.low;
+    for (int n : {40, 80, 126, 200, 1000, 100000}) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        const CasualBand b = CasualBandFor(n);
+        EXPECT_LE(b.low, low) << "the band rises again";
+        EXPECT_GE(b.low, 0.55 - 1e-9);
+        EXPECT_GT(b.high, b.low);
+        // One loss in every run's worth of luck is never far from the band.
+        EXPECT_LE(b.low - b.farBy, 1.0 - 1.0 / b.runs);
+        low = b.low;
+    }
+}
+
+// The casual runs of the proof stop at the finish line, where the counts decide the fight: the
+// verdict there is the one the whole run comes to.
+TEST(GeneratedLevelsTest, TheVerdictAtTheFinishIsTheFightsVerdict) {
+    GeneratedLevels::SetProver(ProveLevel);
+    const auto scenes = Scenes();
+    const int handMade = GeneratedLevels::LastHandMadeLevel(scenes);
+    int won = 0;
+    for (int n : {30, 57, 117}) {
+        const GeneratedLevels::Served& s = GeneratedLevels::Serve(kContent, scenes, n, 1, nullptr);
+        ASSERT_GE(s.draw, 0);
+        for (uint64_t seed : {1, 2, 3}) {
+            SCOPED_TRACE("level " + std::to_string(n) + ", casual seed " + std::to_string(seed));
+            LevelRunConfig run{.contentDir = kContent,
+                               .buildIndex = GeneratedLevels::BuildIndexFor(n, handMade),
+                               .mode = AutopilotMode::Casual,
+                               .seed = seed,
+                               .limitSeconds = 90,
+                               .afterFrame = {},
+                               .sceneText = s.text};
+            const LevelRunResult whole = PlayLevel(run);
+            run.untilFinish = true;
+            const LevelRunResult atFinish = PlayLevel(run);
+            ASSERT_EQ(whole.error, std::nullopt);
+            ASSERT_EQ(atFinish.error, std::nullopt);
+            ASSERT_TRUE(whole.decided);
+            EXPECT_EQ(atFinish.decided && atFinish.won, whole.won);
+            EXPECT_EQ(atFinish.finishMembers, whole.finishMembers);
+            won += whole.won ? 1 : 0;
+        }
+    }
+    EXPECT_GT(won, 0);
+}
+
 // Served levels are proven: a spread of numbers, each accepted within the bound (not the
-// stand-in), keeping the rules.
+// stand-in), keeping the rules, won by good in time, lost by bad, and the casual player near its
+// band.
 TEST(GeneratedLevelsTest, ASpreadOfLevelsIsProvenWithinTheBound) {
     GeneratedLevels::SetProver(ProveLevel);
     const auto scenes = Scenes();
