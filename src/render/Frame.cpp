@@ -120,8 +120,13 @@ Mat4 WidenedProjection(const Camera& camera, float viewAspect) {
     const float canvas = kCanvasWidth / kCanvasHeight;
     if (viewAspect <= 0 || camera.aspect > 0) return camera.ProjectionMatrix();
     if (viewAspect >= canvas) return camera.ProjectionMatrix(viewAspect);
-    const float half = std::atan(std::tan(glm::radians(camera.fieldOfView) * 0.5f) * canvas / viewAspect);
-    return glm::perspectiveRH_NO(2 * half, viewAspect, camera.nearClip, camera.farClip);
+    // The canvas's bottom edge stays where it is and the extra height goes on top: what a taller
+    // screen adds is road ahead, not the gates already crossed right in front of the lens.
+    const float n = camera.nearClip;
+    const float t = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    const float x = t * canvas;
+    const float bottom = -t, top = -t + 2 * x / viewAspect;
+    return glm::frustumRH_NO(-x * n, x * n, bottom * n, top * n, n, camera.farClip);
 }
 
 CanvasRect Bled(const CanvasRect& r) {

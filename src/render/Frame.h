@@ -116,7 +116,7 @@ float LayoutScreenText(const GameObject& object, const Text& text, const FontMet
                        std::vector<PlacedGlyph>& out);
 
 // A camera made for the 720x1280 canvas, drawn into a view of another shape: a taller view keeps
-// the canvas's width of the world and shows more above and below (the run shows more road), a
+// the canvas's width of the world and its bottom edge, and shows more above (the run shows more road), a
 // wider one keeps its height and shows more at the sides. Never less than the canvas shows.
 Mat4 WidenedProjection(const Camera& camera, float viewAspect);
 
