@@ -43,7 +43,7 @@ Collider::Placement Collider::Place() const {
     const GameObject* o = gameObject();
     const Quat rotation = o->rotation();
     const Vec3 scale = o->lossyScale();
-    return Placement{o->position() + rotation * (scale * center), rotation, glm::abs(scale)};
+    return Placement{o->position() + rotation * (scale * center.get()), rotation, glm::abs(scale)};
 }
 
 // ---- the shapes -------------------------------------------------------------------------------
@@ -53,7 +53,7 @@ ColliderShape BoxCollider::WorldShape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Box;
     s.center = at.center;
-    s.halfSize = glm::abs(size) * at.scale * 0.5f;
+    s.halfSize = glm::abs(size.get()) * at.scale * 0.5f;
     const glm::mat3 r = glm::mat3_cast(at.rotation);
     for (int i = 0; i < 3; ++i)
         s.axes[i] = r[i];
@@ -66,7 +66,7 @@ ColliderShape SphereCollider::WorldShape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Sphere;
     s.center = at.center;
-    s.radius = std::abs(radius) * std::max({at.scale.x, at.scale.y, at.scale.z});
+    s.radius = std::abs(radius.get()) * std::max({at.scale.x, at.scale.y, at.scale.z});
     s.bounds = Bounds{s.center - Vec3(s.radius), s.center + Vec3(s.radius)};
     return s;
 }
@@ -76,10 +76,10 @@ ColliderShape CapsuleCollider::WorldShape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Capsule;
     s.center = at.center;
-    const int axis = std::clamp(direction, 0, 2);
-    s.radius = std::abs(radius) * std::max(at.scale[(axis + 1) % 3], at.scale[(axis + 2) % 3]);
+    const int axis = std::clamp(direction.get(), 0, 2);
+    s.radius = std::abs(radius.get()) * std::max(at.scale[(axis + 1) % 3], at.scale[(axis + 2) % 3]);
     // A capsule shorter than its two caps is a sphere.
-    const float half = std::max(0.0f, std::abs(height) * 0.5f * at.scale[axis] - s.radius);
+    const float half = std::max(0.0f, std::abs(height.get()) * 0.5f * at.scale[axis] - s.radius);
     Vec3 local{0, 0, 0};
     local[axis] = 1;
     const Vec3 along = at.rotation * local * half;
@@ -96,7 +96,8 @@ ColliderShape CapsuleCollider::WorldShape() const {
 namespace {
 template <typename T>
 TypeBuilder<T>& ColliderFields(TypeBuilder<T>& t) {
-    return t.template Field<bool>("isTrigger", &T::isTrigger).template Field<Vec3>("center", &T::center);
+    return t.template Field<ColliderField<bool>>("isTrigger", &T::isTrigger)
+        .template Field<ColliderField<Vec3>>("center", &T::center);
 }
 }  // namespace
 

@@ -75,8 +75,10 @@ struct ColliderShape {
 
 class Collider : public Component {
 public:
-    bool isTrigger = false;
-    Vec3 center{0, 0, 0};  // local
+    // The fields (and `enabled`) read and write as plain values; a change is counted, so the physics
+    // step sees it (ColliderEdits.h).
+    ColliderField<bool> isTrigger = false;
+    ColliderField<Vec3> center = Vec3(0, 0, 0);  // local
 
     ~Collider() override;
     void Awake() override;
@@ -93,7 +95,7 @@ public:
     bool CompareTag(std::string_view t) const;
 
 protected:
-    Collider() = default;
+    Collider() { enabled.counted_ = true; }
     Collider(const Collider&) = default;
     // Where the shape sits: `center` in world space, the object's world rotation and its
     // per-axis |lossyScale|.
@@ -120,30 +122,32 @@ private:
 
 class BoxCollider : public Collider {
 public:
-    Vec3 size{1, 1, 1};
+    ColliderField<Vec3> size = Vec3(1, 1, 1);
 
     ColliderShape WorldShape() const override;
-    Vec4 ShapeFields() const override { return Vec4(size, 0); }
+    Vec4 ShapeFields() const override { return Vec4(size.get(), 0); }
     static void Describe(TypeBuilder<BoxCollider>& t);
 };
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;
+    ColliderField<float> radius = 0.5f;
 
     ColliderShape WorldShape() const override;
-    Vec4 ShapeFields() const override { return Vec4(radius, 0, 0, 0); }
+    Vec4 ShapeFields() const override { return Vec4(radius.get(), 0, 0, 0); }
     static void Describe(TypeBuilder<SphereCollider>& t);
 };
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2;   // end to end, the rounded caps included
-    int direction = 1;  // the long axis: 0 = X, 1 = Y, 2 = Z
+    ColliderField<float> radius = 0.5f;
+    ColliderField<float> height = 2.0f;  // end to end, the rounded caps included
+    ColliderField<int> direction = 1;    // the long axis: 0 = X, 1 = Y, 2 = Z
 
     ColliderShape WorldShape() const override;
-    Vec4 ShapeFields() const override { return Vec4(radius, height, static_cast<float>(direction), 0); }
+    Vec4 ShapeFields() const override {
+        return Vec4(radius.get(), height.get(), static_cast<float>(direction.get()), 0);
+    }
     static void Describe(TypeBuilder<CapsuleCollider>& t);
 };
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/ColliderEdits.h"
 #include "platform/Handle.h"
 #include "platform/Routine.h"
 
@@ -42,7 +43,7 @@ public:
     virtual ~Component();
     Component& operator=(const Component&) = delete;
 
-    bool enabled = true;
+    EnabledFlag enabled = true;
 
     virtual void Awake() {}
     virtual void Start() {}

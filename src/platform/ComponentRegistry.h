@@ -159,6 +159,17 @@ struct FieldCodec<Color> {
     static void Read(Color& v, const Json& j, const RefResolver&);
     static Json Write(const Color& v) { return Json::array({v.r, v.g, v.b, v.a}); }
 };
+// A counted field (ColliderEdits.h) reads and writes as its value.
+template <typename T>
+struct FieldCodec<ColliderField<T>> {
+    static constexpr bool kScalar = FieldCodec<T>::kScalar;
+    static void Read(ColliderField<T>& v, const Json& j, const RefResolver& r) {
+        T value = v;
+        FieldCodec<T>::Read(value, j, r);
+        v = value;
+    }
+    static Json Write(const ColliderField<T>& v) { return FieldCodec<T>::Write(v.get()); }
+};
 template <typename T>
 struct FieldCodec<Ref<T>> {
     static constexpr bool kScalar = false;

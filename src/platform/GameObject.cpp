@@ -28,8 +28,14 @@ void GameObject::SetActive(bool active) {
     if (!before && activeInHierarchy_) world_->OnActivated(*this);
 }
 
+void GameObject::NoteColliders() {
+    if (watched_) world_->colliderMarks_.push_back(physicsSlot_);
+}
+
 void GameObject::RefreshActive(bool parentActive) {
+    const bool before = activeInHierarchy_;
     activeInHierarchy_ = parentActive && activeSelf_;
+    if (activeInHierarchy_ != before) NoteColliders();
     for (GameObject* c : children_)
         c->RefreshActive(activeInHierarchy_);
 }
@@ -69,6 +75,7 @@ void GameObject::SetLocalScale(Vec3 s) {
 void GameObject::TransformChanged(uint8_t stale) {
     valid_ &= static_cast<uint8_t>(~stale);
     ++worldVersion_;
+    NoteColliders();
     for (GameObject* c : children_)
         c->InvalidateBelow(stale);
 }

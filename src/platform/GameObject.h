@@ -37,6 +37,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/ColliderEdits.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
 
@@ -44,6 +45,7 @@ namespace mobrix {
 
 class World;
 class Component;
+class PhysicsSystem;
 
 // Collision layers are 0 .. kColliderLayers - 1 (GameObject::layer, PhysicsSystem's layer matrix).
 inline constexpr int kColliderLayers = 32;
@@ -59,7 +61,8 @@ class GameObject {
 
 public:
     // The collision layer, 0 to 31: which colliders of the object pair with which (PhysicsSystem).
-    int layer = 0;
+    // A plain int to read and write; a change is counted (ColliderEdits.h).
+    ColliderField<int> layer = 0;
 
 private:
     bool activeSelf_ = true;
@@ -68,6 +71,7 @@ private:
     bool destroying_ = false;
     bool survives_ = false;      // marked to survive scene loads (meaningful on roots)
     mutable uint8_t valid_ = 0;  // which world values are cached (CacheBit)
+    bool watched_ = false;       // a collider on it is registered with the physics step (physicsSlot_)
     World* world_;
     GameObject* parent_ = nullptr;
     Handle handle_;
@@ -158,7 +162,13 @@ public:
 
 private:
     friend class World;
+    friend class PhysicsSystem;
     GameObject(World& world, std::string objectName, bool isTemplateObject);
+
+    // Tells the physics step this object's colliders are to be looked at again: it moved (its world
+    // transform changed), switched on or off in the hierarchy, or is being destroyed. Only objects
+    // with a registered collider note anything.
+    void NoteColliders();
 
     void RefreshActive(bool parentActive);
     // The local transform or the parent changed: this object's world values and those of
@@ -169,6 +179,9 @@ private:
     void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
     size_t worldIndex_ = 0;  // position in the World's object list
+    // The PhysicsSystem's slot of the first collider registered on it (the others chain from there),
+    // while watched_.
+    uint32_t physicsSlot_ = 0;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_ = Identity();
     Vec3 localScale_{1, 1, 1};

@@ -383,11 +383,19 @@ void PhysicsSystem::Register(Collider& collider) {
     collider.registration_.physics = this;
     collider.registration_.slot = slot;
     ++registered_;
+    // Chained to its object, which from now on notes its moves and switches to the step.
+    GameObject& object = *collider.gameObject();
+    records_[slot].object = Ref<GameObject>(object);
+    w.nextOnObject = object.watched_ ? object.physicsSlot_ : kNone;
+    object.physicsSlot_ = slot;
+    object.watched_ = true;
+    marks_.push_back(slot);
 }
 
 void PhysicsSystem::Forget(uint32_t slot) {
     // The record goes at the next step, with the pairs it was in.
     watch_[slot].collider = nullptr;
+    marks_.push_back(slot);
 }
 
 void PhysicsSystem::Register(Rigidbody& body) {
@@ -399,7 +407,7 @@ void PhysicsSystem::Register(Rigidbody& body) {
 void PhysicsSystem::Step(World& world) {
     ++step_;
     Integrate(world.time.deltaTime);
-    Refresh();
+    Refresh(world);
     CarryPairs();
     FindPairs();
     Report();
@@ -428,76 +436,133 @@ void PhysicsSystem::Integrate(float dt) {
     moving_.resize(kept);
 }
 
-void PhysicsSystem::Refresh() {
+void PhysicsSystem::Refresh(World& world) {
     changed_.clear();
     stats_ = StepStats{};
+    // Every collider is looked at after the layer matrix or a collider's own fields changed;
+    // otherwise only those marked: registered, gone, cut short, or on an object that moved,
+    // switched on or off or began to be destroyed (GameObject::NoteColliders).
+    const uint32_t edits = ColliderEdits::count();
     const bool all = std::exchange(recheckAll_, false);
+    const bool everyone = all || edits != editsSeen_;
+    editsSeen_ = edits;
     // The edge follows the scene: the grid is built again when asked for another edge, or once
     // the number of live colliders has doubled or halved since the edge was chosen.
-    size_t solidsRefiled = 0;
     const bool rebuild =
         gridCell_ == 0 || gridCellSize_ != cellSize ||
         (!(cellSize > 0) && (liveCount_ > 2 * gridLiveCount_ + 8 || 2 * liveCount_ + 8 < gridLiveCount_));
-    for (uint32_t slot = 0; slot < watch_.size(); ++slot) {
-        Watch& w = watch_[slot];
-        const Collider* c = w.collider;
-        if (!c) {
-            if (w.id == 0) continue;  // a free slot
-            // Its collider is gone: the record goes, and the pairs it was in with it.
-            if (w.live) Unfile(slot);
-            w = Watch{};
-            w.changedAt = step_;
-            records_[slot] = Record{};
-            freeSlots_.push_back(slot);
-            --registered_;
-            continue;
-        }
-        const GameObject* object = c->gameObject();
-        const int layer = object->layer;
-        if (!IsLive(c) || layer < 0 || layer >= kColliderLayers) {
-            if (w.live) {
-                Unfile(slot);
-                w.live = false;
-                w.changedAt = step_;
+    std::vector<uint32_t>& objectMarks = world.colliderMarks();
+    size_t solidsRefiled = 0;
+    if (everyone) {
+        for (uint32_t slot = 0; slot < watch_.size(); ++slot)
+            Look(slot, all, rebuild, solidsRefiled);
+    } else {
+        // Each marked slot once, and the others of the same object with it (an object notes its
+        // first collider only).
+        looking_.clear();
+        auto take = [this](uint32_t first) {
+            for (uint32_t slot = first; slot != kNone && slot < watch_.size();
+                 slot = watch_[slot].nextOnObject) {
+                if (watch_[slot].marked) continue;
+                watch_[slot].marked = true;
+                looking_.push_back(slot);
             }
-            continue;
+        };
+        for (const uint32_t slot : marks_)
+            take(slot);
+        for (const uint32_t slot : objectMarks)
+            take(slot);
+        for (const uint32_t slot : looking_) {
+            watch_[slot].marked = false;
+            Look(slot, false, rebuild, solidsRefiled);
         }
-        ++stats_.liveColliders;
-        if (c->isTrigger) ++stats_.triggers;
-        const Vec4 fields = c->ShapeFields();
-        // Bit for bit, as the shape is worked out: a field set to the same value changes nothing.
-        const bool moved = !w.live || w.version != object->worldVersion() ||
-                           std::memcmp(&w.center, &c->center, sizeof w.center) != 0 ||
-                           std::memcmp(&w.fields, &fields, sizeof fields) != 0;
-        const bool relayered = w.layer != layer || w.trigger != c->isTrigger;
-        if (!moved && !relayered && !w.requery && !all) continue;
-        Record& r = records_[slot];
-        if (moved) {
-            r.shape = c->WorldShape();
-            w.version = object->worldVersion();  // after the reads: the version they saw
-            w.center = c->center;
-            w.fields = fields;
-        }
-        const CellRange range = RangeOf(r.shape.bounds);
-        const bool refile = !w.live || relayered || !(range == r.range);
-        if (w.live && refile) Unfile(slot);
-        w.object = object;
-        w.trigger = c->isTrigger;
-        w.layer = static_cast<uint8_t>(layer);
-        w.requery = false;
-        w.changedAt = step_;
-        if (refile) {
-            w.live = true;
-            r.range = range;
-            if (!w.trigger && solidsFiled_ && ++solidsRefiled > std::max<size_t>(64, solidCount_ / 4))
-                solidsFiled_ = false;  // many bodies moved: refiled all at once when next needed
-            if (!rebuild) File(slot);
-        }
-        changed_.push_back(slot);
     }
-    liveCount_ = stats_.liveColliders;
+    marks_.clear();
+    objectMarks.clear();
+    stats_.liveColliders = liveCount_;
+    stats_.triggers = triggerCount_;
     stats_.changed = changed_.size();
     if (rebuild) RebuildGrid();
+}
+
+void PhysicsSystem::Look(uint32_t slot, bool all, bool rebuild, size_t& solidsRefiled) {
+    Watch& w = watch_[slot];
+    const Collider* c = w.collider;
+    if (!c) {
+        if (w.id == 0) return;  // a free slot
+        // Its collider is gone: the record goes, and the pairs it was in with it.
+        if (w.live) {
+            Unfile(slot);
+            CountOut(w);
+        }
+        Unchain(slot);
+        w = Watch{};
+        w.changedAt = step_;
+        records_[slot] = Record{};
+        freeSlots_.push_back(slot);
+        --registered_;
+        return;
+    }
+    const GameObject* object = c->gameObject();
+    const int layer = object->layer;
+    if (!IsLive(c) || layer < 0 || layer >= kColliderLayers) {
+        if (w.live) {
+            Unfile(slot);
+            CountOut(w);
+            w.live = false;
+            w.changedAt = step_;
+        }
+        return;
+    }
+    const Vec4 fields = c->ShapeFields();
+    // Bit for bit, as the shape is worked out: a field set to the same value changes nothing.
+    const bool moved = !w.live || w.version != object->worldVersion() ||
+                       std::memcmp(&w.center, &c->center.get(), sizeof w.center) != 0 ||
+                       std::memcmp(&w.fields, &fields, sizeof fields) != 0;
+    const bool relayered = w.layer != layer || w.trigger != c->isTrigger;
+    if (!moved && !relayered && !w.requery && !all) return;
+    Record& r = records_[slot];
+    if (moved) {
+        r.shape = c->WorldShape();
+        w.version = object->worldVersion();  // after the reads: the version they saw
+        w.center = c->center;
+        w.fields = fields;
+    }
+    const CellRange range = RangeOf(r.shape.bounds);
+    const bool refile = !w.live || relayered || !(range == r.range);
+    if (w.live && refile) Unfile(slot);
+    if (w.live) CountOut(w);
+    w.object = object;
+    w.trigger = c->isTrigger;
+    ++liveCount_;
+    if (w.trigger) ++triggerCount_;
+    w.layer = static_cast<uint8_t>(layer);
+    w.requery = false;
+    w.changedAt = step_;
+    if (refile) {
+        w.live = true;
+        r.range = range;
+        if (!w.trigger && solidsFiled_ && ++solidsRefiled > std::max<size_t>(64, solidCount_ / 4))
+            solidsFiled_ = false;  // many bodies moved: refiled all at once when next needed
+        if (!rebuild) File(slot);
+    }
+    changed_.push_back(slot);
+}
+
+void PhysicsSystem::CountOut(const Watch& w) {
+    --liveCount_;
+    if (w.trigger) --triggerCount_;
+}
+
+void PhysicsSystem::Unchain(uint32_t slot) {
+    // Off its object's chain, if the object is still there (a collider removed on its own).
+    GameObject* object = records_[slot].object.get();
+    if (!object || !object->watched_) return;
+    uint32_t* link = &object->physicsSlot_;
+    while (*link != kNone && *link != slot)
+        link = &watch_[*link].nextOnObject;
+    if (*link == slot) *link = watch_[slot].nextOnObject;
+    if (object->physicsSlot_ == kNone) object->watched_ = false;
 }
 
 PhysicsSystem::CellRange PhysicsSystem::RangeOf(const Bounds& b) const {
@@ -792,6 +857,8 @@ void PhysicsSystem::Report() {
             current_.Erase(p.key);
             watch_[p.first].requery = true;
             watch_[p.second].requery = true;
+            marks_.push_back(p.first);
+            marks_.push_back(p.second);
             cut = true;
         }
     }

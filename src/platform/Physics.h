@@ -140,11 +140,14 @@ private:
         uint8_t layer = 0;
         bool live = false;  // live at the last step, and filed
         bool trigger = false;
-        bool requery = false;  // a pair of it was cut short: look again, changed or not
+        bool requery = false;           // a pair of it was cut short: look again, changed or not
+        bool marked = false;            // taken into this step's look already
+        uint32_t nextOnObject = kNone;  // the next collider registered on the same object
     };
     // The rest of a collider's record.
     struct Record {
         Ref<Collider> ref;
+        Ref<GameObject> object;
         ColliderShape shape;
         CellRange range;
         uint32_t firstEntry = kNone;  // its grid entries, chained through GridEntry::nextOfProxy
@@ -180,8 +183,13 @@ private:
     };
 
     void Integrate(float dt);
-    // Looks at every registered collider; reshapes, refiles and lists the changed ones.
-    void Refresh();
+    // Looks at the registered colliders that may have changed (all of them after an edit of a
+    // collider's fields); reshapes, refiles and lists the changed ones.
+    void Refresh(World& world);
+    void Look(uint32_t slot, bool all, bool rebuild, size_t& solidsRefiled);
+    void CountOut(const Watch& w);
+    // Takes a gone collider's slot off its object's chain.
+    void Unchain(uint32_t slot);
     CellRange RangeOf(const Bounds& b) const;
     // Colliders are filed by cell and layer, triggers in a table of their own: the other
     // colliders look up only that one, which stays small while crowds of solids fill the other.
@@ -222,6 +230,8 @@ private:
     float gridCellSize_ = -1;   // `cellSize` when it was built
     size_t gridLiveCount_ = 0;  // live colliders when the edge was chosen
     size_t liveCount_ = 0;      // live colliders at the last step
+    size_t triggerCount_ = 0;   // live triggers among them
+    uint32_t editsSeen_ = 0;    // ColliderEdits::count() at the last step
     float inverseCell_ = 1;
     size_t bucketMask_[2] = {0, 0};  // [0]: the other colliders; [1]: the triggers
     std::vector<uint32_t> bucketHeads_[2];
@@ -233,7 +243,12 @@ private:
     uint32_t layerCount_[kColliderLayers] = {};  // live proxies per layer
     uint32_t liveLayers_ = 0;
 
+    // Slots to look at in the next step besides those the objects mark (World::colliderMarks):
+    // registered, gone or cut short.
+    std::vector<uint32_t> marks_;
+
     // Working storage, kept between steps.
+    std::vector<uint32_t> looking_;  // the slots looked at this step
     std::vector<uint32_t> changed_;  // live proxies to look up this step
     std::vector<uint64_t> seen_;     // per slot: the query that last met it
     uint64_t query_ = 0;

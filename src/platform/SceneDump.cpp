@@ -14,7 +14,7 @@ nlohmann::json DumpObject(const GameObject& object) {
     const Vec3 s = object.localScale();
     json comps = json::array();
     for (const auto& c : object.components()) {
-        json entry = {{"type", std::string(c->typeName())}, {"enabled", c->enabled}};
+        json entry = {{"type", std::string(c->typeName())}, {"enabled", static_cast<bool>(c->enabled)}};
         json fields = json::object();
         if (const ComponentType* t = c->type()) {
             for (const FieldInfo& f : t->fields) {

@@ -178,7 +178,7 @@ GameObject* World::CopyTree(const GameObject& src, GameObject* parent, bool asTe
                             std::vector<std::pair<Handle, Handle>>& map) {
     GameObject* obj = NewObject(src.name, parent, asTemplate);
     obj->tag = src.tag;
-    obj->layer = src.layer;
+    obj->layer.SetUnseen(src.layer);           // a new object: no collider of it is registered yet
     obj->localPosition_ = src.localPosition_;  // a new object: nothing cached yet
     obj->localRotation_ = src.localRotation_;
     obj->localScale_ = src.localScale_;
@@ -265,6 +265,7 @@ void World::Destroy(GameObject* object) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->destroying_ = true;
+        o->NoteColliders();
         for (auto& c : o->components_)
             c->destroying_ = true;
         for (GameObject* ch : o->children_)
@@ -276,6 +277,7 @@ void World::Destroy(GameObject* object) {
 void World::Destroy(Component* component) {
     if (!component || component->destroying_) return;
     component->destroying_ = true;
+    if (component->object_) component->object_->NoteColliders();  // a collider among them stops
     destroyComponentQueue_.push_back(component->handle_);
 }
 

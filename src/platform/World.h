@@ -157,6 +157,10 @@ public:
     // scene roots) or gains or loses a component; never the same in two worlds. What is worked out
     // from the shape of the tree (the UI's canvases) is good while it stands still.
     uint64_t hierarchyStamp() const { return hierarchyStamp_; }
+    // The physics step's slots of colliders whose objects moved, switched on or off in the hierarchy
+    // or began to be destroyed since the step last took them (GameObject::NoteColliders); the step
+    // empties it.
+    std::vector<uint32_t>& colliderMarks() { return colliderMarks_; }
 
     // ---- templates (content prefabs) by name ----
     void AddTemplate(std::string name, GameObject* root);
@@ -231,6 +235,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     uint64_t objectsMade_ = 0;
     uint64_t hierarchyStamp_ = 0;
+    std::vector<uint32_t> colliderMarks_;
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> survivors_;
     std::vector<GameObject*> templateRoots_;

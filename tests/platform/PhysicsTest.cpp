@@ -431,6 +431,153 @@ TEST_F(TriggerTest, DisabledOrDeactivatedColliderIsForgottenAndReportsWhenBack) 
                              "Gate<Member:SphereCollider@5", "Member<Gate:BoxCollider@5"}));
 }
 
+// The step looks again only at colliders that may have changed: each way game code changes a
+// collider, its object or an ancestor, done alone between two steps, must be seen by the next one.
+TEST(TriggerChangeTest, EachChangeDoneAloneIsSeenByTheNextStep) {
+    struct Parts {
+        Scene& s;
+        BoxCollider* gate;       // a trigger box at the origin, 2 x 2 x 2
+        GameObject* carrier;     // the member's parent
+        SphereCollider* sphere;  // the member: radius 0.5 at the carrier's origin
+        CapsuleCollider* capsule = nullptr;
+        GameObject* Carry(Vec3 at) {
+            carrier->SetPosition(at);
+            return carrier;
+        }
+        // A capsule of its own at z 3, radius 0.25, in place of the sphere.
+        CapsuleCollider* Capsule(float height, int direction) {
+            sphere->gameObject()->SetActive(false);
+            GameObject* o = s.Object("Capsule", {0, 0, 3});
+            capsule = o->AddComponent<CapsuleCollider>();
+            capsule->radius = 0.25f;
+            capsule->height = height;
+            capsule->direction = direction;
+            return capsule;
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Parts&)> arrange;  // then two steps
+        std::function<void(Parts&)> change;   // then one step
+        bool touchingAfter;
+    };
+    const Vec3 apart{0, 0, 5};
+    const Vec3 touching{0, 0, 0};
+    const Case cases[] = {
+        // Coming together: the pair enters at the next step.
+        {"the member moves", [&](Parts& p) { p.Carry(apart); },
+         [](Parts& p) {
+             p.sphere->transform()->SetLocalPosition({0, 0, -5});
+         },
+         true},
+        {"its carrier moves", [&](Parts& p) { p.Carry(apart); }, [&](Parts& p) { p.Carry(touching); }, true},
+        {"its carrier turns",
+         [&](Parts& p) {
+             p.Carry(apart);
+             p.sphere->transform()->SetLocalPosition({0, 0, 5});
+         },
+         [](Parts& p) {
+             p.carrier->SetLocalEulerAngles({0, 180, 0});
+         },
+         true},
+        {"its carrier grows",
+         [](Parts& p) {
+             p.Carry({0, 0, 3});
+         },
+         [](Parts& p) { p.carrier->SetLocalScale(Vec3(5)); }, true},
+        {"it is switched on",
+         [&](Parts& p) {
+             p.Carry(touching);
+             p.sphere->gameObject()->SetActive(false);
+         },
+         [](Parts& p) { p.sphere->gameObject()->SetActive(true); }, true},
+        {"its carrier is switched on", [&](Parts& p) { p.Carry(touching)->SetActive(false); },
+         [](Parts& p) { p.carrier->SetActive(true); }, true},
+        {"its collider is enabled",
+         [&](Parts& p) {
+             p.Carry(touching);
+             p.sphere->enabled = false;
+         },
+         [](Parts& p) { p.sphere->enabled = true; }, true},
+        {"it becomes a trigger",
+         [&](Parts& p) {
+             p.Carry(touching);
+             p.gate->isTrigger = false;
+         },
+         [](Parts& p) { p.sphere->isTrigger = true; }, true},
+        {"its centre moves into the gate", [&](Parts& p) { p.Carry(apart); },
+         [](Parts& p) { p.sphere->center = Vec3(0, 0, -5); }, true},
+        {"its radius grows", [&](Parts& p) { p.Carry(apart); }, [](Parts& p) { p.sphere->radius = 5; }, true},
+        {"the gate grows", [&](Parts& p) { p.Carry(apart); }, [](Parts& p) { p.gate->size = Vec3(2, 2, 12); },
+         true},
+        {"a capsule grows long", [](Parts& p) { p.Capsule(1, 2); }, [](Parts& p) { p.capsule->height = 6; },
+         true},
+        {"a capsule turns its long axis", [](Parts& p) { p.Capsule(6, 0); },
+         [](Parts& p) { p.capsule->direction = 2; }, true},
+        {"it joins a layer that pairs",
+         [&](Parts& p) {
+             p.s.physics->SetLayersCollide(3, 0, false);
+             p.Carry(touching);
+             p.sphere->gameObject()->layer = 3;
+         },
+         [](Parts& p) { p.sphere->gameObject()->layer = 0; }, true},
+        {"it is put on a carrier at the gate", [&](Parts& p) { p.Carry(apart); },
+         [](Parts& p) {
+             p.sphere->transform()->SetParent(p.s.Object("Dock", {0, 0, 0}), false);
+         },
+         true},
+        {"a collider is added", [&](Parts& p) { p.Carry(apart); },
+         [](Parts& p) {
+             p.s.Object("New", {0, 0, 0})->AddComponent<SphereCollider>();
+         },
+         true},
+        // Parting: the pair leaves the set at the next step.
+        {"the member moves away", [&](Parts& p) { p.Carry(touching); },
+         [](Parts& p) {
+             p.sphere->transform()->SetLocalPosition({0, 0, 5});
+         },
+         false},
+        {"its carrier moves away", [&](Parts& p) { p.Carry(touching); }, [&](Parts& p) { p.Carry(apart); },
+         false},
+        {"it is switched off", [&](Parts& p) { p.Carry(touching); },
+         [](Parts& p) { p.sphere->gameObject()->SetActive(false); }, false},
+        {"its carrier is switched off", [&](Parts& p) { p.Carry(touching); },
+         [](Parts& p) { p.carrier->SetActive(false); }, false},
+        {"its collider is disabled", [&](Parts& p) { p.Carry(touching); },
+         [](Parts& p) { p.sphere->enabled = false; }, false},
+        {"the gate stops being a trigger", [&](Parts& p) { p.Carry(touching); },
+         [](Parts& p) { p.gate->isTrigger = false; }, false},
+        {"it joins a layer that ignores the gate's",
+         [&](Parts& p) {
+             p.s.physics->SetLayersCollide(3, 0, false);
+             p.Carry(touching);
+         },
+         [](Parts& p) { p.sphere->gameObject()->layer = 3; }, false},
+        {"it is destroyed", [&](Parts& p) { p.Carry(touching); },
+         [](Parts& p) { p.s.world.Destroy(p.sphere->gameObject()); }, false},
+        {"its carrier is destroyed", [&](Parts& p) { p.Carry(touching); },
+         [](Parts& p) { p.s.world.Destroy(p.carrier); }, false},
+        {"its collider is destroyed", [&](Parts& p) { p.Carry(touching); },
+         [](Parts& p) { p.s.world.Destroy(p.sphere); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        BoxCollider* gate = s.Gate("Gate", {0, 0, 0});
+        GameObject* carrier = s.Object("Carrier", {0, 0, 0});
+        SphereCollider* sphere = s.Member("Member", {0, 0, 0});
+        sphere->transform()->SetParent(carrier, false);
+        Parts parts{s, gate, carrier, sphere};
+        c.arrange(parts);
+        s.Frames(2);
+        EXPECT_EQ(s.physics->lastStep().overlaps, c.touchingAfter ? 0u : 1u) << "before the change";
+        c.change(parts);
+        s.Frames(1);
+        EXPECT_EQ(s.physics->lastStep().overlaps, c.touchingAfter ? 1u : 0u);
+        EXPECT_EQ(s.physics->lastStep().entered, c.touchingAfter ? 1u : 0u);
+    }
+}
+
 TEST_F(TriggerTest, AHookCutsShortTheCallsItMakesStale) {
     // Trap A (first) and trap B both touch the member; A's hook acts on the first call.
     struct Case {
