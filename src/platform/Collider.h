@@ -29,7 +29,10 @@
 //
 // The PhysicsSystem keeps each collider's shape and works it out again only when the object's
 // world transform (worldVersion) or the shape's own fields changed since the last step: a trigger
-// that stands still is not re-shaped.
+// that stands still is not re-shaped. The fields (`enabled`, `isTrigger`, `center` and each
+// shape's sizes) read and write as plain values; each change is counted (ColliderEdits.h), which
+// is how the step, otherwise reading only the colliders whose objects moved or switched, learns
+// of it.
 #pragma once
 
 #include <cstdint>

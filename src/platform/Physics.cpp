@@ -231,7 +231,13 @@ bool Overlaps(const Collider& a, const Collider& b) {
 // ---- the pair set -------------------------------------------------------------------------------
 
 void PhysicsSystem::PairSet::Clear() {
-    std::fill(slots_.begin(), slots_.end(), 0);
+    // A set that once held many pairs (a crowd in a clash) is made small again once it holds few:
+    // clearing it at every step then costs about what it holds, not what it once held. The memory
+    // stays reserved for the next crowd.
+    size_t slots = slots_.size();
+    while (slots > 64 && size_ * 8 < slots)
+        slots /= 2;
+    slots_.assign(slots, 0);
     size_ = 0;
 }
 
@@ -453,7 +459,9 @@ void PhysicsSystem::Refresh(World& world) {
         (!(cellSize > 0) && (liveCount_ > 2 * gridLiveCount_ + 8 || 2 * liveCount_ + 8 < gridLiveCount_));
     std::vector<uint32_t>& objectMarks = world.colliderMarks();
     size_t solidsRefiled = 0;
-    if (everyone) {
+    // When a good part of them is marked (a crowd moved), a walk in slot order costs less than
+    // going by the marks.
+    if (everyone || 4 * (marks_.size() + objectMarks.size()) > watch_.size()) {
         for (uint32_t slot = 0; slot < watch_.size(); ++slot)
             Look(slot, all, rebuild, solidsRefiled);
     } else {

@@ -36,12 +36,18 @@
 // a crowd of solid colliders.
 //
 // The work of a step follows what changed, not what exists. Every registered collider keeps a
-// record in the system: its shape, where it is filed, whether it was live. A step looks at each
-// collider once (is it still live, did its object's world transform, its layer, its trigger flag
-// or its shape's fields change?); one that did not change keeps its shape, its cells and its pairs
-// with others that did not change. Only the changed ones are shaped again, refiled and looked up
-// against the rest, so a squad standing still while the track scrolls past costs the step about
-// the track's triggers, not the squad.
+// record in the system: its shape, where it is filed, whether it was live. A step looks only at
+// the colliders that may have changed: those registered or gone since the last step, those whose
+// pairs were cut short, and those whose objects noted a move (a world transform changed, its own
+// or an ancestor's), a switch on or off in the hierarchy or the start of their destruction
+// (GameObject::NoteColliders); after any edit of a collider's own fields or an object's layer
+// (counted, ColliderEdits.h), or a change of the layer matrix, it looks at every one, and when a
+// good part of them was marked (a crowd moved) it walks them all in order, which costs less. A
+// collider looked at that did not change after all (is it still live, did its world transform,
+// its layer, its trigger flag or its shape's fields change, bit for bit?) keeps its shape, its
+// cells and its pairs with others that did not change. Only the changed ones are shaped again,
+// refiled and looked up against the rest, so a squad standing still while the track scrolls past
+// costs the step about the track's triggers, not the squad: the squad's members are not even read.
 //
 // Broad phase: a uniform grid hashed into buckets, kept from step to step. Every live trigger is
 // filed in the cells its world bounds cover, under its layer; a changed collider looks up its own
