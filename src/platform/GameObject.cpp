@@ -29,7 +29,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::NoteColliders() {
-    if (watched_) world_->colliderMarks_.push_back(physicsSlot_);
+    if (watched_ && world_->notingColliders_) world_->colliderMarks_.push_back(physicsSlot_);
 }
 
 void GameObject::RefreshActive(bool parentActive) {

@@ -459,11 +459,14 @@ void PhysicsSystem::Refresh(World& world) {
         (!(cellSize > 0) && (liveCount_ > 2 * gridLiveCount_ + 8 || 2 * liveCount_ + 8 < gridLiveCount_));
     std::vector<uint32_t>& objectMarks = world.colliderMarks();
     size_t solidsRefiled = 0;
-    // When a good part of them is marked (a crowd moved), a walk in slot order costs less than
-    // going by the marks.
-    if (everyone || 4 * (marks_.size() + objectMarks.size()) > watch_.size()) {
+    // When half of them or more are marked (a crowd moved), a walk in slot order costs less than
+    // going by the marks; while that goes on step after step the objects stop noting anything,
+    // and the walk goes on until a step finds a quarter of them or fewer changed.
+    const bool noted = world.notingColliders();
+    if (everyone || !noted || 2 * (marks_.size() + objectMarks.size()) > watch_.size()) {
         for (uint32_t slot = 0; slot < watch_.size(); ++slot)
             Look(slot, all, rebuild, solidsRefiled);
+        world.SetNotingColliders(4 * changed_.size() <= watch_.size());
     } else {
         // Each marked slot once, and the others of the same object with it (an object notes its
         // first collider only).

@@ -41,8 +41,8 @@
 // pairs were cut short, and those whose objects noted a move (a world transform changed, its own
 // or an ancestor's), a switch on or off in the hierarchy or the start of their destruction
 // (GameObject::NoteColliders); after any edit of a collider's own fields or an object's layer
-// (counted, ColliderEdits.h), or a change of the layer matrix, it looks at every one, and when a
-// good part of them was marked (a crowd moved) it walks them all in order, which costs less. A
+// (counted, ColliderEdits.h), or a change of the layer matrix, it looks at every one, and when
+// half of them were marked (a crowd moved) it walks them all in order, which costs less. A
 // collider looked at that did not change after all (is it still live, did its world transform,
 // its layer, its trigger flag or its shape's fields change, bit for bit?) keeps its shape, its
 // cells and its pairs with others that did not change. Only the changed ones are shaped again,

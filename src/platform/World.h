@@ -161,6 +161,10 @@ public:
     // or began to be destroyed since the step last took them (GameObject::NoteColliders); the step
     // empties it.
     std::vector<uint32_t>& colliderMarks() { return colliderMarks_; }
+    // Whether objects note their colliders at all: the step switches it off while so much moves at
+    // every step that it looks at every collider anyway, and back on when little does.
+    bool notingColliders() const { return notingColliders_; }
+    void SetNotingColliders(bool on) { notingColliders_ = on; }
 
     // ---- templates (content prefabs) by name ----
     void AddTemplate(std::string name, GameObject* root);
@@ -236,6 +240,7 @@ private:
     uint64_t objectsMade_ = 0;
     uint64_t hierarchyStamp_ = 0;
     std::vector<uint32_t> colliderMarks_;
+    bool notingColliders_ = true;
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> survivors_;
     std::vector<GameObject*> templateRoots_;

@@ -560,21 +560,36 @@ TEST(TriggerChangeTest, EachChangeDoneAloneIsSeenByTheNextStep) {
         {"its collider is destroyed", [&](Parts& p) { p.Carry(touching); },
          [](Parts& p) { p.s.world.Destroy(p.sphere); }, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scene s;
-        BoxCollider* gate = s.Gate("Gate", {0, 0, 0});
-        GameObject* carrier = s.Object("Carrier", {0, 0, 0});
-        SphereCollider* sphere = s.Member("Member", {0, 0, 0});
-        sphere->transform()->SetParent(carrier, false);
-        Parts parts{s, gate, carrier, sphere};
-        c.arrange(parts);
-        s.Frames(2);
-        EXPECT_EQ(s.physics->lastStep().overlaps, c.touchingAfter ? 0u : 1u) << "before the change";
-        c.change(parts);
-        s.Frames(1);
-        EXPECT_EQ(s.physics->lastStep().overlaps, c.touchingAfter ? 1u : 0u);
-        EXPECT_EQ(s.physics->lastStep().entered, c.touchingAfter ? 1u : 0u);
+    // Bystanders far off: while they stand still the step goes by what was noted; while they all
+    // move at every step it goes through everything.
+    for (const bool crowdMoves : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (crowdMoves ? ", the crowd moving" : ""));
+            Scene s;
+            BoxCollider* gate = s.Gate("Gate", {0, 0, 0});
+            GameObject* carrier = s.Object("Carrier", {0, 0, 0});
+            SphereCollider* sphere = s.Member("Member", {0, 0, 0});
+            sphere->transform()->SetParent(carrier, false);
+            std::vector<GameObject*> crowd;
+            for (int i = 0; i < 30; ++i)
+                crowd.push_back(
+                    s.Member("Bystander", {100.0f + 3 * static_cast<float>(i), 0, 0})->gameObject());
+            auto frame = [&] {
+                for (GameObject* o : crowd) {
+                    if (crowdMoves) o->SetPosition(o->position() + Vec3(0, 0, 0.1f));
+                }
+                s.Frames(1);
+            };
+            Parts parts{s, gate, carrier, sphere};
+            c.arrange(parts);
+            frame();
+            frame();
+            EXPECT_EQ(s.physics->lastStep().overlaps, c.touchingAfter ? 0u : 1u) << "before the change";
+            c.change(parts);
+            frame();
+            EXPECT_EQ(s.physics->lastStep().overlaps, c.touchingAfter ? 1u : 0u);
+            EXPECT_EQ(s.physics->lastStep().entered, c.touchingAfter ? 1u : 0u);
+        }
     }
 }
 
