@@ -103,6 +103,8 @@ async function shootPage(args) {
                     fs.appendFileSync(list, JSON.stringify(line) + '\n');
                 }
                 console.log(`level ${sight.level} frame ${sight.frame}: ${sight.pieces.map((p) => p.kind).join(', ')}`);
+                // The boss is the last piece of a level.
+                if (sight.level === last && sight.pieces.some((p) => p.kind === 'boss')) return done();
                 await page.evaluate(() => {
                     Module.mobrixSightHeld = false;
                 });

@@ -10,6 +10,7 @@
 #include "gameplay/GateManager.h"
 #include "gameplay/PlayerManager.h"
 #include "obstacles/TrapTable.h"
+#include "platform/Ads.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
 #include "platform/Look.h"
@@ -155,8 +156,14 @@ std::vector<Sighting> FirstSightWatch::Look(const World& world, int width, int h
     std::vector<Sighting> found;
     if (world.scenesLoaded() != scene_) {
         scene_ = world.scenesLoaded();
+        loadedAt_ = world.time.frameCount;
         seen_.clear();
     }
+    // A scene loads at the end of a frame; until its own first frame has run, its interface still
+    // shows what the templates say ("LEVEL 1"), not the level.
+    if (world.time.frameCount <= loadedAt_) return found;
+    // A video over the screen hides the course.
+    if (const AdsService* ads = world.GetSystem<AdsService>(); ads && ads->panel()) return found;
     const PlayerManager* pm = PlayerManager::PlayerManagerInstance.get();
     const GameObject* road = pm ? pm->road.get() : nullptr;
     const Camera* camera = Camera::main(world);

@@ -13,10 +13,10 @@
 // class, "spike_gate", "doorclose"), a gate, an enemy or joiner group, a checkpoint, a pad, the
 // finish line, the boss. Scenery, the track itself and invisible markers are not. It is in sight
 // on the first frame that a corner of what it draws is inside the camera's view, below the top bar
-// (and the progress bar under it), and no farther from the camera than SightDistance: further out
-// the fog (the square of its ramp, as the renderer draws it) takes more than half its colour, and
-// the run camera's view reaches hundreds of units down the road, so the frustum alone would see
-// every piece on the level's first frame.
+// (and the progress bar under it), once the scene has run its first frame and while no video covers the
+// screen, and no farther from the camera than SightDistance: further out the fog (the square of its ramp, as
+// the renderer draws it) takes more than half its colour, and the run camera's view reaches hundreds of units
+// down the road, so the frustum alone would see every piece on the level's first frame.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +55,7 @@ public:
 
 private:
     uint64_t scene_ = 0;
+    uint64_t loadedAt_ = 0;  // the frame at whose end the scene was loaded
     std::vector<Handle> seen_;
 };
 
