@@ -81,7 +81,7 @@ async function shootPage(args) {
         const finished = new Promise((resolve, reject) => {
             done = resolve;
             page.on('pageerror', (e) => reject(e));
-            setTimeout(() => reject(new Error('the page did not reach the end in time')), kPageTimeoutMs);
+            setTimeout(() => reject(new Error('the page did not reach the end in time')), kPageTimeoutMs).unref();
         });
         page.on('console', (message) => {
             const text = message.text();
