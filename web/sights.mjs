@@ -97,7 +97,7 @@ async function shootPage(args) {
                 for (const p of sight.pieces) {
                     const line = {
                         file, level: sight.level, scene: sight.scene, frame: sight.frame, kind: p.kind, name: p.name,
-                        distance: p.distance, box: p.box.map((v) => v * k),
+                        distance: p.distance, box: p.box.map((v) => v * k), throughGate: p.throughGate,
                         view: [kPhone.viewport.width, kPhone.viewport.height]
                     };
                     fs.appendFileSync(list, JSON.stringify(line) + '\n');
@@ -148,7 +148,7 @@ function cell(raw, s, images) {
   <div class="zoom" style="width:${zoomSide}px;height:${zoomSide}px">
     <img src="${src}" style="width:${vw * z}px;height:${vh * z}px;left:${-(cx - side / 2) * z}px;top:${-(cy - side / 2) * z}px">
   </div>
-  <div class="words"><b>${escapeHtml(s.kind)}</b><br>${escapeHtml(s.name)} &middot; ${s.distance.toFixed(0)} units &middot; frame ${s.frame}</div>
+  <div class="words"><b>${escapeHtml(s.kind)}</b><br>${escapeHtml(s.name)} &middot; ${s.distance.toFixed(0)} units &middot; frame ${s.frame}${s.throughGate ? '<br><span class="behind">behind a gate</span>' : ''}</div>
 </div>`;
 }
 
@@ -182,6 +182,7 @@ h1{margin:8px 12px;font-size:20px}
 .zoom{position:relative;overflow:hidden;background:#000}
 .zoom img{position:absolute;image-rendering:pixelated}
 .words{align-self:start}
+.behind{color:#ff0}
 </style></head><body><h1>Level ${level} &middot; ${escapeHtml(title)} &middot; first sight of each piece</h1>
 <div class="grid">${cells}</div></body></html>`;
             await page.setContent(html);

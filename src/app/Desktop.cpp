@@ -348,6 +348,7 @@ std::optional<DesktopGame::Failure> DesktopGame::RunAndShootSights(const std::fi
                                          {"name", s.name},
                                          {"distance", std::round(s.distance * 10) / 10},
                                          {"box", {s.min.x, s.min.y, s.max.x, s.max.y}},
+                                         {"throughGate", s.throughGate},
                                          {"view", {w, h}}};
             lines += line.dump() + "\n";
         }

@@ -127,6 +127,42 @@ void CollectPieces(const GameObject& road, std::vector<const GameObject*>& out) 
     }
 }
 
+// A gate's panel: its inverse model, to test sight lines in the panel's own space.
+struct Panel {
+    Mat4 toLocal;
+    const GameObject* piece;
+};
+
+void GatePanels(const GameObject& o, const GameObject* piece, std::vector<Panel>& out) {
+    if (!o.activeInHierarchy() || o.destroying()) return;
+    if (const auto* mesh = o.GetComponent<MeshRenderer>();
+        mesh && mesh->enabled && render::MeshIdFromName(mesh->mesh) == render::MeshId::Gate)
+        out.push_back({glm::inverse(o.localToWorld()), piece});
+    for (const GameObject* child : o.children())
+        GatePanels(*child, piece, out);
+}
+
+// Whether the segment from a to b (world) crosses the gate mesh's thin box (Mesh.h: 1 x 1, 0.04
+// deep), by the slab test in the panel's space.
+bool Crosses(const Panel& panel, Vec3 a, Vec3 b) {
+    const Vec3 p = Vec3(panel.toLocal * Vec4(a, 1));
+    const Vec3 d = Vec3(panel.toLocal * Vec4(b, 1)) - p;
+    const Vec3 half(0.5f, 0.5f, 0.02f);
+    float t0 = 0, t1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-9f) {
+            if (std::abs(p[i]) > half[i]) return false;
+            continue;
+        }
+        float ta = (-half[i] - p[i]) / d[i], tb = (half[i] - p[i]) / d[i];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string PieceKind(const GameObject& object) {
@@ -177,6 +213,10 @@ std::vector<Sighting> FirstSightWatch::Look(const World& world, int width, int h
     const float barsBottom = BarsBottom(world, width, height);
     std::vector<const GameObject*> pieces;
     CollectPieces(*road, pieces);
+    std::vector<Panel> panels;
+    for (const GameObject* piece : pieces) {
+        if (PieceKind(*piece) == "gate") GatePanels(*piece, piece, panels);
+    }
     std::vector<Vec3> corners;
     for (const GameObject* piece : pieces) {
         if (std::find(seen_.begin(), seen_.end(), piece->handle()) != seen_.end()) continue;
@@ -190,7 +230,7 @@ std::vector<Sighting> FirstSightWatch::Look(const World& world, int width, int h
         }
         const float distance = glm::length(glm::clamp(eye, lo, hi) - eye);
         if (distance > reach) continue;
-        bool inView = false;
+        bool inView = false, clear = false;
         Vec2 min(static_cast<float>(width), static_cast<float>(height)), max(0, 0);
         for (const Vec3& c : corners) {
             const Vec4 p = clip * Vec4(c, 1);
@@ -199,14 +239,22 @@ std::vector<Sighting> FirstSightWatch::Look(const World& world, int width, int h
                           (1 - p.y / p.w) * 0.5f * static_cast<float>(height));
             min = glm::min(min, at);
             max = glm::max(max, at);
-            if (std::abs(p.x) <= p.w && std::abs(p.y) <= p.w && std::abs(p.z) <= p.w && at.y >= barsBottom)
+            if (std::abs(p.x) <= p.w && std::abs(p.y) <= p.w && std::abs(p.z) <= p.w && at.y >= barsBottom) {
                 inView = true;
+                // A point a little inside the corner, so a piece standing on a gate's line is not
+                // behind its own panel's edge.
+                const Vec3 inside = glm::mix(c, 0.5f * (lo + hi), 0.05f);
+                if (!clear && std::none_of(panels.begin(), panels.end(), [&](const Panel& g) {
+                        return g.piece != piece && Crosses(g, eye, inside);
+                    }))
+                    clear = true;
+            }
         }
         if (!inView) continue;
         seen_.push_back(piece->handle());
         const Vec2 size(static_cast<float>(width), static_cast<float>(height));
         found.push_back({PieceKind(*piece), piece->name, distance, glm::clamp(min, Vec2(0, 0), size),
-                         glm::clamp(max, Vec2(0, 0), size)});
+                         glm::clamp(max, Vec2(0, 0), size), !clear});
     }
     return found;
 }

@@ -16,7 +16,8 @@
 // (and the progress bar under it), once the scene has run its first frame and while no video covers the
 // screen, and no farther from the camera than SightDistance: further out the fog (the square of its ramp, as
 // the renderer draws it) takes more than half its colour, and the run camera's view reaches hundreds of units
-// down the road, so the frustum alone would see every piece on the level's first frame.
+// down the road, so the frustum alone would see every piece on the level's first frame. A gate's
+// panel is half see-through, so a piece behind one counts as seen, and says so (throughGate).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,9 @@ struct Sighting {
     float distance = 0;  // from the camera to the nearest point of what it draws, world units
     // Where it shows in the window, pixels from the top left, clipped to the window.
     Vec2 min{0, 0}, max{0, 0};
+    // Every sight line to it that is in view passes through a gate's panel: it shows only through
+    // the half see-through panel, tinted by the gate's pattern.
+    bool throughGate = false;
 };
 
 // What kind of piece this object of the track is, from its components and tags and those of its

@@ -428,7 +428,8 @@ bool WebGame::StepToSight() {
             pieces.push_back({{"kind", s.kind},
                               {"name", s.name},
                               {"distance", std::round(s.distance * 10) / 10},
-                              {"box", {s.min.x, s.min.y, s.max.x, s.max.y}}});
+                              {"box", {s.min.x, s.min.y, s.max.x, s.max.y}},
+                              {"throughGate", s.throughGate}});
         const int level = BuildIndices::LevelNumber(world.activeSceneBuildIndex()) +
                           game_->prefs().GetInt(SavedKeys::LevelOffset, 0);
         const nlohmann::json line = {{"level", level},

@@ -1,8 +1,9 @@
 // The first sight of each piece of a course (FirstSight.h): what counts as a piece and what it is
 // called, and a shipped level played through, each piece seen once, within sight distance, ahead of
-// the squad, on screen.
+// the squad, on screen, and a piece seen only through a gate's panel said to be so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,9 +73,12 @@ TEST(FirstSightTest, SeesEachPieceOnceBeforeTheSquadGetsThere) {
     ASSERT_EQ(s.error, std::nullopt);
     World& world = s.game.world();
     std::map<std::string, int> pieces;  // name: times seen
+    std::vector<const GameObject*> gates;
     for (const GameObject* child : s.Course()->children()) {
         if (!PieceKind(*child).empty()) pieces[child->name] = 0;
+        if (PieceKind(*child) == "gate") gates.push_back(child);
     }
+    int throughGate = 0;
     ASSERT_GE(pieces.size(), 10u);
 
     FirstSightWatch watch;
@@ -96,10 +100,21 @@ TEST(FirstSightTest, SeesEachPieceOnceBeforeTheSquadGetsThere) {
             EXPECT_LT(seen.min.y, seen.max.y);
             EXPECT_GE(seen.min.x, 0);
             EXPECT_LE(seen.max.y, kHeight);
+            if (seen.throughGate) {
+                ++throughGate;
+                // Then a row of gates stands between the camera and the piece.
+                const float cameraZ = Camera::main(world)->gameObject()->position().z;
+                const float pieceZ = s.Course()->Find(seen.name)->position().z;
+                EXPECT_TRUE(std::any_of(gates.begin(), gates.end(), [&](const GameObject* g) {
+                    return g->position().z > cameraZ && g->position().z < pieceZ;
+                }));
+            }
         }
     }
     for (const auto& [name, times] : pieces)
         EXPECT_EQ(times, 1) << name;
+    // The slider first shows through the third row of gates.
+    EXPECT_GE(throughGate, 1);
 }
 
 }  // namespace
