@@ -290,8 +290,12 @@ bool DesktopGame::Frame(double realSeconds) {
         failure_ = Failure{2, *e};
         return false;
     }
-    Draw();
-    SDL_GL_SwapWindow(window_->window);
+    // A scene loaded by the last step has not run yet: keep the last picture rather than flash
+    // its unstarted state (the level badge and coins of the template).
+    if (!game_->world().sceneUnplayed()) {
+        Draw();
+        SDL_GL_SwapWindow(window_->window);
+    }
     return !game_->finished();
 }
 

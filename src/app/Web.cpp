@@ -406,6 +406,8 @@ bool WebGame::Frame(double realSeconds) {
     }
     // A lost context (the page's message offers a reload) draws nothing until it is back.
     if (emscripten_is_webgl_context_lost(context_)) return true;
+    // A scene the last step loaded has not run yet: the canvas keeps the last picture.
+    if (game_->world().sceneUnplayed()) return true;
     renderer_->Draw(game_->world(), width_, height_);
     if (!drawn_) {
         drawn_ = true;
