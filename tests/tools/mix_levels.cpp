@@ -238,7 +238,8 @@ int Run(const std::string& rawPath, const std::string& eventsPath) {
         const auto search = [&](double seconds) {
             const double reach = seconds * kRate;
             const auto from = static_cast<size_t>(std::max(0.0, guess - reach));
-            const auto to = static_cast<size_t>(std::clamp(guess + reach, 0.0, static_cast<double>(mix.size() - n - 1)));
+            const auto to =
+                static_cast<size_t>(std::clamp(guess + reach, 0.0, static_cast<double>(mix.size() - n - 1)));
             return BestMatch(mix, s.ref, n, from, to);
         };
         // Near where the last sound found puts it (events reach the device a buffer at a time,
@@ -382,8 +383,8 @@ int Run(const std::string& rawPath, const std::string& eventsPath) {
         return s.end;
     };
     const auto quiet = [&](size_t from, size_t n) {
-        return std::none_of(busy.begin() + static_cast<long>(from), busy.begin() + static_cast<long>(from + n),
-                            [](bool b) { return b; });
+        return std::none_of(busy.begin() + static_cast<long>(from),
+                            busy.begin() + static_cast<long>(from + n), [](bool b) { return b; });
     };
 
     const PcmClip& running = *FindClip(clips, "running");
@@ -408,21 +409,23 @@ int Run(const std::string& rawPath, const std::string& eventsPath) {
     std::sort(steps.begin(), steps.end());
     const double bed = steps[steps.size() / 2];
     const double bedPlan = PlannedClipLevel("running").value_or(0) + Db(0.8);
-    std::printf("footsteps (running at 0.8, RMS of a whole loop): %.1f dBFS, median of %zu loops (%.1f to %.1f); "
-                "planned %.1f\n",
-                bed, steps.size(), steps.front(), steps.back(), bedPlan);
-    std::printf("%-16s %8s %6s %7s %6s %6s %7s %6s %6s\n", "cue", "at (s)", "sounds", "volume", "pitch", "gain",
-                "level", "plan", "off");
+    std::printf(
+        "footsteps (running at 0.8, RMS of a whole loop): %.1f dBFS, median of %zu loops (%.1f to %.1f); "
+        "planned %.1f\n",
+        bed, steps.size(), steps.front(), steps.back(), bedPlan);
+    std::printf("%-16s %8s %6s %7s %6s %6s %7s %6s %6s\n", "cue", "at (s)", "sounds", "volume", "pitch",
+                "gain", "level", "plan", "off");
 
     bool missed = false;
-    const auto row = [&](const std::string& name, size_t at, int count, float volume, float pitch, double gain,
-                         double level) {
+    const auto row = [&](const std::string& name, size_t at, int count, float volume, float pitch,
+                         double gain, double level) {
         const std::optional<double> plan = PlannedOverRunning(name);
         const double off = plan ? level - *plan : 0;
         const bool miss = plan && std::abs(off) > kTolerance;
         missed = missed || miss;
-        std::printf("%-16s %8.2f %6d %7.2f %6.2f %6.2f %+7.1f ", name.c_str(), static_cast<double>(at) / kRate,
-                    count, static_cast<double>(volume), static_cast<double>(pitch), gain, level);
+        std::printf("%-16s %8.2f %6d %7.2f %6.2f %6.2f %+7.1f ", name.c_str(),
+                    static_cast<double>(at) / kRate, count, static_cast<double>(volume),
+                    static_cast<double>(pitch), gain, level);
         if (plan)
             std::printf("%+6.0f %+6.1f%s\n", *plan, off, miss ? "  MISSED" : "");
         else
@@ -455,7 +458,8 @@ int Run(const std::string& rawPath, const std::string& eventsPath) {
         const Sound& head = sounds[cues[first]];
         size_t last = first + 1;
         size_t reach = head.end;
-        while (last < cues.size() && sounds[cues[last]].clip == head.clip && sounds[cues[last]].at < reach + gap)
+        while (last < cues.size() && sounds[cues[last]].clip == head.clip &&
+               sounds[cues[last]].at < reach + gap)
             reach = std::max(reach, sounds[cues[last++]].end);
         std::vector<double> sum(reach - head.at, 0);
         int count = 0;
@@ -472,7 +476,8 @@ int Run(const std::string& rawPath, const std::string& eventsPath) {
             ratios.push_back(s.gain / (s.volume * s.copies));
         }
         std::sort(ratios.begin(), ratios.end());
-        row(head.clip, head.at, count, head.volume, head.pitch, ratios[ratios.size() / 2], LoudestWindow(sum) - bed);
+        row(head.clip, head.at, count, head.volume, head.pitch, ratios[ratios.size() / 2],
+            LoudestWindow(sum) - bed);
         first = last;
     }
     int lost = 0;
