@@ -212,25 +212,43 @@ int Run(const std::string& rawPath, const std::string& eventsPath) {
 
     // Find each sound: the first from where the recording stops being silent, the others from
     // the frames, with the rate of samples per frame the found ones give (the disk driver keeps
-    // its own time, a few per cent off the game's).
+    // its own time, a few per cent off the game's). Each sound found is taken out of what the
+    // next ones are matched against, so a rattle of one clip does not match its first sound
+    // again and again; a second pass matches each once more, over more of it, against the
+    // recording with all the others taken out.
     size_t firstSound = 0;
     while (firstSound < mix.size() && std::abs(mix[firstSound]) < 1e-5f)
         ++firstSound;
     double perFrame = kRate * kFrameSeconds;
+    // What of each sound is heard before its source plays its next clip (it is cut off there).
+    const auto heardFrames = [&](size_t i) {
+        for (size_t k = i + 1; k < sounds.size(); ++k) {
+            if (sounds[k].source == sounds[i].source && !sounds[k].once && !sounds[i].once)
+                return sounds[k].frame - sounds[i].frame;
+        }
+        return 1 << 20;
+    };
+    const auto heardSamples = [&](size_t i) {
+        const double heard = heardFrames(i) * perFrame - 0.006 * kRate;
+        return std::min(sounds[i].ref.size(), static_cast<size_t>(std::max(256.0, heard)));
+    };
+    std::vector<float> rest = mix;
+    const auto takeOut = [&](const Sound& s, size_t length, float sign) {
+        const float gain = sign * s.volume * static_cast<float>(s.copies);
+        for (size_t t = 0; t < length && s.at + t < rest.size(); ++t)
+            rest[s.at + t] -= gain * s.ref[t];
+    };
     const Sound* anchor = nullptr;
     const Sound* origin = nullptr;
     for (size_t i = 0; i < sounds.size(); ++i) {
         Sound& s = sounds[i];
         // Matched over its first 300 ms (a footstep's tick in a shorter span can pull the match a
-        // period of the cue's tone off), or what of it is heard before its source's next clip.
-        size_t n = std::min(kMatch, s.ref.size());
-        // Or until a later sound on its source changes its volume or pitch.
+        // period of the cue's tone off), up to where it is cut off or a later sound starts.
+        size_t n = std::min(kMatch, heardSamples(i));
         for (size_t k = i + 1; k < sounds.size(); ++k) {
-            const Sound& o = sounds[k];
-            if (o.source != s.source) continue;
-            if ((s.once || o.once) && o.volume == s.volume && o.pitch == s.pitch) continue;
-            const double heard = (sounds[k].frame - s.frame) * perFrame - 0.006 * kRate;
-            n = std::min(n, static_cast<size_t>(std::max(256.0, heard)));
+            if (sounds[k].frame == s.frame) continue;
+            const double until = (sounds[k].frame - s.frame) * perFrame - 0.006 * kRate;
+            n = std::min(n, static_cast<size_t>(std::max(512.0, until)));
             break;
         }
         const double guess = anchor ? static_cast<double>(anchor->at) + (s.frame - anchor->frame) * perFrame
@@ -240,7 +258,7 @@ int Run(const std::string& rawPath, const std::string& eventsPath) {
             const auto from = static_cast<size_t>(std::max(0.0, guess - reach));
             const auto to =
                 static_cast<size_t>(std::clamp(guess + reach, 0.0, static_cast<double>(mix.size() - n - 1)));
-            return BestMatch(mix, s.ref, n, from, to);
+            return BestMatch(rest, s.ref, n, from, to);
         };
         // Near where the last sound found puts it (events reach the device a buffer at a time,
         // about 12 ms), else further off (a frame that took long, a level loading).
@@ -252,10 +270,28 @@ int Run(const std::string& rawPath, const std::string& eventsPath) {
         s.at = found.first;
         s.match = found.second;
         if (s.match < 0.5) continue;  // not found: it guides nothing
+        if (!s.loop) takeOut(s, heardSamples(i), 1);
         if (!origin) origin = &s;
         if (s.frame - origin->frame > 300)
             perFrame = static_cast<double>(s.at - origin->at) / (s.frame - origin->frame);
         anchor = &s;
+    }
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        Sound& s = sounds[i];
+        if (s.loop || s.match < 0.5) continue;
+        const size_t length = heardSamples(i);
+        takeOut(s, length, -1);
+        // Over up to a second of it: a cue whose notes repeat can match a note off in its first
+        // 300 ms, never over its whole.
+        const size_t n = std::min<size_t>(kRate, length);
+        const auto reach = static_cast<size_t>(0.02 * kRate);
+        const auto [at, match] = BestMatch(rest, s.ref, n, s.at > reach ? s.at - reach : 0,
+                                           std::min(s.at + reach, mix.size() - n - 1));
+        if (match >= s.match) {
+            s.at = at;
+            s.match = match;
+        }
+        takeOut(s, length, 1);
     }
     if (std::getenv("MIX_LEVELS_TRACE")) {
         for (const Sound& s : sounds)
