@@ -106,7 +106,7 @@ void SdlAudio::DefineClip(ClipId clip, const ClipInfo& info) {
 
 void SdlAudio::Play(const VoicePlay& play, double /*now*/) {
     DeviceLock lock(device_);
-    mixer_.Play(play.voice, play.clip, play.volume, play.pitch, play.loop);
+    mixer_.Play(play);
 }
 
 void SdlAudio::SetParams(VoiceId voice, float volume, float pitch, double /*now*/) {

@@ -42,6 +42,20 @@ void VoiceMixer::Play(VoiceId voice, ClipId clip, float volume, float pitch, boo
     c.gain = c.target = volume;
     c.loop = loop;
     c.live = true;
+    c.clip = clip;
+}
+
+void VoiceMixer::Play(const VoicePlay& play) {
+    if (play.oneShot && play.source) {
+        for (size_t v = 0; v < voices_.size(); ++v) {
+            const Channel& c = voices_[v];
+            if (c.live && c.clip == play.clip && c.striker == play.source && v != play.voice)
+                Stop(static_cast<VoiceId>(v));
+        }
+    }
+    Play(play.voice, play.clip, play.volume, play.pitch, play.loop);
+    if (play.oneShot && play.voice < voices_.size() && voices_[play.voice].live)
+        voices_[play.voice].striker = play.source;
 }
 
 void VoiceMixer::SetParams(VoiceId voice, float volume, float pitch) {

@@ -34,6 +34,11 @@ public:
     void SetClip(ClipId clip, const PcmClip* pcm);
     // Starts the slot from the clip's beginning, cutting off what the slot played.
     void Play(VoiceId voice, ClipId clip, float volume, float pitch, bool loop);
+    // The same for a voice as the sound system starts it. A one-shot of a clip that its source
+    // still sounds from an earlier one-shot takes over from it: the earlier one fades out as the
+    // new one starts, so that a run of strikes (members lost one frame after another, several on
+    // one frame) sounds as one strike after another, not as their growing sum.
+    void Play(const VoicePlay& play);
     void SetParams(VoiceId voice, float volume, float pitch);
     // Fades the slot out over a few milliseconds; the slot is free for a new Play at once.
     void Stop(VoiceId voice);
@@ -59,6 +64,8 @@ private:
         bool loop = false;
         bool live = false;
         bool stopping = false;  // fades to silence, then frees itself
+        ClipId clip = 0;
+        const void* striker = nullptr;  // the source of a one-shot
     };
     // Mixes one channel into out; false once it has nothing more to say.
     bool MixChannel(Channel& c, float* out, int frames) const;
