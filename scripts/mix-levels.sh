@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The mix as a player hears it: plays two levels in the window under a virtual display with SDL's
-# disk driver recording the mixed output, and prints each cue's level over the footsteps against
+# disk driver recording the mixed output (and the mixer's trail of where each voice sounds in it,
+# MOBRIX_VOICE_TRAIL), and prints each cue's level over the footsteps against
 # the mix's plan and the longest run of samples at the limiter's ceiling (tests/tools/mix_levels.cpp
 # says how a cue is measured). The first level is lost (level 2 by its scripted run: gates, a
 # trap taking members, the squad dying), the second won by the good autopilot (level 3: gates,
@@ -31,7 +32,7 @@ record() {  # name, then mobrix's arguments
     shift
     rm -f "$out/$name".*
     # A save of its own, in the folder, so the player's is untouched and every run starts alike.
-    (cd "$out" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/$name.raw" \
+    (cd "$out" && MOBRIX_VOICE_TRAIL="$out/$name.voices" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/$name.raw" \
         xvfb-run -a -s "-screen 0 1280x1280x24" "$OLDPWD/build/debug/mobrix" --window 360x640 \
         --prefs "$out/$name.prefs.json" --events "$out/$name.events.jsonl" --log "$out/$name.log" "$@")
 }
@@ -42,6 +43,6 @@ record won --level 3 --autopilot good --seconds 42
 status=0
 for name in lost won; do
     echo "== $name ($out/$name.raw)"
-    build/debug/tests/mix_levels "$out/$name.raw" "$out/$name.events.jsonl" | tee "$out/$name.txt" || status=1
+    build/debug/tests/mix_levels "$out/$name.raw" "$out/$name.voices" | tee "$out/$name.txt" || status=1
 done
 exit $status

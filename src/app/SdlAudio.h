@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ private:
     uint32_t device_;
     int channels_;
     VoiceMixer mixer_;
-    std::vector<float> mono_;  // the callback's scratch, sized once
+    std::vector<float> mono_;     // the callback's scratch, sized once
+    std::FILE* trail_ = nullptr;  // MOBRIX_VOICE_TRAIL's file, if it names one
 };
 
 }  // namespace mobrix

@@ -18,6 +18,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "app/PeakLimiter.h"
@@ -53,6 +55,14 @@ public:
 
     bool sounding(VoiceId voice) const;
     int outputRate() const { return rate_; }
+    // Samples mixed so far: a voice started now sounds from this sample of the output on (its
+    // first one comes out latencyFrames() later).
+    int64_t mixed() const { return mixed_; }
+    // Writes a line to `trail` for every voice started, changed and stopped, at the output sample
+    // it takes effect (mixed()): "play SAMPLE VOICE CLIP VOLUME PITCH LOOP ONESHOT SOURCE",
+    // "params SAMPLE VOICE VOLUME PITCH", "stop SAMPLE VOICE". What the mix's measurements read
+    // (tests/tools/mix_levels.cpp); nullptr writes nothing.
+    void TraceTo(std::FILE* trail) { trail_ = trail; }
 
 private:
     struct Channel {
@@ -81,6 +91,8 @@ private:
     std::array<Channel, kMaxVoices> tails_{};
     PeakLimiter limiter_;
     float master_ = 1;  // the whole mix's gain: glides to 0 muted or paused, to 1 otherwise
+    int64_t mixed_ = 0;
+    std::FILE* trail_ = nullptr;
     bool muted_ = false;
     bool paused_ = false;
 };
