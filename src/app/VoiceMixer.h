@@ -9,8 +9,9 @@
 //     mixer.Mix(buffer, 512);                                // from the device's pull
 //
 // Each voice reads its clip at `pitch` times its rate (linear interpolation), scaled by its volume
-// as set (never clamped, so a cue at volume 2 is twice as loud). The sum of all voices goes through
-// a peak limiter (PeakLimiter.h): loud cues that meet are turned down together for a moment instead
+// as set (never clamped, so a cue at volume 2 is twice as loud). A one-shot struck again on its
+// source takes over from the earlier strike of the same clip (Play(VoicePlay)). The sum of all voices goes
+// through a peak limiter (PeakLimiter.h): loud cues that meet are turned down together for a moment instead
 // of clipping, and a mix under full scale passes unchanged, 1 ms late. Volume changes and stops
 // glide over a few milliseconds, so neither clicks. Muted, the whole mix glides to silence while its
 // voices play on; paused, it glides to silence and then every voice holds where it is until the

@@ -473,6 +473,56 @@ TEST(VoiceMixerTest, AOneShotStruckAgainOnItsSourceTakesOverFromTheEarlierStrike
     }
 }
 
+// The trail the mix's measurements read: each line at the output sample where it takes effect,
+// which is where the voice's first sample is in the output (after the limiter's latency).
+TEST(VoiceMixerTest, TheTrailSaysAtWhichOutputSampleEachVoiceStartsChangesAndStops) {
+    std::vector<PcmClip> clips = {Constant(0.3f, 5000)};
+    clips[0].name = "hit";
+    const TempFolder dir("mobrix-trail");
+    const fs::path file = dir / "trail.txt";
+    std::FILE* trail = std::fopen(file.c_str(), "w");
+    ASSERT_NE(trail, nullptr);
+    std::vector<float> out;
+    {
+        TestWorld stage;
+        World& world = stage.world;
+        InstallEngineSystems(world);
+        AudioSystem& audio = *world.GetSystem<AudioSystem>();
+        MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
+        audio.DefineClip("hit", static_cast<float>(clips[0].seconds()));
+        AudioSource* source = world.CreateObject("Sfx")->AddComponent<AudioSource>();
+        world.Step(1.0f / 60);
+        backend.mixer.TraceTo(trail);
+        const auto mix = [&](int n) {
+            const std::vector<float> part = Mix(backend.mixer, n);
+            out.insert(out.end(), part.begin(), part.end());
+        };
+        mix(100);
+        source->PlayOneShot("hit");
+        mix(50);
+        source->volume = 0.5f;
+        source->pitch = 2;
+        world.Step(1.0f / 60);
+        mix(25);
+        source->PlayOneShot("hit");  // takes over from the first strike
+        mix(25);
+        source->Stop();
+        backend.mixer.TraceTo(nullptr);
+    }
+    std::fclose(trail);
+    EXPECT_EQ(ReadFile(file),
+              "play 100 0 hit 1 1 0 1 Sfx\n"
+              "params 150 0 0.5 2\n"
+              "stop 175 0\n"
+              "play 175 1 hit 0.5 2 0 1 Sfx\n"
+              "stop 200 1\n");
+    const int latency = VoiceMixer(kRate).latencyFrames();
+    ASSERT_GT(out.size(), static_cast<size_t>(101 + latency));
+    EXPECT_EQ(out[static_cast<size_t>(99 + latency)], 0.0f);
+    EXPECT_FLOAT_EQ(out[static_cast<size_t>(100 + latency)], 0.3f)
+        << "the first sample where the trail puts it";
+}
+
 // ---- the limiter and the game's mix ----------------------------------------------------------
 
 // The limiter one sample at a time, with the gain each went out with.
