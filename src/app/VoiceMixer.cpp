@@ -80,6 +80,12 @@ void VoiceMixer::Stop(VoiceId voice) {
     if (voice >= voices_.size() || !voices_[voice].live) return;
     if (trail_) std::fprintf(trail_, "stop %lld %u\n", static_cast<long long>(mixed_), voice);
     Channel& c = voices_[voice];
+    // Not a sample of it out yet (stopped on the frame it started, as strikes that go out together
+    // are): nothing to fade, and a fade would sound its loudest part twice over the next.
+    if (c.position == 0) {
+        c.live = false;
+        return;
+    }
     for (Channel& tail : tails_) {
         if (tail.live) continue;
         tail = c;

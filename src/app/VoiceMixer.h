@@ -43,7 +43,8 @@ public:
     // one frame) sounds as one strike after another, not as their growing sum.
     void Play(const VoicePlay& play);
     void SetParams(VoiceId voice, float volume, float pitch);
-    // Fades the slot out over a few milliseconds; the slot is free for a new Play at once.
+    // Fades the slot out over a few milliseconds (one that has not begun yet just goes); the slot is
+    // free for a new Play at once.
     void Stop(VoiceId voice);
     // Overwrites `out` with `frames` mono samples, the limited sum of every voice; allocates nothing.
     void Mix(float* out, int frames);

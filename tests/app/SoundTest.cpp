@@ -473,6 +473,31 @@ TEST(VoiceMixerTest, AOneShotStruckAgainOnItsSourceTakesOverFromTheEarlierStrike
     }
 }
 
+// Strikes that go out together (their frames ran before the device pulled again) sound as the
+// last one alone: the earlier ones have not begun, so they go without a fade that would sound the
+// attack twice.
+TEST(VoiceMixerTest, StrikesThatGoOutTogetherSoundOnceWithoutADoubledAttack) {
+    std::vector<PcmClip> clips = {Constant(0.3f, 5000)};
+    clips[0].name = "hit";
+    TestWorld stage;
+    World& world = stage.world;
+    InstallEngineSystems(world);
+    AudioSystem& audio = *world.GetSystem<AudioSystem>();
+    MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
+    audio.DefineClip("hit", static_cast<float>(clips[0].seconds()));
+    AudioSource* source = world.CreateObject("Sfx")->AddComponent<AudioSource>();
+    world.Step(1.0f / 60);
+    for (int i = 0; i < 3; ++i)
+        source->PlayOneShot("hit");
+    source->clip = AudioClip("hit");
+    source->Play();
+    source->Play();  // as a trap's kills restart the clash, twice on one frame
+    const std::vector<float> out = Mix(backend.mixer, 50);
+    EXPECT_FLOAT_EQ(*std::max_element(out.begin(), out.end()), 0.6f)
+        << "the last one-shot and the clip, once each";
+    EXPECT_FLOAT_EQ(out.back(), 0.6f);
+}
+
 // The trail the mix's measurements read: each line at the output sample where it takes effect,
 // which is where the voice's first sample is in the output (after the limiter's latency).
 TEST(VoiceMixerTest, TheTrailSaysAtWhichOutputSampleEachVoiceStartsChangesAndStops) {

@@ -203,6 +203,50 @@ int Run(const std::string& rawPath, const std::string& trailPath) {
         std::cerr << "mix_levels: no voice in " << trailPath << "\n";
         return 2;
     }
+    // SDL's device thread may write a buffer or two of silence before the device starts pulling
+    // from the mixer: the recording then runs that much behind the trail, the same all through.
+    // The first voice, made again, finds by how much.
+    {
+        Voice first = voices.front();
+        first.changes.clear();
+        Make(first, *FindClip(clips, first.clip), mix.size());
+        const size_t n = std::min<size_t>(first.made.size(), kRate / 2);
+        double bestMatch = -1;
+        long long bestShift = 0;
+        double refEnergy = 0;
+        for (size_t i = 0; i < n; ++i)
+            refEnergy += static_cast<double>(first.made[i]) * first.made[i];
+        for (long long shift = -4096; shift <= 8192; ++shift) {
+            const long long from = static_cast<long long>(first.at) + shift;
+            if (from < 0 || static_cast<size_t>(from) + n > mix.size()) continue;
+            double dot = 0, energy = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const double x = mix[static_cast<size_t>(from) + i];
+                dot += x * first.made[i];
+                energy += x * x;
+            }
+            const double match = energy > 0 ? dot / std::sqrt(energy * refEnergy) : 0;
+            if (match > bestMatch) {
+                bestMatch = match;
+                bestShift = shift;
+            }
+        }
+        if (bestMatch < 0.9) {
+            std::cerr << "mix_levels: the recording does not hold the trail's first voice (" << first.clip
+                      << ")\n";
+            return 2;
+        }
+        if (bestShift != 0)
+            std::printf(
+                "the recording runs %lld samples behind the trail (silence before the device started)\n",
+                bestShift);
+        for (Voice& v : voices) {
+            v.at = static_cast<size_t>(static_cast<long long>(v.at) + bestShift);
+            for (Change& c : v.changes)
+                c.at = static_cast<size_t>(static_cast<long long>(c.at) + bestShift);
+        }
+        std::erase_if(voices, [&](const Voice& v) { return v.at >= mix.size(); });
+    }
     for (Voice& v : voices)
         Make(v, *FindClip(clips, v.clip), mix.size());
 
