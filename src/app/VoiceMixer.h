@@ -10,12 +10,13 @@
 //
 // Each voice reads its clip at `pitch` times its rate (linear interpolation), scaled by its volume
 // as set (never clamped, so a cue at volume 2 is twice as loud). A one-shot struck again on its
-// source takes over from the earlier strike of the same clip (Play(VoicePlay)). The sum of all voices goes
-// through a peak limiter (PeakLimiter.h): loud cues that meet are turned down together for a moment instead
-// of clipping, and a mix under full scale passes unchanged, 1 ms late. Volume changes and stops
-// glide over a few milliseconds, so neither clicks. Muted, the whole mix glides to silence while its
-// voices play on; paused, it glides to silence and then every voice holds where it is until the
-// mixer goes on. It does no locking: a device that pulls on another thread locks around every call.
+// source takes over from the earlier strike of the same clip (Play(VoicePlay)). The sum of all
+// voices goes through a peak limiter (PeakLimiter.h): loud cues that meet are turned down together
+// for a moment instead of clipping, and a mix under full scale passes unchanged, 1 ms late. Volume
+// changes and stops glide over a few milliseconds, so neither clicks. Muted, the whole mix glides
+// to silence while its voices play on; paused, it glides to silence and then every voice holds
+// where it is until the mixer goes on. It does no locking: a device that pulls on another thread
+// locks around every call.
 #pragma once
 
 #include <array>
@@ -57,11 +58,9 @@ public:
 
     bool sounding(VoiceId voice) const;
     int outputRate() const { return rate_; }
-    // Samples mixed so far: a voice started now sounds from this sample of the output on (its
-    // first one comes out latencyFrames() later).
-    int64_t mixed() const { return mixed_; }
     // Writes a line to `trail` for every voice started, changed and stopped, at the output sample
-    // it takes effect (mixed()): "play SAMPLE VOICE CLIP VOLUME PITCH LOOP ONESHOT SOURCE",
+    // it takes effect (the count of samples mixed so far; the voice's first one comes out
+    // latencyFrames() later): "play SAMPLE VOICE CLIP VOLUME PITCH LOOP ONESHOT SOURCE",
     // "params SAMPLE VOICE VOLUME PITCH", "stop SAMPLE VOICE". What the mix's measurements read
     // (tests/tools/mix_levels.cpp); nullptr writes nothing.
     void TraceTo(std::FILE* trail) { trail_ = trail; }
@@ -92,8 +91,8 @@ private:
     // Stopped voices fading out; separate so their slot can take a new voice at once.
     std::array<Channel, kMaxVoices> tails_{};
     PeakLimiter limiter_;
-    float master_ = 1;  // the whole mix's gain: glides to 0 muted or paused, to 1 otherwise
-    int64_t mixed_ = 0;
+    float master_ = 1;   // the whole mix's gain: glides to 0 muted or paused, to 1 otherwise
+    int64_t mixed_ = 0;  // output samples so far, for the trail
     std::FILE* trail_ = nullptr;
     bool muted_ = false;
     bool paused_ = false;
