@@ -49,20 +49,49 @@ struct GeneratedLevel {
 
 GeneratedLevel GenerateLevel(const LevelDraw& draw);
 
+// The fewest a boss may count: a squad of the starting size must not beat it by itself.
+inline constexpr int kFewestBossCount = 30;
+
 // The share of wins the casual player (an ordinary player's slips) should have on level `number`:
 // the curve's 60-75% of the last hand-made levels, held past them and easing down by a point
-// every 20 levels to a floor of 55-70%. A draw is turned down when a few casual runs win a share
-// more than `farBy` under it (a few runs tell a level far under the curve, not 65% from 70%, nor
-// one above it: that side is the difficulty settings' to keep, measured by the curve tool).
+// every 20 levels to a floor of 55-70%. The proof plays `runs` casual runs to the finish line and
+// sets the boss's count from what they bring there (ChooseBossCount below).
 struct CasualBand {
     double low = 0.6, high = 0.75;
-    double farBy = 0.25;
-    int runs = 4;  // casual runs a draw is played on, from seeds of its own
+    int runs = 6;        // casual runs a draw is played on, from seeds of its own
+    double alpha = 0.2;  // a draw is turned down when its runs put it outside the band this surely
 };
 CasualBand CasualBandFor(int number);
 
+// The boss's count for a draw, from the squads the autopilots brought to the finish line (-1: a
+// run that never got there). What comes before the finish does not depend on the boss's count, so
+// the count can be chosen after the runs: the squad must bring more than it to win.
+//
+// The count lies between the most bad brought (bad loses) and one under good's (good wins), and
+// at least kFewestBossCount. Within that, it leaves casual's runs the number of wins w that puts
+// casual's true share nearest the band's middle: a count between the w-th and (w+1)-th best of n
+// runs leaves a share of (w + 1/2) / (n + 1) on average over samples, whatever the spread of the
+// squads; it stands in the middle of that gap. Where good's or bad's squad or the floor keeps it
+// from that, the draw is turned down when its w of n wins say, by a one-sided binomial test at
+// `alpha`, that casual's share lies above the band (P(X >= w | n, high) < alpha) or under it
+// (P(X <= w | n, low) < alpha).
+struct BossChoice {
+    bool accepted = false;
+    int bossCount = 0;
+    int casualWins = 0;  // casual's runs that bring more than bossCount
+    std::string why;     // why not, when not accepted
+};
+BossChoice ChooseBossCount(const std::vector<int>& casualAtFinish, int goodAtFinish, int badAtFinish,
+                           const CasualBand& band);
+// P(X <= k) for X binomial of n runs with chance p each.
+double BinomialAtMost(int k, int n, double p);
+
 // The hand-made level whose scenery level `number` takes, of `handMade` levels (1-based).
 int ThemeLevelFor(int number, int handMade);
+
+// Sets the boss's count (what the squad must bring more than) in a generated scene, its counter
+// with it; false when the scene has no boss on its course.
+bool SetBossCount(nlohmann::ordered_json& scene, int count);
 
 // The scene as a file: one object a line under the course, as the hand-made levels are written.
 std::string SceneText(const nlohmann::ordered_json& scene);
