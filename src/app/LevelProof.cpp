@@ -1,5 +1,6 @@
 #include "app/LevelProof.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -98,7 +99,7 @@ GeneratedLevels::Proof TurnedDown(std::string why) {
 }  // namespace
 
 GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const std::string& sceneText,
-                                  int buildIndex, int number, uint64_t seed) {
+                                  int buildIndex, int number, uint64_t seed, int draw) {
     const SingletonsAside aside;
     LevelRunConfig run;
     run.contentDir = contentDir;
@@ -131,8 +132,15 @@ GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const
         const LevelRunResult r = PlayLevel(run);
         if (r.error) return TurnedDown(*r.error);
         casual.push_back(r.decided ? r.finishMembers : -1);
+        if (draw == 0 && static_cast<int>(casual.size()) == band.screen &&
+            std::all_of(casual.begin(), casual.end(), [&](int c) { return c >= good.finishMembers; }))
+            return TurnedDown("casual's first " + std::to_string(band.screen) + " runs all bring " +
+                              std::to_string(good.finishMembers) +
+                              " or more, what good brings: above the band");
     }
-    const BossChoice boss = ChooseBossCount(casual, good.finishMembers, bad.finishMembers, band);
+    // A later draw is not turned down for lying above the band: the proof's cost is bounded, and
+    // such a draw is served with the boss at the most good beats (the log says so).
+    const BossChoice boss = ChooseBossCount(casual, good.finishMembers, bad.finishMembers, band, draw == 0);
     if (!boss.accepted) return TurnedDown(boss.why);
     nlohmann::ordered_json scene = nlohmann::ordered_json::parse(sceneText, nullptr, false);
     if (scene.is_discarded() || !SetBossCount(scene, boss.bossCount))
@@ -142,7 +150,7 @@ GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const
     proof.scene = SceneText(scene);
     proof.note = "boss " + std::to_string(boss.bossCount) + ", good brings " +
                  std::to_string(good.finishMembers) + ", casual wins " + std::to_string(boss.casualWins) +
-                 " of " + std::to_string(band.runs);
+                 " of " + std::to_string(band.runs) + (boss.above ? ", above the band" : "");
     return proof;
 }
 

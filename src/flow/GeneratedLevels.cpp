@@ -121,7 +121,7 @@ const Served& Serve(const fs::path& contentDir, const std::vector<SceneInfo>& sc
         std::string text = SceneText(level.scene);
         if (const Prover& prove = TheProver()) {
             const Proof proof =
-                prove(contentDir, text, BuildIndexFor(number, LastHandMadeLevel(scenes)), number, seed);
+                prove(contentDir, text, BuildIndexFor(number, LastHandMadeLevel(scenes)), number, seed, draw);
             if (!proof.accepted) {
                 served.rejected.push_back(tag + proof.why);
                 continue;

@@ -40,11 +40,11 @@ struct Proof {
     std::string scene;
     std::string note;  // how it passed, for the log
 };
-// Plays `sceneText` (a level scene) in build index `buildIndex` (where it will be played: the
-// build index decides rules such as whether joiners join) as level `number`, and judges it. It
-// must leave the player's save, analytics and records alone.
+// Plays `sceneText` (a level scene, candidate `draw` of its number) in build index `buildIndex`
+// (where it will be played: the build index decides rules such as whether joiners join) as level
+// `number`, and judges it. It must leave the player's save, analytics and records alone.
 using Prover = std::function<Proof(const std::filesystem::path& contentDir, const std::string& sceneText,
-                                   int buildIndex, int number, uint64_t seed)>;
+                                   int buildIndex, int number, uint64_t seed, int draw)>;
 void SetProver(Prover prover);
 bool HasProver();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "platform/Random.h"
@@ -306,7 +307,7 @@ int ThemeLevelFor(int number, int handMade) {
 CasualBand CasualBandFor(int number) {
     // The band falls a point every 20 levels past 27, 5 points at the most.
     const double ease = std::min(0.05, 0.01 * static_cast<double>(std::max(0, number - 27) / 20));
-    return {.low = 0.6 - ease, .high = 0.75 - ease, .runs = 6, .alpha = 0.2};
+    return {.low = 0.6 - ease, .high = 0.75 - ease, .runs = 5, .alpha = 0.25, .screen = 2};
 }
 
 double BinomialAtMost(int k, int n, double p) {
@@ -321,11 +322,11 @@ double BinomialAtMost(int k, int n, double p) {
 }
 
 BossChoice ChooseBossCount(const std::vector<int>& casualAtFinish, int goodAtFinish, int badAtFinish,
-                           const CasualBand& band) {
+                           const CasualBand& band, bool turnDownAbove) {
     BossChoice out;
     const int n = static_cast<int>(casualAtFinish.size());
     const int least = std::max(kBossFewest, badAtFinish), most = goodAtFinish - 1;
-    if (n == 0 || most < least) {
+    if (n < 2 || most < least) {
         out.why = "good brings " + std::to_string(goodAtFinish) + " to the finish, not more than a boss of " +
                   std::to_string(least) + (badAtFinish > kBossFewest ? " (what bad brings)" : "");
         return out;
@@ -334,35 +335,37 @@ BossChoice ChooseBossCount(const std::vector<int>& casualAtFinish, int goodAtFin
         return static_cast<int>(
             std::count_if(casualAtFinish.begin(), casualAtFinish.end(), [&](int c) { return c > boss; }));
     };
-    // The number of wins nearest the band's middle on average, among those a count in range leaves;
-    // then the counts that leave it, a run since wins fall as the count rises, and the middle one.
-    const double middle = (band.low + band.high) / 2;
-    const auto off = [&](int w) { return std::abs((w + 0.5) / (n + 1) - middle); };
-    int wins = winsAgainst(least);
-    for (int boss = least + 1; boss <= most; ++boss)
-        if (const int w = winsAgainst(boss); off(w) < off(wins)) wins = w;
-    int from = most + 1, to = least - 1;
-    for (int boss = least; boss <= most; ++boss) {
-        if (winsAgainst(boss) != wins) continue;
-        from = std::min(from, boss);
-        to = std::max(to, boss);
+    std::vector<int> best = casualAtFinish;
+    std::sort(best.begin(), best.end(), std::greater<>());
+    const double middle = (band.low + band.high) / 2, at = middle * (n + 1);
+    const int w = std::clamp(static_cast<int>(std::floor(at)), 1, n - 1);
+    const double past = std::clamp(at - w, 0.0, 1.0);
+    // The gap below the w-th best: from one under it (share w / (n + 1)) down to the next best.
+    const int top = best[static_cast<size_t>(w - 1)] - 1, bottom = best[static_cast<size_t>(w)];
+    int boss = 0;
+    if (top >= bottom) {
+        boss = static_cast<int>(std::lround(top - past * (top - bottom)));
+    } else {
+        // Runs alike at the gap: the side whose wins leave a share nearer the middle.
+        const auto off = [&](int b) { return std::abs((winsAgainst(b) + 0.5) / (n + 1) - middle); };
+        boss = off(top) <= off(bottom) ? top : bottom;
     }
-    out.bossCount = from + (to - from) / 2;
-    out.casualWins = wins;
+    out.bossCount = std::clamp(boss, least, most);
+    const int wins = out.casualWins = winsAgainst(out.bossCount);
     const auto percent = [](double p) { return std::to_string(static_cast<int>(std::lround(p * 100))); };
     const std::string range = percent(band.low) + " to " + percent(band.high) + "%";
-    const auto share = [&](int boss, const char* what) {
-        return "casual wins " + std::to_string(winsAgainst(boss)) + " of " + std::to_string(n) +
-               " even against a boss of " + std::to_string(boss) + " (" + what + "): ";
+    const auto share = [&](int b, const std::string& what) {
+        return "casual wins " + std::to_string(winsAgainst(b)) + " of " + std::to_string(n) +
+               " even against a boss of " + std::to_string(b) + " (" + what + "): ";
     };
-    if (1 - BinomialAtMost(wins - 1, n, band.high) < band.alpha) {
-        out.why =
-            share(most, ("one under good's " + std::to_string(goodAtFinish)).c_str()) + "above " + range;
-        return out;
-    }
     if (BinomialAtMost(wins, n, band.low) < band.alpha) {
         out.why = share(least, "the least it may count") + "under " + range;
         return out;
+    }
+    if (1 - BinomialAtMost(wins - 1, n, band.high) < band.alpha) {
+        out.why = share(most, "one under good's " + std::to_string(goodAtFinish)) + "above " + range;
+        if (turnDownAbove) return out;
+        out.above = true;
     }
     out.accepted = true;
     return out;

@@ -58,8 +58,13 @@ inline constexpr int kFewestBossCount = 30;
 // sets the boss's count from what they bring there (ChooseBossCount below).
 struct CasualBand {
     double low = 0.6, high = 0.75;
-    int runs = 6;        // casual runs a draw is played on, from seeds of its own
-    double alpha = 0.2;  // a draw is turned down when its runs put it outside the band this surely
+    int runs = 5;         // casual runs a draw is played on, from seeds of its own
+    double alpha = 0.25;  // a draw is turned down when its runs put it outside the band this surely
+    // The proof's cost: on a level's first draw, when the first `screen` casual runs all bring as
+    // many as good does, no boss good beats is likely to hold casual under the band's top, and the
+    // draw is turned down without the rest (a screen that errs on the hard side: it turns down a
+    // draw whose share against good's squad is 75% with a chance of 0.75^2, about 0.56).
+    int screen = 2;
 };
 CasualBand CasualBandFor(int number);
 
@@ -68,21 +73,23 @@ CasualBand CasualBandFor(int number);
 // the count can be chosen after the runs: the squad must bring more than it to win.
 //
 // The count lies between the most bad brought (bad loses) and one under good's (good wins), and
-// at least kFewestBossCount. Within that, it leaves casual's runs the number of wins w that puts
-// casual's true share nearest the band's middle: a count between the w-th and (w+1)-th best of n
-// runs leaves a share of (w + 1/2) / (n + 1) on average over samples, whatever the spread of the
-// squads; it stands in the middle of that gap. Where good's or bad's squad or the floor keeps it
-// from that, the draw is turned down when its w of n wins say, by a one-sided binomial test at
-// `alpha`, that casual's share lies above the band (P(X >= w | n, high) < alpha) or under it
-// (P(X <= w | n, low) < alpha).
+// at least kFewestBossCount. Within that, it aims at the band's middle m: of n runs sorted best
+// first (c1 >= c2 >= ...), a count just under c_w leaves a true share of w / (n + 1) on average
+// over samples and one at c_(w+1) a share of (w + 1) / (n + 1), whatever the spread of the squads;
+// so the count is taken in the gap below c_w, w = floor(m (n + 1)), as far down it as m (n + 1)
+// lies past w. Where good's or bad's squad or the floor keeps it from that, the draw is turned
+// down when its w of n wins say, by a one-sided binomial test at `alpha`, that casual's share lies
+// under the band (P(X <= w | n, low) < alpha), or above it (P(X >= w | n, high) < alpha) when
+// `turnDownAbove`; otherwise it is accepted at the most good beats, `above` set.
 struct BossChoice {
     bool accepted = false;
+    bool above = false;  // accepted though casual's runs put it above the band
     int bossCount = 0;
     int casualWins = 0;  // casual's runs that bring more than bossCount
     std::string why;     // why not, when not accepted
 };
 BossChoice ChooseBossCount(const std::vector<int>& casualAtFinish, int goodAtFinish, int badAtFinish,
-                           const CasualBand& band);
+                           const CasualBand& band, bool turnDownAbove = true);
 // P(X <= k) for X binomial of n runs with chance p each.
 double BinomialAtMost(int k, int n, double p);
 
