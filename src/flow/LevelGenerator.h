@@ -11,8 +11,9 @@
 //     for (const std::string& fault : CheckLevelRules(level.scene)) report(fault);
 //
 // The difficulty rises slowly with the number: more trap pieces between the rows of gates, more of
-// them moving, wing switches beside the subtract gates, enemy groups that leave the good path a
-// smaller margin over the boss's count, a slightly faster road. The scenery (the
+// them moving, wing switches beside the subtract gates, bigger enemy groups, a slightly faster
+// road. The boss's count here is a first guess from the gates' numbers: the proof sets the one a
+// level is served with, from the autopilots' runs (ChooseBossCount below). The scenery (the
 // track's colours, the props beside it, the moving scenery) is the hand-made levels' in turn:
 // level n takes that of hand-made level ((n - 1) mod count) + 1.
 //
