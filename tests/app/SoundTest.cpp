@@ -417,11 +417,11 @@ TEST(VoiceMixerTest, SourcePlaysItsClipCutsItOffAndMixesOneShotsOver) {
     EXPECT_FLOAT_EQ(Mix(backend.mixer, 10)[9], 0.6f)
         << "the new clip cut the first off, the one-shot went on";
     // Volume is the source's: a new one-shot plays at it times its scale, and the frame passes it
-    // on to the voices already sounding.
+    // on to the clip; the one-shot already sounding keeps the volume it was struck with.
     source->volume = 0.5f;
     source->PlayOneShot("dong", 0.5f);
     world.Step(1.0f / 60);
-    EXPECT_FLOAT_EQ(Mix(backend.mixer, 10)[9], 0.2f * 0.5f + 0.4f * 0.5f + 0.4f * 0.25f);
+    EXPECT_FLOAT_EQ(Mix(backend.mixer, 10)[9], 0.2f * 0.5f + 0.4f * 1.0f + 0.4f * 0.25f);
     source->Stop();
     const std::vector<float> after = Mix(backend.mixer, 20);
     EXPECT_FLOAT_EQ(after[19], 0.0f) << "Stop ends the clip and its one-shots";
@@ -537,7 +537,7 @@ TEST(VoiceMixerTest, TheTrailSaysAtWhichOutputSampleEachVoiceStartsChangesAndSto
     std::fclose(trail);
     EXPECT_EQ(ReadFile(file),
               "play 100 0 hit 1 1 0 1 Sfx\n"
-              "params 150 0 0.5 2\n"
+              "params 150 0 1 2\n"
               "stop 175 0\n"
               "play 175 1 hit 0.5 2 0 1 Sfx\n"
               "stop 200 1\n");
