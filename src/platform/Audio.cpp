@@ -273,7 +273,9 @@ void AudioSystem::Run(const World& world) {
         }
         v.position += (now - v.since) * std::abs(static_cast<double>(src->pitch));
         v.since = now;
-        const float volume = src->volume * v.volumeScale;
+        // A one-shot is mixed at the volume it was struck with: a later cue setting the shared
+        // source louder must not lift the tail of the one before it.
+        const float volume = v.oneShot ? v.volume : src->volume * v.volumeScale;
         if (volume != v.volume || src->pitch != v.pitch) {
             v.volume = volume;
             v.pitch = src->pitch;

@@ -20,8 +20,9 @@
 // Time: sounds run on the unscaled clock, as real sound does: pausing with timeScale 0 does not
 // hold them. A clip of `seconds` at pitch p sounds for seconds / |p| (pitch 0 holds it until it
 // is stopped); a looping one until it is stopped. Volume and pitch are the caller's, never clamped
-// or reset; a change reaches the sounding voices (one-shots too, scaled by their volumeScale) and
-// their remaining length from the start of the frame it is made in.
+// or reset; a change of pitch reaches the sounding voices and their remaining length from the
+// start of the frame it is made in; a change of volume reaches the source's own clip, while a
+// one-shot keeps the volume it was struck with (the source's volume times its volumeScale).
 //
 // Muting and pausing are the whole system's, never a caller's: muted (the player's sound
 // setting), every voice plays on in silence, so the game times its sounds alike either way;

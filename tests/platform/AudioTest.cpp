@@ -181,7 +181,7 @@ TEST_F(AudioTest, EventLineGivesUnscaledTimeKindClipSourceAndParameters) {
         << "the one-shot (0.5 s at pitch 2) ended on its own at 0.75 s and records no stop";
 }
 
-TEST_F(AudioTest, VolumeAndPitchStayAsSetAndReachSoundingVoices) {
+TEST_F(AudioTest, VolumeAndPitchStayAsSetAndAOneShotKeepsItsStrikeVolume) {
     source->volume = 1.2f;
     source->pitch = 2;
     source->Play();
@@ -194,13 +194,18 @@ TEST_F(AudioTest, VolumeAndPitchStayAsSetAndReachSoundingVoices) {
 
     source->volume = 0.4f;
     Frames(1);
-    ASSERT_EQ(rec->events().size(), 2u) << "one change for the clip, one for the one-shot";
+    ASSERT_EQ(rec->events().size(), 1u) << "the clip follows the source; the one-shot keeps 1.2 x 0.5";
     EXPECT_EQ(rec->events()[0].kind, AudioEventKind::Params);
     EXPECT_FLOAT_EQ(rec->events()[0].volume, 0.4f);
-    EXPECT_FLOAT_EQ(rec->events()[1].volume, 0.2f) << "a one-shot keeps its volume scale";
-    EXPECT_EQ(rec->events()[1].clip, "win");
+    EXPECT_EQ(rec->events()[0].clip, "jump");
+    source->pitch = 1;
     Frames(1);
-    EXPECT_EQ(rec->events().size(), 2u) << "nothing changed, nothing sent";
+    ASSERT_EQ(rec->events().size(), 3u) << "a pitch change reaches both";
+    EXPECT_FLOAT_EQ(rec->events()[1].volume, 0.4f);
+    EXPECT_FLOAT_EQ(rec->events()[2].volume, 0.6f) << "struck at 1.2 with a volume scale of 0.5";
+    EXPECT_EQ(rec->events()[2].clip, "win");
+    Frames(1);
+    EXPECT_EQ(rec->events().size(), 3u) << "nothing changed, nothing sent";
 }
 
 TEST_F(AudioTest, ClipSoundsForItsLengthOverThePitch) {
