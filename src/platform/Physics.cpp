@@ -392,7 +392,7 @@ void PhysicsSystem::Register(Collider& collider) {
     // Chained to its object, which from now on notes its moves and switches to the step.
     GameObject& object = *collider.gameObject();
     records_[slot].object = Ref<GameObject>(object);
-    w.nextOnObject = object.watched_ ? object.physicsSlot_ : kNone;
+    records_[slot].nextOnObject = object.watched_ ? object.physicsSlot_ : kNone;
     object.physicsSlot_ = slot;
     object.watched_ = true;
     marks_.push_back(slot);
@@ -473,7 +473,7 @@ void PhysicsSystem::Refresh(World& world) {
         looking_.clear();
         auto take = [this](uint32_t first) {
             for (uint32_t slot = first; slot != kNone && slot < watch_.size();
-                 slot = watch_[slot].nextOnObject) {
+                 slot = records_[slot].nextOnObject) {
                 if (watch_[slot].marked) continue;
                 watch_[slot].marked = true;
                 looking_.push_back(slot);
@@ -571,8 +571,8 @@ void PhysicsSystem::Unchain(uint32_t slot) {
     if (!object || !object->watched_) return;
     uint32_t* link = &object->physicsSlot_;
     while (*link != kNone && *link != slot)
-        link = &watch_[*link].nextOnObject;
-    if (*link == slot) *link = watch_[slot].nextOnObject;
+        link = &records_[*link].nextOnObject;
+    if (*link == slot) *link = records_[slot].nextOnObject;
     if (object->physicsSlot_ == kNone) object->watched_ = false;
 }
 

@@ -134,7 +134,7 @@ private:
         bool oversize = false;
         friend bool operator==(const CellRange&, const CellRange&) = default;
     };
-    // What a step reads of every registered collider, kept small and side by side.
+    // What a step reads of every registered collider, kept small and side by side (a cache line).
     struct Watch {
         Collider* collider = nullptr;        // null: a free slot, or its collider is gone
         const GameObject* object = nullptr;  // compared only, before any hook runs
@@ -146,14 +146,14 @@ private:
         uint8_t layer = 0;
         bool live = false;  // live at the last step, and filed
         bool trigger = false;
-        bool requery = false;           // a pair of it was cut short: look again, changed or not
-        bool marked = false;            // taken into this step's look already
-        uint32_t nextOnObject = kNone;  // the next collider registered on the same object
+        bool requery = false;  // a pair of it was cut short: look again, changed or not
+        bool marked = false;   // taken into this step's look already
     };
     // The rest of a collider's record.
     struct Record {
         Ref<Collider> ref;
         Ref<GameObject> object;
+        uint32_t nextOnObject = kNone;  // the next collider registered on the same object
         ColliderShape shape;
         CellRange range;
         uint32_t firstEntry = kNone;  // its grid entries, chained through GridEntry::nextOfProxy
