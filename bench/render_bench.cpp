@@ -44,6 +44,7 @@
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
 #include "render/Frame.h"
 #include "render/Renderer.h"
 
@@ -244,6 +245,7 @@ int Screenshot(const Options& o) {
         return Shoot(o, level.world());
     }
     ComponentRegistry registry;
+    RegisterGame(registry);  // the shared templates hold the game's components
     PrefsStore prefs;
     Log log;
     log.Quiet();

@@ -253,7 +253,7 @@ bool Renderer::Impl::Init(std::string& error) {
         const char* name;
     };
     const ProgramSource programs[] = {{&meshProgram, kMeshVertex, kLitFragment, "mesh shader"},
-                                      {&figureProgram, kFigureVertex, kLitFragment, "figure shader"},
+                                      {&figureProgram, kFigureVertex, kFigureFragment, "figure shader"},
                                       {&shadowProgram, kShadowVertex, kShadowFragment, "shadow shader"},
                                       {&labelProgram, kLabelVertex, kLabelFragment, "label shader"},
                                       {&uiProgram, kUiVertex, kUiFragment, "UI shader"},

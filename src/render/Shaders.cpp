@@ -65,8 +65,7 @@ layout(location = 3) in float aBone;
 uniform vec3 uJoints[5];
 out vec3 vWorld;
 out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 
 const float TAU = 6.2831853;
 
@@ -87,25 +86,29 @@ struct Pose {
     float lean, roll, pitch, lift;
 };
 
+// Every pose swings on one cycle: its angle, then its sine and cosine, worked out once. (The
+// branches below run for every vertex whichever pose it has, on a software rasteriser as on a
+// GPU's lanes, so what they hold is plain arithmetic; the trigonometry is kept out of them.)
 Pose Posed(int id, float t, float phase) {
+    float rate = id == 1 ? TAU * 2.3 : id == 2 ? TAU * 2.5 : id == 3 ? TAU * 1.6 : 2.0;
+    float shift = id == 1 ? phase * 0.8 : id == 0 ? phase * TAU : phase;
+    float a = rate * t + shift;
+    float s = sin(a), c = cos(a);
     Pose p = Pose(0.0, 0.0, 0.15, 0.15, 0.12, 0.0, 0.0, 0.0, 0.0, 0.02, 0.0, 0.0, 0.0);
     if (id == 1) {  // run
-        float a = TAU * 2.3 * t + phase * 0.8;
-        float s = sin(a);
         p.legL = 0.8 * s;
         p.legR = -0.8 * s;
-        p.kneeL = -0.25 - 1.0 * max(0.0, -cos(a));
-        p.kneeR = -0.25 - 1.0 * max(0.0, cos(a));
+        p.kneeL = -0.25 - 1.0 * max(0.0, -c);
+        p.kneeR = -0.25 - 1.0 * max(0.0, c);
         p.armL = -0.75 * s;
         p.armR = 0.75 * s;
         p.foreL = p.foreR = 1.25;
         p.spread = 0.12;
         p.lean = 0.2;
-        p.lift = 0.035 * abs(cos(a));
+        p.lift = 0.035 * abs(c);
     } else if (id == 2) {  // fight: alternate punches from a boxer's stance
-        float a = TAU * 2.5 * t + phase;
-        float l = max(0.0, sin(a));
-        float r = max(0.0, -sin(a));
+        float l = max(0.0, s);
+        float r = max(0.0, -s);
         p.armL = 0.55 + 1.0 * l;
         p.armR = 0.55 + 1.0 * r;
         p.foreL = 1.7 * (1.0 - l);
@@ -116,10 +119,8 @@ Pose Posed(int id, float t, float phase) {
         p.legR = -0.25;
         p.kneeR = -0.2;
         p.lean = 0.22;
-        p.lift = -0.02 + 0.01 * sin(2.0 * a);
+        p.lift = -0.02 + 0.02 * s * c;  // 0.01 sin(2a)
     } else if (id == 3) {  // dance: arms up and waving, a bounce, a sway
-        float a = TAU * 1.6 * t + phase;
-        float s = sin(a);
         p.spread = 2.55 + 0.25 * s;
         p.foreL = 0.4 + 0.35 * s;
         p.foreR = 0.4 - 0.35 * s;
@@ -151,9 +152,8 @@ Pose Posed(int id, float t, float phase) {
         p.foreL = p.foreR = 0.3;
         p.spread = 0.1;
     } else {  // idle: breathing
-        float b = sin(2.0 * t + phase * TAU);
-        p.spread = 0.12 + 0.03 * b;
-        p.lift = 0.004 * b;
+        p.spread = 0.12 + 0.03 * s;
+        p.lift = 0.004 * s;
     }
     return p;
 }
@@ -163,25 +163,31 @@ void Turn(inout vec3 pos, inout vec3 n, vec3 pivot, mat3 r) {
     n = r * n;
 }
 
+// A vertex goes through the same four turns whatever its bone, each by the angles its bone is
+// given (none: the identity): the lower limb about its elbow or knee, the upper limb about its
+// shoulder or hip, the torso (arms and head with it) about the pelvis, the whole about the feet.
 void main() {
     int bone = int(aBone + 0.5);
     Pose p = Posed(int(iExtra.x + 0.5), iExtra.y, iExtra.z);
+    bool left = bone == 1 || bone == 2 || bone == 5 || bone == 6;
+    bool arm = bone >= 1 && bone <= 4;
+    bool leg = bone >= 5;
+    bool lower = bone == 2 || bone == 4 || bone == 6 || bone == 8;
+    vec3 side = left ? vec3(1.0) : vec3(-1.0, 1.0, 1.0);
+    float lowerAngle = arm ? (left ? p.foreL : p.foreR) : (left ? p.kneeL : p.kneeR);
+    lowerAngle = lower ? lowerAngle : 0.0;
+    vec3 lowerPivot = (arm ? uJoints[2] : uJoints[4]) * side;
+    float upperAngle = arm ? (left ? p.armL : p.armR) : leg ? (left ? p.legL : p.legR) : 0.0;
+    float upperSpread = arm ? (left ? p.spread : -p.spread) : 0.0;
+    vec3 upperPivot = (arm ? uJoints[1] : uJoints[3]) * side;
+    float roll = leg ? 0.0 : p.roll;
+    float lean = leg ? 0.0 : -p.lean;
+
     vec3 pos = aPos;
     vec3 n = aNormal;
-    vec3 mirror = vec3(-1.0, 1.0, 1.0);
-    bool left = bone == 1 || bone == 2 || bone == 5 || bone == 6;
-    vec3 side = left ? vec3(1.0) : mirror;
-    float sideSign = left ? 1.0 : -1.0;
-    if (bone >= 1 && bone <= 4) {
-        bool fore = bone == 2 || bone == 4;
-        if (fore) Turn(pos, n, uJoints[2] * side, RotX(left ? p.foreL : p.foreR));
-        Turn(pos, n, uJoints[1] * side, RotZ(sideSign * p.spread) * RotX(left ? p.armL : p.armR));
-    } else if (bone >= 5) {
-        bool shin = bone == 6 || bone == 8;
-        if (shin) Turn(pos, n, uJoints[4] * side, RotX(left ? p.kneeL : p.kneeR));
-        Turn(pos, n, uJoints[3] * side, RotX(left ? p.legL : p.legR));
-    }
-    if (bone <= 4) Turn(pos, n, uJoints[0], RotZ(p.roll) * RotX(-p.lean));
+    Turn(pos, n, lowerPivot, RotX(lowerAngle));
+    Turn(pos, n, upperPivot, RotZ(upperSpread) * RotX(upperAngle));
+    Turn(pos, n, uJoints[0], RotZ(roll) * RotX(lean));
     Turn(pos, n, vec3(0.0), RotX(p.pitch));
     pos.y += p.lift;
 
@@ -189,41 +195,53 @@ void main() {
     vec4 world = model * vec4(pos, 1.0);
     vWorld = world.xyz;
     vNormal = NormalToWorld(model, n);
-    vUv = vec2(0.5);
     vColor = iColor;
     gl_Position = uViewProj * world;
 }
 )";
 
 // One sun and a sky-and-ground ambient, a soft rim so figures stand out from the track, and fog
-// toward the horizon colour far down the track.
-const char* const kLitFragment = R"(#version 300 es
-precision highp float;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-uniform vec3 uLightDir;
-uniform vec3 uCameraPos;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-out vec4 fragColor;
+// toward the horizon colour far down the track. Figures have no texture and one colour each: their
+// shader takes the colour flat and reads no texture, which spares the rasteriser two varyings to
+// set up on each of a crowd's triangles.
+#define MOBRIX_LIT_FRAGMENT_BODY                                                                        \
+    "precision highp float;\n"                                                                          \
+    "in vec3 vWorld;\n"                                                                                 \
+    "in vec3 vNormal;\n"                                                                                \
+    "#ifdef MOBRIX_FIGURE\n"                                                                            \
+    "flat in vec4 vColor;\n"                                                                            \
+    "#else\n"                                                                                           \
+    "in vec2 vUv;\n"                                                                                    \
+    "in vec4 vColor;\n"                                                                                 \
+    "uniform sampler2D uTexture;\n"                                                                     \
+    "#endif\n"                                                                                          \
+    "uniform vec3 uLightDir;\n"                                                                         \
+    "uniform vec3 uCameraPos;\n"                                                                        \
+    "uniform vec3 uFogColor;\n"                                                                         \
+    "uniform vec2 uFogRange;\n"                                                                         \
+    "out vec4 fragColor;\n"                                                                             \
+    "\n"                                                                                                \
+    "void main() {\n"                                                                                   \
+    "    vec3 n = normalize(vNormal);\n"                                                                \
+    "    if (!gl_FrontFacing) n = -n;\n"                                                                \
+    "#ifdef MOBRIX_FIGURE\n"                                                                            \
+    "    vec4 base = vColor;\n"                                                                         \
+    "#else\n"                                                                                           \
+    "    vec4 base = texture(uTexture, vUv) * vColor;\n"                                                \
+    "#endif\n"                                                                                          \
+    "    float sun = max(dot(n, uLightDir), 0.0);\n"                                                    \
+    "    vec3 ambient = mix(vec3(0.50, 0.47, 0.45), vec3(0.66, 0.72, 0.82), 0.5 + 0.5 * n.y);\n"        \
+    "    vec3 color = base.rgb * (ambient + vec3(1.0, 0.96, 0.88) * 0.55 * sun);\n"                     \
+    "    vec3 toEye = normalize(uCameraPos - vWorld);\n"                                                \
+    "    color += vec3(0.16) * pow(1.0 - max(dot(n, toEye), 0.0), 3.0);\n"                              \
+    "    float fog = clamp((length(vWorld - uCameraPos) - uFogRange.x) / (uFogRange.y - uFogRange.x), " \
+    "0.0, 1.0);\n"                                                                                      \
+    "    color = mix(color, uFogColor, fog * fog);\n"                                                   \
+    "    fragColor = vec4(color, base.a);\n"                                                            \
+    "}\n"
 
-void main() {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec4 base = texture(uTexture, vUv) * vColor;
-    float sun = max(dot(n, uLightDir), 0.0);
-    vec3 ambient = mix(vec3(0.50, 0.47, 0.45), vec3(0.66, 0.72, 0.82), 0.5 + 0.5 * n.y);
-    vec3 color = base.rgb * (ambient + vec3(1.0, 0.96, 0.88) * 0.55 * sun);
-    vec3 toEye = normalize(uCameraPos - vWorld);
-    color += vec3(0.16) * pow(1.0 - max(dot(n, toEye), 0.0), 3.0);
-    float fog = clamp((length(vWorld - uCameraPos) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
-    color = mix(color, uFogColor, fog * fog);
-    fragColor = vec4(color, base.a);
-}
-)";
+const char* const kLitFragment = "#version 300 es\n" MOBRIX_LIT_FRAGMENT_BODY;
+const char* const kFigureFragment = "#version 300 es\n#define MOBRIX_FIGURE\n" MOBRIX_LIT_FRAGMENT_BODY;
 
 // ---- blob shadows ---------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@ namespace mobrix::render {
 extern const char* const kMeshVertex;
 extern const char* const kFigureVertex;
 extern const char* const kLitFragment;
+extern const char* const kFigureFragment;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kLabelVertex;
