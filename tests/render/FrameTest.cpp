@@ -343,9 +343,14 @@ TEST_F(FrameTest, EachBuildSeesTheSceneAsItIsNow) {
         {"and on again", [&] { members[0]->gameObject()->SetActive(true); }, 3, 1},
         {"its renderer disabled", [&] { body->GetComponent<SkinnedMeshRenderer>()->enabled = false; }, 2, 1},
         {"and enabled", [&] { body->GetComponent<SkinnedMeshRenderer>()->enabled = true; }, 3, 1},
-        {"a member joins", [&] { members.push_back(AddFigure(world, squad, {0, 0, 1})); }, 4, 1},
+        {"a member joins",
+         [&] {
+             members.push_back(AddFigure(world, squad, {0, 0, 1}));
+         },
+         4, 1},
         {"one leaves", [&] { world.Destroy(members[1]->gameObject()); }, 3, 1},
-        {"the post gets a cap", [&] { post->gameObject()->AddComponent<MeshRenderer>()->mesh = "cone"; }, 3, 2},
+        {"the post gets a cap", [&] { post->gameObject()->AddComponent<MeshRenderer>()->mesh = "cone"; }, 3,
+         2},
         {"a member put on the shelf", [&] { members[2]->gameObject()->SetParent(shelf); }, 2, 2},
         {"the shelf switched on", [&] { shelf->SetActive(true); }, 3, 2},
     };
