@@ -1,22 +1,17 @@
 #include "render/Shaders.h"
 
+#include <functional>
+#include <string>
+
 namespace mobrix::render {
 
-// ---- instanced draws: meshes, figures and blob shadows take one Instance per instance ----------
+// ---- instanced draws: meshes take one Instance per instance, figures and shadows several -------
 //
-// The GLSL that opens each of their vertex shaders: the version, the Instance attributes at
-// 4-9 (as the renderer points them), the camera, and the instance's model matrix and normals.
+// The GLSL that opens each of their vertex shaders: the version, the Instance's fields (for
+// meshes the attributes at 4-9, as the renderer points them; for figures and shadows read from the
+// instance texture), the camera, and the instance's model matrix and normals.
 
-#define MOBRIX_INSTANCE_PRELUDE                                                             \
-    "#version 300 es\n"                                                                     \
-    "precision highp float;\n"                                                              \
-    "layout(location = 4) in vec4 iModel0;\n"                                               \
-    "layout(location = 5) in vec4 iModel1;\n"                                               \
-    "layout(location = 6) in vec4 iModel2;\n"                                               \
-    "layout(location = 7) in vec4 iModel3;\n"                                               \
-    "layout(location = 8) in vec4 iColor;\n"                                                \
-    "layout(location = 9) in vec4 iExtra;\n"                                                \
-    "uniform mat4 uViewProj;\n"                                                             \
+#define MOBRIX_INSTANCE_FUNCTIONS                                                           \
     "mat4 InstanceModel() {\n"                                                              \
     "    return mat4(iModel0, iModel1, iModel2, iModel3);\n"                                \
     "}\n"                                                                                   \
@@ -27,6 +22,17 @@ namespace mobrix::render {
     "    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));\n"              \
     "    return r * (n / max(s2, vec3(1e-8)));\n"                                           \
     "}\n"
+
+#define MOBRIX_INSTANCE_PRELUDE                               \
+    "#version 300 es\n"                                       \
+    "precision highp float;\n"                                \
+    "layout(location = 4) in vec4 iModel0;\n"                 \
+    "layout(location = 5) in vec4 iModel1;\n"                 \
+    "layout(location = 6) in vec4 iModel2;\n"                 \
+    "layout(location = 7) in vec4 iModel3;\n"                 \
+    "layout(location = 8) in vec4 iColor;\n"                  \
+    "layout(location = 9) in vec4 iExtra;\n"                  \
+    "uniform mat4 uViewProj;\n" MOBRIX_INSTANCE_FUNCTIONS
 
 // ---- meshes -----------------------------------------------------------------------------------
 
@@ -58,10 +64,13 @@ void main() {
 // Angles: a limb's X angle swings it forward (its lower end toward +Z); the arms' spread raises
 // them sideways; lean tips the torso forward; pitch tips the whole figure back about its feet.
 
-const char* const kFigureVertex = MOBRIX_INSTANCE_PRELUDE R"(
+// The body of the figure shader; FigureVertexSource puts before it the attributes of its copies
+// and ReadFigure, which sets iRow0..2 (the model matrix's rows), iColor and iExtra (pose, seconds
+// in it, phase) from the copy's attributes.
+const char* const kFigureVertexBody = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-layout(location = 3) in float aBone;
+layout(location = 3) in float aBone;  // the bone, plus 16 times the copy it belongs to
 uniform vec3 uJoints[5];
 out vec3 vWorld;
 out vec3 vNormal;
@@ -168,6 +177,14 @@ void Turn(inout vec3 pos, inout vec3 n, vec3 pivot, mat3 r) {
 // shoulder or hip, the torso (arms and head with it) about the pelvis, the whole about the feet.
 void main() {
     int bone = int(aBone + 0.5);
+    int copy = bone / 16;
+    bone -= copy * 16;
+    if (!ReadFigure(copy)) {
+        vWorld = vNormal = vec3(0.0);
+        vColor = vec4(0.0);
+        gl_Position = kOutOfView;
+        return;
+    }
     Pose p = Posed(int(iExtra.x + 0.5), iExtra.y, iExtra.z);
     bool left = bone == 1 || bone == 2 || bone == 5 || bone == 6;
     bool arm = bone >= 1 && bone <= 4;
@@ -191,10 +208,14 @@ void main() {
     Turn(pos, n, vec3(0.0), RotX(p.pitch));
     pos.y += p.lift;
 
-    mat4 model = InstanceModel();
-    vec4 world = model * vec4(pos, 1.0);
+    vec4 local = vec4(pos, 1.0);
+    vec4 world = vec4(dot(iRow0, local), dot(iRow1, local), dot(iRow2, local), 1.0);
+    // Rotation and scale only, no shear: the inverse transpose is the matrix with each column
+    // divided by its squared length.
+    mat3 r = transpose(mat3(iRow0.xyz, iRow1.xyz, iRow2.xyz));
+    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
     vWorld = world.xyz;
-    vNormal = NormalToWorld(model, n);
+    vNormal = r * (n / max(s2, vec3(1e-8)));
     vColor = iColor;
     gl_Position = uViewProj * world;
 }
@@ -245,28 +266,32 @@ const char* const kFigureFragment = "#version 300 es\n#define MOBRIX_FIGURE\n" M
 
 // ---- blob shadows ---------------------------------------------------------------------------
 
-const char* const kShadowVertex = MOBRIX_INSTANCE_PRELUDE R"(
-layout(location = 0) in vec2 aCorner;
+// The body of the shadow shader; ShadowVertexSource puts before it the attributes of its copies
+// and ReadShadow, which sets iShadow (the centre on the ground, then the width) from the copy's.
+const char* const kShadowVertexBody = R"(
+layout(location = 0) in vec3 aCorner;  // the corner (0..1, 0..1) and the copy it belongs to
 out vec2 vOffset;
-out float vAlpha;
 
 void main() {
-    mat4 model = InstanceModel();
-    vOffset = aCorner * 2.0 - 1.0;
-    vAlpha = iColor.a;
-    gl_Position = uViewProj * model * vec4(aCorner.x - 0.5, 0.0, aCorner.y - 0.5, 1.0);
+    if (!ReadShadow(int(aCorner.z + 0.5))) {
+        vOffset = vec2(0.0);
+        gl_Position = kOutOfView;
+        return;
+    }
+    vOffset = aCorner.xy * 2.0 - 1.0;
+    vec3 at = iShadow.xyz + vec3(aCorner.x - 0.5, 0.0, aCorner.y - 0.5) * vec3(iShadow.w, 1.0, iShadow.w);
+    gl_Position = uViewProj * vec4(at, 1.0);
 }
 )";
 
 const char* const kShadowFragment = R"(#version 300 es
 precision highp float;
 in vec2 vOffset;
-in float vAlpha;
 out vec4 fragColor;
 
 void main() {
     float r = length(vOffset);
-    float a = (1.0 - smoothstep(0.25, 1.0, r)) * 0.34 * vAlpha;
+    float a = (1.0 - smoothstep(0.25, 1.0, r)) * 0.34;
     fragColor = vec4(0.04, 0.06, 0.12, a);
 }
 )";
@@ -447,5 +472,82 @@ void main() {
     fragColor = vec4(mix(uHorizon, uZenith, smoothstep(0.0, 1.0, height)), 1.0);
 }
 )";
+
+
+// ---- figures and shadows, several to an instance -------------------------------------------
+
+namespace {
+
+// What opens a grouped shader: the version, the count of the batch's figures, and the place
+// where a copy past its end goes (outside the view, where its triangles are dropped unseen).
+std::string GroupedPrelude() {
+    return "#version 300 es\n"
+           "precision highp float;\n"
+           "precision highp int;\n"
+           "uniform mat4 uViewProj;\n"
+           "uniform int uCount;\n"
+           "const vec4 kOutOfView = vec4(2.0, 2.0, 2.0, 1.0);\n";
+}
+
+// if (copy == 0) { lines of copy 0 } else if ... : a copy's own attributes, chosen by its number.
+std::string ChooseCopy(int copies, const std::function<std::string(int)>& lines) {
+    std::string out;
+    for (int c = 0; c < copies; ++c) {
+        out += c == 0 ? "    " : " else ";
+        if (c + 1 < copies) out += "if (copy == " + std::to_string(c) + ") ";
+        out += "{\n" + lines(c) + "    }";
+    }
+    return out + "\n";
+}
+
+}  // namespace
+
+std::string FigureVertexSource(int copies) {
+    std::string s = GroupedPrelude();
+    for (int c = 0; c < copies; ++c) {
+        const std::string k = std::to_string(c);
+        const int at = kFigureFirstLocation + kFigureLocationsPerCopy * c;
+        for (int row = 0; row < 3; ++row)
+            s += "layout(location = " + std::to_string(at + row) + ") in vec4 iRow" + std::to_string(row) + "_" + k +
+                 ";\n";
+        s += "layout(location = " + std::to_string(at + 3) + ") in uvec4 iPose_" + k + ";\n";
+    }
+    s += "vec4 iRow0, iRow1, iRow2, iColor, iExtra;\n"
+         "bool ReadFigure(int copy) {\n"
+         "    if (gl_InstanceID * " +
+         std::to_string(copies) +
+         " + copy >= uCount) return false;\n"
+         "    uvec4 pose;\n" +
+         ChooseCopy(copies,
+                    [](int c) {
+                        const std::string k = std::to_string(c);
+                        return "        iRow0 = iRow0_" + k + ";\n        iRow1 = iRow1_" + k +
+                               ";\n        iRow2 = iRow2_" + k + ";\n        pose = iPose_" + k + ";\n";
+                    }) +
+         // FigureRecord: the seconds in the pose, the pose over the phase's 24 bits, the colour as
+         // four half floats.
+         "    iExtra = vec4(float(pose.y >> 24), uintBitsToFloat(pose.x), float(pose.y & 0xFFFFFFu) / 16777216.0, "
+         "0.0);\n"
+         "    iColor = vec4(unpackHalf2x16(pose.z), unpackHalf2x16(pose.w));\n"
+         "    return true;\n"
+         "}\n";
+    return s + kFigureVertexBody;
+}
+
+std::string ShadowVertexSource(int copies) {
+    std::string s = GroupedPrelude();
+    for (int c = 0; c < copies; ++c)
+        s += "layout(location = " + std::to_string(kShadowFirstLocation + c) + ") in vec4 iShadow_" +
+             std::to_string(c) + ";\n";
+    s += "vec4 iShadow;\n"
+         "bool ReadShadow(int copy) {\n"
+         "    if (gl_InstanceID * " +
+         std::to_string(copies) +
+         " + copy >= uCount) return false;\n" +
+         ChooseCopy(copies, [](int c) { return "        iShadow = iShadow_" + std::to_string(c) + ";\n"; }) +
+         "    return true;\n"
+         "}\n";
+    return s + kShadowVertexBody;
+}
 
 }  // namespace mobrix::render
