@@ -60,7 +60,8 @@ struct ComponentType;
 
 namespace mobrix::render {
 
-// One instance of a mesh or figure, exactly as the GPU reads it.
+// One instance of a mesh or figure: a mesh's exactly as the GPU reads it; a figure's the renderer
+// packs into four vectors (its model matrix is rotation, scale and place, its last row 0 0 0 1).
 struct Instance {
     Mat4 model;
     Vec4 color;
@@ -141,7 +142,8 @@ public:
     const FrameCamera& camera() const { return camera_; }
     const std::vector<Batch>& batches() const { return batches_; }
     const std::vector<Instance>& instances() const { return instances_; }
-    // Blob shadows: a ground quad each (model maps the unit XZ square onto the ground).
+    // Blob shadows: a ground quad each (model maps the unit XZ square onto the ground: a square
+    // about the figure's feet, as wide as model[0][0]; the renderer reads only that and its place).
     const std::vector<Instance>& shadows() const { return shadows_; }
     // 3D text glyphs, facing the camera: a = anchor (xyz) and outline width; b = glyph rect in the
     // camera plane around the anchor (world units, y up); c = atlas uv; d = colour.

@@ -124,9 +124,9 @@ void UploadStream(GLuint buffer, size_t& capacity, const void* data, size_t byte
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
-    GLsizei indexCount = 0;   // of the whole mesh, every copy
-    int copies = 1;           // figures or shadows the mesh stands for in one instance
-    int copyTriangles = 0;    // of one copy
+    GLsizei indexCount = 0;  // of the whole mesh, every copy
+    int copies = 1;          // figures or shadows the mesh stands for in one instance
+    int copyTriangles = 0;   // of one copy
 };
 
 // Figures and shadows to an instance: as many as the attributes hold.
@@ -187,7 +187,8 @@ void PointFigureRecords(size_t first, int copies) {
         const auto at = static_cast<GLuint>(kFigureFirstLocation + kFigureLocationsPerCopy * c);
         for (GLuint row = 0; row < 3; ++row)
             glVertexAttribPointer(at + row, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + row * sizeof(Vec4)));
-        glVertexAttribIPointer(at + 3, 4, GL_UNSIGNED_INT, stride, Offset(base + offsetof(FigureRecord, pose)));
+        glVertexAttribIPointer(at + 3, 4, GL_UNSIGNED_INT, stride,
+                               Offset(base + offsetof(FigureRecord, pose)));
     }
 }
 
@@ -271,7 +272,8 @@ struct Renderer::Impl {
     // The frame's figures, from the first figure batch's first instance, and its shadows into
     // their buffers as records; returns that first instance.
     int UploadRecords();
-    GLuint QuadVao(GLuint instanceBuffer, bool meshInstances);
+    // A quad of corners 0..1 drawn once for each QuadInstance of `instanceBuffer`.
+    GLuint QuadVao(GLuint instanceBuffer);
     void Draw(const World& world, int width, int height, RenderStats& stats);
     void DrawScene(RenderStats& stats);
     // The canvas at its place `v` in a framebuffer of width x height; what falls outside it still
@@ -311,7 +313,7 @@ GpuMesh Renderer::Impl::Upload(const MeshData& data, GLuint instanceBuffer) {
     return m;
 }
 
-GLuint Renderer::Impl::QuadVao(GLuint instanceBuffer, bool withMeshInstances) {
+GLuint Renderer::Impl::QuadVao(GLuint instanceBuffer) {
     GLuint vao = 0;
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
@@ -319,13 +321,8 @@ GLuint Renderer::Impl::QuadVao(GLuint instanceBuffer, bool withMeshInstances) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    if (withMeshInstances) {
-        EnableInstanceAttributes(4, 6);
-        PointInstances(0);
-    } else {
-        EnableInstanceAttributes(1, 4);
-        PointQuadInstances();
-    }
+    EnableInstanceAttributes(1, 4);
+    PointQuadInstances();
     glBindVertexArray(0);
     return vao;
 }
@@ -341,12 +338,13 @@ bool Renderer::Impl::Init(std::string& error) {
     };
     const std::string figureVertex = FigureVertexSource(kFigureCopies);
     const std::string shadowVertex = ShadowVertexSource(kShadowCopies);
-    const ProgramSource programs[] = {{&meshProgram, kMeshVertex, kLitFragment, "mesh shader"},
-                                      {&figureProgram, figureVertex.c_str(), kFigureFragment, "figure shader"},
-                                      {&shadowProgram, shadowVertex.c_str(), kShadowFragment, "shadow shader"},
-                                      {&labelProgram, kLabelVertex, kLabelFragment, "label shader"},
-                                      {&uiProgram, kUiVertex, kUiFragment, "UI shader"},
-                                      {&skyProgram, kSkyVertex, kSkyFragment, "sky shader"}};
+    const ProgramSource programs[] = {
+        {&meshProgram, kMeshVertex, kLitFragment, "mesh shader"},
+        {&figureProgram, figureVertex.c_str(), kFigureFragment, "figure shader"},
+        {&shadowProgram, shadowVertex.c_str(), kShadowFragment, "shadow shader"},
+        {&labelProgram, kLabelVertex, kLabelFragment, "label shader"},
+        {&uiProgram, kUiVertex, kUiFragment, "UI shader"},
+        {&skyProgram, kSkyVertex, kSkyFragment, "sky shader"}};
     for (const ProgramSource& p : programs) {
         *p.program = Link(p.vertex, p.fragment, p.name, error);
         if (!*p.program) {
@@ -361,7 +359,8 @@ bool Renderer::Impl::Init(std::string& error) {
     uiU = Uniforms(uiProgram);
     skyU = Uniforms(skyProgram);
 
-    for (StreamBuffer* b : {&meshInstances, &figureInstances, &shadowInstances, &labelInstances, &uiInstances}) {
+    for (StreamBuffer* b :
+         {&meshInstances, &figureInstances, &shadowInstances, &labelInstances, &uiInstances}) {
         glGenBuffers(1, &b->id);
         glBindBuffer(GL_ARRAY_BUFFER, b->id);
         b->capacity = 64 * sizeof(Instance);
@@ -405,8 +404,8 @@ bool Renderer::Impl::Init(std::string& error) {
         glBindVertexArray(m.vao);
         glGenBuffers(1, &m.vbo);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners3.size() * sizeof(float)), corners3.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners3.size() * sizeof(float)),
+                     corners3.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), Offset(0));
         glGenBuffers(1, &m.ibo);
@@ -421,8 +420,8 @@ bool Renderer::Impl::Init(std::string& error) {
         PointShadowRecords(0, kShadowCopies);
         glBindVertexArray(0);
     }
-    labelVao = QuadVao(labelInstances.id, false);
-    uiVao = QuadVao(uiInstances.id, false);
+    labelVao = QuadVao(labelInstances.id);
+    uiVao = QuadVao(uiInstances.id);
     glGenVertexArrays(1, &skyVao);
 
     for (size_t i = 0; i < textures.size(); ++i) {
@@ -489,7 +488,8 @@ void Renderer::Impl::Release() {
         if (*vao) glDeleteVertexArrays(1, vao);
         *vao = 0;
     }
-    for (StreamBuffer* b : {&meshInstances, &figureInstances, &shadowInstances, &labelInstances, &uiInstances}) {
+    for (StreamBuffer* b :
+         {&meshInstances, &figureInstances, &shadowInstances, &labelInstances, &uiInstances}) {
         if (b->id) glDeleteBuffers(1, &b->id);
         *b = StreamBuffer{};
     }

@@ -23,15 +23,15 @@ namespace mobrix::render {
     "    return r * (n / max(s2, vec3(1e-8)));\n"                                           \
     "}\n"
 
-#define MOBRIX_INSTANCE_PRELUDE                               \
-    "#version 300 es\n"                                       \
-    "precision highp float;\n"                                \
-    "layout(location = 4) in vec4 iModel0;\n"                 \
-    "layout(location = 5) in vec4 iModel1;\n"                 \
-    "layout(location = 6) in vec4 iModel2;\n"                 \
-    "layout(location = 7) in vec4 iModel3;\n"                 \
-    "layout(location = 8) in vec4 iColor;\n"                  \
-    "layout(location = 9) in vec4 iExtra;\n"                  \
+#define MOBRIX_INSTANCE_PRELUDE               \
+    "#version 300 es\n"                       \
+    "precision highp float;\n"                \
+    "layout(location = 4) in vec4 iModel0;\n" \
+    "layout(location = 5) in vec4 iModel1;\n" \
+    "layout(location = 6) in vec4 iModel2;\n" \
+    "layout(location = 7) in vec4 iModel3;\n" \
+    "layout(location = 8) in vec4 iColor;\n"  \
+    "layout(location = 9) in vec4 iExtra;\n"  \
     "uniform mat4 uViewProj;\n" MOBRIX_INSTANCE_FUNCTIONS
 
 // ---- meshes -----------------------------------------------------------------------------------
@@ -473,7 +473,6 @@ void main() {
 }
 )";
 
-
 // ---- figures and shadows, several to an instance -------------------------------------------
 
 namespace {
@@ -508,8 +507,8 @@ std::string FigureVertexSource(int copies) {
         const std::string k = std::to_string(c);
         const int at = kFigureFirstLocation + kFigureLocationsPerCopy * c;
         for (int row = 0; row < 3; ++row)
-            s += "layout(location = " + std::to_string(at + row) + ") in vec4 iRow" + std::to_string(row) + "_" + k +
-                 ";\n";
+            s += "layout(location = " + std::to_string(at + row) + ") in vec4 iRow" + std::to_string(row) +
+                 "_" + k + ";\n";
         s += "layout(location = " + std::to_string(at + 3) + ") in uvec4 iPose_" + k + ";\n";
     }
     s += "vec4 iRow0, iRow1, iRow2, iColor, iExtra;\n"
@@ -526,7 +525,8 @@ std::string FigureVertexSource(int copies) {
                     }) +
          // FigureRecord: the seconds in the pose, the pose over the phase's 24 bits, the colour as
          // four half floats.
-         "    iExtra = vec4(float(pose.y >> 24), uintBitsToFloat(pose.x), float(pose.y & 0xFFFFFFu) / 16777216.0, "
+         "    iExtra = vec4(float(pose.y >> 24), uintBitsToFloat(pose.x), float(pose.y & 0xFFFFFFu) / "
+         "16777216.0, "
          "0.0);\n"
          "    iColor = vec4(unpackHalf2x16(pose.z), unpackHalf2x16(pose.w));\n"
          "    return true;\n"
@@ -542,8 +542,7 @@ std::string ShadowVertexSource(int copies) {
     s += "vec4 iShadow;\n"
          "bool ReadShadow(int copy) {\n"
          "    if (gl_InstanceID * " +
-         std::to_string(copies) +
-         " + copy >= uCount) return false;\n" +
+         std::to_string(copies) + " + copy >= uCount) return false;\n" +
          ChooseCopy(copies, [](int c) { return "        iShadow = iShadow_" + std::to_string(c) + ";\n"; }) +
          "    return true;\n"
          "}\n";
