@@ -6,6 +6,7 @@
 //   cmake --preset web && cmake --build --preset web && (cd web && npm ci)
 //   node web/pagefps.mjs                      # 1,000 members, then 100, then the blank page
 //   node web/pagefps.mjs --seconds 8 --scale 1 --shot crowd.png
+//   node web/pagefps.mjs --repeat 3           # each page three times over, and the medians
 //
 // The game page opens content/bench/crowd_N.json (level 1 whose first gates add up to N members:
 // the squad's own MakeStickMan puts them in its ring) with level 1's good input script, so the run
@@ -18,9 +19,12 @@
 // the phone shows at the end of the 1,000 members' count, to look at.
 //
 // Prints one line per page (frames per second, the median and slowest interval) and the ratio to
-// the blank page's. A figure, not a test: nothing here passes or fails on speed.
+// the blank page's. SwiftShader draws on every core, so the figure moves with whatever else the
+// machine runs: --repeat takes turns between the pages and gives the median of each, with the load
+// average before and after. A figure, not a test: nothing here passes or fails on speed.
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
@@ -39,12 +43,12 @@ const kRunFrom = 5;  // seconds into the run: the first gate made the squad whol
 
 function usage(problem) {
     process.stderr.write(`pagefps: ${problem}\n` +
-                         'usage: node web/pagefps.mjs [--seconds S] [--scale 1] [--members N,...] [--shot FILE]\n');
+                         'usage: node web/pagefps.mjs [--seconds S] [--scale 1] [--members N,...] [--repeat K] [--shot FILE]\n');
     process.exit(2);
 }
 
 function parseArgs(argv) {
-    const o = {seconds: 8, scale: null, members: [1000, 100], shot: null};
+    const o = {seconds: 8, scale: null, members: [1000, 100], shot: null, repeat: 1};
     for (let i = 0; i < argv.length; i += 2) {
         const [flag, value] = [argv[i], argv[i + 1]];
         if (value === undefined) usage(`${flag} needs a value`);
@@ -60,6 +64,9 @@ function parseArgs(argv) {
                 if (!fs.existsSync(path.join(root, `content/bench/crowd_${n}.json`)))
                     usage(`--members: no content/bench/crowd_${n}.json`);
             }
+        } else if (flag === '--repeat') {
+            o.repeat = Number(value);
+            if (!(Number.isInteger(o.repeat) && o.repeat >= 1 && o.repeat <= 9)) usage('--repeat: 1 to 9');
         } else if (flag === '--shot') {
             o.shot = value;
         } else {
@@ -187,11 +194,21 @@ const executablePath = findOnPath('chromium');
 if (!executablePath) usage('no chromium on PATH (Debian\'s package \'chromium\')');
 const {child: server, origin} = await startServer();
 const browser = await chromium.launch({executablePath, args: kChromiumArgs});
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 try {
-    const games = [];
-    for (const n of o.members) games.push([n, await measureGame(browser, origin, n, o)]);
-    const blank = await measureBlank(browser, origin, o);
-    for (const [n, fps] of games) console.log(`${n} members: ${(fps / blank).toFixed(2)} of the blank page's frame rate`);
+    console.log(`load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+    const games = new Map(o.members.map((n) => [n, []]));
+    const blanks = [];
+    for (let round = 0; round < o.repeat; ++round) {
+        for (const n of o.members) games.get(n).push(await measureGame(browser, origin, n, o));
+        blanks.push(await measureBlank(browser, origin, o));
+    }
+    console.log(`load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+    const blank = median(blanks);
+    for (const [n, fps] of games) {
+        console.log(`${n} members: ${median(fps).toFixed(1)} fps, ${(median(fps) / blank).toFixed(2)} of the blank ` +
+                    `page's ${blank.toFixed(1)}` + (o.repeat > 1 ? ` (medians of ${o.repeat})` : ''));
+    }
 } finally {
     await browser.close();
     server.kill();
