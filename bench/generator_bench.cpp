@@ -5,8 +5,9 @@
 //
 // `Draw` makes one candidate scene of level 27 + k (the generator alone, from the theme level's
 // file already read). `Serve` is the whole of what the game does when such a level's scene loads
-// the first time: draws, the rules checker, the gates' arithmetic and the proof (the `good` and
-// `bad` autopilots playing the level headless in worlds of their own) until a draw is accepted,
+// the first time: draws, the rules checker, the gates' arithmetic and the proof (the `good`, `bad`
+// and `casual` autopilots playing the level headless in worlds of their own, the boss's count set
+// from their runs) until a draw is accepted,
 // for a new number each iteration, so nothing comes from the cache. Both report CPU time per level
 // (the goal: under 0.5 s in release for Serve); Serve also counts the draws it needed.
 #include <benchmark/benchmark.h>

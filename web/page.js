@@ -11,6 +11,10 @@
 //                               with the game's clock running 8 times as fast as the wall clock
 //   index.html?scene-file=/content/bench/crowd_1000.json   open that scene file of the page's
 //                               content (the runner's --scene-file) instead of a listed scene
+//   index.html?autopilot=good&sights=16   shoot each piece of a course at its first sight: the
+//                               game runs up to 16 fixed steps a repaint and holds still on each
+//                               frame a piece first comes into view, until Module.mobrixSightHeld
+//                               is false again (web/sights.mjs takes the shots)
 //   index.html?scale=0.5        draw half the device's pixels and let the browser scale them up
 //                               (0 < scale <= 1; without it the game lowers the scale itself
 //                               while the page repaints too slowly)
@@ -113,6 +117,9 @@
         // Read by the game at start (Web.cpp).
         mobrixInput: new URLSearchParams(location.search).get('input') ?? undefined,
         mobrixSpeed: Number(new URLSearchParams(location.search).get('speed')) || 1,
+        mobrixSights: Number(new URLSearchParams(location.search).get('sights')) || 0,
+        // Each first sight as one console line, for the script that shoots them.
+        onMobrixSight: (line) => console.log('mobrix sight ' + line),
         onAbort: (what) => fail('The game stopped: ' + what),
     };
 

@@ -239,6 +239,7 @@ const std::vector<std::pair<std::string, Flag>>& Flags() {
         {"--dump-scene", Switch(&Args::dumpScene)},
         {"--window", {true, SetWindow}},
         {"--screenshot", Text(&Args::screenshot)},
+        {"--shot-at-first-sight", Text(&Args::shotAtFirstSight)},
         {"--autopilot", {true, SetAutopilot}},
         {"--lang", {true, SetLanguage}},
         {"--level-map", {true, SetLevelMapLevel, SetLevelMapPng}},
@@ -338,9 +339,10 @@ std::optional<std::string> Parse(const std::vector<std::string>& argv, Args& out
         if ((a.levelMap ? 1 : 0) + (a.curve ? 1 : 0) + (a.curveReport ? 1 : 0) > 1)
             return "give one of --level-map, --curve and --curve-report";
         // A map or a curve is drawn from the content alone: the runs it shows are the autopilot's.
-        for (const char* other : {"--headless", "--scene", "--scene-file", "--seconds", "--frames", "--dt",
-                                  "--prefs", "--input", "--log", "--offline", "--dump-prefs", "--dump-scene",
-                                  "--window", "--screenshot", "--autopilot", "--ads", "--lang", "--level"}) {
+        for (const char* other :
+             {"--headless", "--scene", "--scene-file", "--seconds", "--frames", "--dt", "--prefs", "--input",
+              "--log", "--offline", "--dump-prefs", "--dump-scene", "--window", "--screenshot",
+              "--shot-at-first-sight", "--autopilot", "--ads", "--lang", "--level"}) {
             // The curve is the casual player's unless --autopilot names another, to compare.
             if (a.curve && std::string_view(other) == "--autopilot") continue;
             if (seen.count(other))
@@ -356,6 +358,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& argv, Args& out
         return "--headless needs --scene N, --level N or --scene-file PATH";
     if (a.headless && a.window) return "--window opens a window: drop --headless";
     if (a.headless && a.screenshot) return "--screenshot needs the window: drop --headless";
+    if (a.headless && a.shotAtFirstSight) return "--shot-at-first-sight needs the window: drop --headless";
+    if (a.screenshot && a.shotAtFirstSight)
+        return "give either --screenshot or --shot-at-first-sight, not both";
     if (!a.headless && (a.dumpPrefs || a.dumpScene))
         return std::string(a.dumpPrefs ? "--dump-prefs" : "--dump-scene") + " needs --headless";
     out = std::move(a);
@@ -379,6 +384,11 @@ plays until it is closed (Esc). It keeps the player's save unless --prefs is giv
   --window WxH        the window's size in pixels (default 540x960)
   --screenshot PATH   run --seconds (or --frames) at the fixed step without waiting, draw the
                       last frame, write the window's picture to PATH as PNG, and exit
+  --shot-at-first-sight DIR
+                      run --seconds (or --frames) at the fixed step without waiting, and write
+                      the window's picture into DIR each time a piece of a course (a trap, a
+                      switch, a gate, a group, ...) first comes into view, listed in
+                      DIR/sights.jsonl
   --seconds S         without --screenshot: quit after S seconds of play
   also: --scene, --scene-file, --frames, --dt, --seed, --prefs, --input, --autopilot, --offline,
         --ads, --log, --analytics, --events, --notifications, --content, --lang

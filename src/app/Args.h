@@ -53,6 +53,10 @@ struct Args {
     // The window (without --headless).
     std::optional<WindowSize> window;                 // --window WxH; none: 540x960
     std::optional<std::filesystem::path> screenshot;  // --screenshot out.png
+    // --shot-at-first-sight DIR: run at the fixed step without waiting and write a picture of the
+    // window each time a piece of a course first comes into view (FirstSight.h), with a line
+    // about it in DIR/sights.jsonl.
+    std::optional<std::filesystem::path> shotAtFirstSight;
 
     // --level-map N PNG: draw level N (its number as the player sees it) from above, with the
     // good autopilot's path, and exit.

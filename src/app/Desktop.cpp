@@ -5,24 +5,31 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
 #include "app/DesktopNotifier.h"
+#include "app/FirstSight.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "app/SdlAudio.h"
 #include "app/SessionConfig.h"
 #include "platform/Device.h"
+#include "platform/FileAccess.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
+#include "platform/Prefs.h"
 #include "platform/World.h"
 #include "render/Letterbox.h"
 #include "render/Renderer.h"
+#include "words/BuildIndices.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 
@@ -135,7 +142,7 @@ DesktopGame::~DesktopGame() {
 std::optional<DesktopGame::Failure> DesktopGame::Open(const Args& args, const RunnerHooks& hooks) {
     SessionConfig config;
     if (auto e = BuildSessionConfig(args, FrontEnd::Window, config)) return Failure{2, *e};
-    const bool capture = args.screenshot.has_value();
+    const bool capture = args.screenshot.has_value() || args.shotAtFirstSight.has_value();
     scripted_ = args.inputFile.has_value();
 
     // A session bus that accepts and never answers would hold SDL's own D-Bus set-up (under the
@@ -283,8 +290,12 @@ bool DesktopGame::Frame(double realSeconds) {
         failure_ = Failure{2, *e};
         return false;
     }
-    Draw();
-    SDL_GL_SwapWindow(window_->window);
+    // A scene loaded by the last step has not run yet: keep the last picture rather than flash
+    // its unstarted state (the level badge and coins of the template).
+    if (!game_->world().sceneUnplayed()) {
+        Draw();
+        SDL_GL_SwapWindow(window_->window);
+    }
     return !game_->finished();
 }
 
@@ -305,6 +316,51 @@ std::optional<DesktopGame::Failure> DesktopGame::RunAndCapture(const std::string
     return std::nullopt;
 }
 
+std::optional<DesktopGame::Failure> DesktopGame::RunAndShootSights(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return Failure{2, "cannot make the folder " + folder.string() + " (" + ec.message() + ")"};
+    const std::filesystem::path list = folder / "sights.jsonl";
+    FirstSightWatch watch;
+    std::string lines;
+    while (!game_->finished()) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (auto e = game_->Step()) return failure_ = Failure{2, *e};
+        int w = 0, h = 0;
+        window_->DrawableSize(w, h);
+        const World& world = game_->world();
+        const std::vector<Sighting> seen = watch.Look(world, w, h);
+        if (seen.empty()) continue;
+        Draw();
+        const std::vector<uint8_t> rgba = window_->renderer->ReadPixels(w, h);
+        SDL_GL_SwapWindow(window_->window);
+        // The level as the player numbers it, past the hand-made ones too.
+        const int level = BuildIndices::LevelNumber(world.activeSceneBuildIndex()) +
+                          game_->prefs().GetInt(SavedKeys::LevelOffset, 0);
+        char name[64];
+        std::snprintf(name, sizeof name, "level%02d-f%07lld.png", level,
+                      static_cast<long long>(world.time.frameCount));
+        if (!render::Renderer::WritePng((folder / name).string(), rgba, w, h))
+            return Failure{2, "cannot write the screenshot " + (folder / name).string()};
+        for (const Sighting& s : seen) {
+            const nlohmann::json line = {{"file", name},
+                                         {"level", level},
+                                         {"scene", world.activeSceneName()},
+                                         {"frame", world.time.frameCount},
+                                         {"kind", s.kind},
+                                         {"name", s.name},
+                                         {"distance", std::round(s.distance * 10) / 10},
+                                         {"box", {s.min.x, s.min.y, s.max.x, s.max.y}},
+                                         {"throughGate", s.throughGate},
+                                         {"view", {w, h}}};
+            lines += line.dump() + "\n";
+        }
+        if (auto e = ReplaceFile(list, lines)) return Failure{2, "cannot write " + list.string() + ": " + *e};
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 int Run(const Args& args, const RunnerHooks& hooks) {
@@ -317,6 +373,10 @@ int Run(const Args& args, const RunnerHooks& hooks) {
     if (auto f = game.Open(args, hooks)) return fail(*f);
     if (args.screenshot) {
         if (auto f = game.RunAndCapture(args.screenshot->string())) return fail(*f);
+        return 0;
+    }
+    if (args.shotAtFirstSight) {
+        if (auto f = game.RunAndShootSights(*args.shotAtFirstSight)) return fail(*f);
         return 0;
     }
     const double step = args.dt;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ public:
     // Screenshot mode: runs every frame of the run at the fixed step, draws the last one into the
     // window and writes what the window shows to `png`.
     std::optional<Failure> RunAndCapture(const std::string& png);
+    // First-sight mode: runs every frame of the run at the fixed step and, on each frame a piece of
+    // a course first comes into view (FirstSight.h), draws it and writes the window's picture into
+    // `folder` ("level07-f002345.png"), with a JSON line per piece in `folder`/sights.jsonl.
+    std::optional<Failure> RunAndShootSights(const std::filesystem::path& folder);
 
     const std::optional<Failure>& failure() const { return failure_; }
     // Whether the swap waits for the display; without it the loop sleeps to the step itself.

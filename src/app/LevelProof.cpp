@@ -1,8 +1,12 @@
 #include "app/LevelProof.h"
 
-#include <cmath>
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/LevelRun.h"
 #include "characters/Reward5X.h"
@@ -86,10 +90,16 @@ uint64_t CasualSeed(uint64_t seed, int number, int run) {
     return z ^ (z >> 31);
 }
 
+GeneratedLevels::Proof TurnedDown(std::string why) {
+    GeneratedLevels::Proof proof;
+    proof.why = std::move(why);
+    return proof;
+}
+
 }  // namespace
 
 GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const std::string& sceneText,
-                                  int buildIndex, int number, uint64_t seed) {
+                                  int buildIndex, int number, uint64_t seed, int draw) {
     const SingletonsAside aside;
     LevelRunConfig run;
     run.contentDir = contentDir;
@@ -97,41 +107,51 @@ GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const
     run.buildIndex = buildIndex;
     run.seed = seed;
     run.limitSeconds = 90;
-    const std::string level = "level " + std::to_string(number);
+    // Good, played to its verdict for the time it takes. Nothing before the finish line depends
+    // on the boss's count, nor does the time to the verdict: the squad good brings to the finish
+    // is what it brings against any count, and the count is set under it below.
     run.mode = AutopilotMode::Good;
     const LevelRunResult good = PlayLevel(run);
-    if (good.error) return {false, *good.error};
+    if (good.error) return TurnedDown(*good.error);
     if (!good.decided)
-        return {false, "good comes to no verdict in " + std::to_string(run.limitSeconds) + " s"};
-    if (!good.won)
-        return {false,
-                "good loses it, with " + std::to_string(good.finishMembers) + " members at the finish"};
+        return TurnedDown("good comes to no verdict in " +
+                          std::to_string(static_cast<int>(run.limitSeconds)) + " s");
+    if (good.finishMembers < 0) return TurnedDown("good loses it before the finish");
     if (good.seconds() < kShortest || good.seconds() > kLongest)
-        return {false, "good wins it in " + std::to_string(good.seconds()) + " s, outside 25 to 45 s"};
+        return TurnedDown("good plays it in " + std::to_string(good.seconds()) + " s, outside 25 to 45 s");
+    // Bad and casual stop at the finish line, where the counts decide the fight (or lose before).
+    run.untilFinish = true;
     run.mode = AutopilotMode::Bad;
     const LevelRunResult bad = PlayLevel(run);
-    if (bad.error) return {false, *bad.error};
-    if (bad.decided && bad.won) return {false, "bad wins it"};
-    // Casual: a few runs on seeds of the level's own, stopped as soon as the rest cannot change
-    // the verdict; each stops at the finish line, where the counts decide the fight. A run with no
-    // verdict counts as lost. Only a share far under the band turns a draw down: a few runs cannot
-    // tell a level above the band from a fair one without turning down many fair ones.
+    if (bad.error) return TurnedDown(*bad.error);
     const CasualBand band = CasualBandFor(number);
-    const int needed = static_cast<int>(std::ceil((band.low - band.farBy) * band.runs - 1e-9));
     run.mode = AutopilotMode::Casual;
-    run.untilFinish = true;
-    int wins = 0, played = 0;
-    for (; played < band.runs && wins < needed && wins + (band.runs - played) >= needed; ++played) {
-        run.seed = CasualSeed(seed, number, played);
-        const LevelRunResult casual = PlayLevel(run);
-        if (casual.error) return {false, *casual.error};
-        if (casual.decided && casual.won) ++wins;
+    std::vector<int> casual;
+    for (int k = 0; k < band.runs; ++k) {
+        run.seed = CasualSeed(seed, number, k);
+        const LevelRunResult r = PlayLevel(run);
+        if (r.error) return TurnedDown(*r.error);
+        casual.push_back(r.decided ? r.finishMembers : -1);
+        if (draw == 0 && static_cast<int>(casual.size()) == band.screen &&
+            std::all_of(casual.begin(), casual.end(), [&](int c) { return c >= good.finishMembers; }))
+            return TurnedDown("casual's first " + std::to_string(band.screen) + " runs all bring " +
+                              std::to_string(good.finishMembers) +
+                              " or more, what good brings: above the band");
     }
-    if (wins < needed)
-        return {false, "casual wins " + std::to_string(wins) + " of " + std::to_string(played) +
-                           ", far under " + std::to_string(static_cast<int>(std::lround(band.low * 100))) +
-                           " to " + std::to_string(static_cast<int>(std::lround(band.high * 100))) + "%"};
-    return {true, {}};
+    // A later draw is not turned down for lying above the band: the proof's cost is bounded, and
+    // such a draw is served with the boss at the most good beats (the log says so).
+    const BossChoice boss = ChooseBossCount(casual, good.finishMembers, bad.finishMembers, band, draw == 0);
+    if (!boss.accepted) return TurnedDown(boss.why);
+    nlohmann::ordered_json scene = nlohmann::ordered_json::parse(sceneText, nullptr, false);
+    if (scene.is_discarded() || !SetBossCount(scene, boss.bossCount))
+        return TurnedDown("the scene has no boss");
+    GeneratedLevels::Proof proof;
+    proof.accepted = true;
+    proof.scene = SceneText(scene);
+    proof.note = "boss " + std::to_string(boss.bossCount) + ", good brings " +
+                 std::to_string(good.finishMembers) + ", casual wins " + std::to_string(boss.casualWins) +
+                 " of " + std::to_string(band.runs) + (boss.above ? ", above the band" : "");
+    return proof;
 }
 
 }  // namespace mobrix

@@ -17,6 +17,6 @@
 namespace mobrix {
 
 GeneratedLevels::Proof ProveLevel(const std::filesystem::path& contentDir, const std::string& sceneText,
-                                  int buildIndex, int number, uint64_t seed);
+                                  int buildIndex, int number, uint64_t seed, int draw);
 
 }  // namespace mobrix

@@ -78,6 +78,7 @@ int RunProveLevels(const Args& args, const RunnerHooks& hooks) {
         if (served.draw < 0) ++fellBack;
         out << "level " << n << ": " << (served.draw < 0 ? "FALLBACK" : "draw " + std::to_string(served.draw))
             << ", " << static_cast<int>(spent * 1000 + 0.5) << " ms CPU";
+        if (!served.proven.empty()) out << " (" << served.proven << ")";
         for (const std::string& why : served.rejected)
             out << "; rejected " << why;
         out << '\n';

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace mobrix {
 
@@ -75,6 +76,12 @@ std::unique_ptr<SdlAudio> SdlAudio::Open(std::vector<PcmClip> clips, std::string
     self->device_ = device;
     self->channels_ = std::max<int>(1, got.channels);
     self->mixer_ = VoiceMixer(got.freq);
+    // A developer's trail of where each voice sounds in the output, read with a recording of it
+    // (SDL's disk driver) by the mix's measurements.
+    if (const char* trail = std::getenv("MOBRIX_VOICE_TRAIL"); trail && *trail) {
+        self->trail_ = std::fopen(trail, "w");
+        self->mixer_.TraceTo(self->trail_);
+    }
     self->mono_.assign(std::max<int>(got.samples, kBufferFrames), 0.0f);
     SDL_PauseAudioDevice(device, 0);
     return self;
@@ -92,6 +99,7 @@ SdlAudio::~SdlAudio() {
         SDL_CloseAudioDevice(device_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    if (trail_) std::fclose(trail_);
 }
 
 int SdlAudio::sampleRate() const {
@@ -106,7 +114,7 @@ void SdlAudio::DefineClip(ClipId clip, const ClipInfo& info) {
 
 void SdlAudio::Play(const VoicePlay& play, double /*now*/) {
     DeviceLock lock(device_);
-    mixer_.Play(play.voice, play.clip, play.volume, play.pitch, play.loop);
+    mixer_.Play(play);
 }
 
 void SdlAudio::SetParams(VoiceId voice, float volume, float pitch, double /*now*/) {

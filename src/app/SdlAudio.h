@@ -10,13 +10,14 @@
 //
 // The AudioSystem decides which voice slot plays what; the mixer only sounds the slots. Each
 // voice reads its clip at `pitch` times its rate (linear interpolation), scaled by its volume as
-// set (never clamped); the sum of all voices is clamped to [-1, 1] at the end. Volume changes and
+// set (never clamped); the sum of all voices goes through the peak limiter. Volume changes and
 // stops glide over a few milliseconds, so neither clicks. The device calls the mixer on its own
 // thread; SdlAudio locks the device around every change.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ private:
     uint32_t device_;
     int channels_;
     VoiceMixer mixer_;
-    std::vector<float> mono_;  // the callback's scratch, sized once
+    std::vector<float> mono_;     // the callback's scratch, sized once
+    std::FILE* trail_ = nullptr;  // MOBRIX_VOICE_TRAIL's file, if it names one
 };
 
 }  // namespace mobrix

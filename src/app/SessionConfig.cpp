@@ -113,7 +113,8 @@ std::optional<std::string> BuildSessionConfig(const Args& args, FrontEnd frontEn
 
     // The runner always runs for a length (10 s unless told); a window or a page plays until it
     // is closed, unless asked for a length or a screenshot.
-    if (headless || args.screenshot || args.seconds || args.frames) c.frameLimit = RunFrameCount(args);
+    if (headless || args.screenshot || args.shotAtFirstSight || args.seconds || args.frames)
+        c.frameLimit = RunFrameCount(args);
     if (args.inputFile) {
         if (auto e = c.script.emplace().Load(*args.inputFile, args.dt,
                                              c.frameLimit.value_or(std::numeric_limits<int64_t>::max())))

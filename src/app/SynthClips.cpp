@@ -401,6 +401,13 @@ std::optional<double> PlannedClipLevel(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<double> PlannedOverRunning(std::string_view name) {
+    for (const PlannedLevel& p : kPlanned) {
+        if (p.name == name) return p.overRunning;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // Scales a clip to its planned level; a plan its peak cannot reach stops at the peak's limit.

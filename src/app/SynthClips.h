@@ -52,6 +52,9 @@ double ClipLevel(const PcmClip& clip, bool wholeLoop = false);
 // plays it at, a planned number of dB over that: a gate +6, a clash +8, the death +10, the win
 // +12, the count-in's coins +6 (SynthClips.cpp has them all). nullopt: the clip keeps its own.
 std::optional<double> PlannedClipLevel(std::string_view name);
+// The same plan as heard: how many dB the clip's loudest 50 ms sit over the footsteps' loop, each
+// at the volume the game plays it at (0 for the footsteps themselves). nullopt: no plan.
+std::optional<double> PlannedOverRunning(std::string_view name);
 // No clip's peak goes past this: the mix leaves the limiter for cues that meet.
 inline constexpr double kMaxPeak = 0.95;
 

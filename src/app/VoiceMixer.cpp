@@ -1,5 +1,7 @@
 #include "app/VoiceMixer.h"
 
+#include "platform/GameObject.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +44,26 @@ void VoiceMixer::Play(VoiceId voice, ClipId clip, float volume, float pitch, boo
     c.gain = c.target = volume;
     c.loop = loop;
     c.live = true;
+    c.clip = clip;
+}
+
+void VoiceMixer::Play(const VoicePlay& play) {
+    if (play.oneShot && play.source) {
+        for (size_t v = 0; v < voices_.size(); ++v) {
+            const Channel& c = voices_[v];
+            if (c.live && c.clip == play.clip && c.striker == play.source && v != play.voice)
+                Stop(static_cast<VoiceId>(v));
+        }
+    }
+    Play(play.voice, play.clip, play.volume, play.pitch, play.loop);
+    if (play.oneShot && play.voice < voices_.size() && voices_[play.voice].live)
+        voices_[play.voice].striker = play.source;
+    if (trail_ && play.voice < voices_.size() && voices_[play.voice].live) {
+        std::fprintf(trail_, "play %lld %u %.*s %g %g %d %d %s\n", static_cast<long long>(mixed_), play.voice,
+                     static_cast<int>(play.clipName.size()), play.clipName.data(),
+                     static_cast<double>(play.volume), static_cast<double>(play.pitch), play.loop ? 1 : 0,
+                     play.oneShot ? 1 : 0, play.source ? play.source->name.c_str() : "-");
+    }
 }
 
 void VoiceMixer::SetParams(VoiceId voice, float volume, float pitch) {
@@ -49,11 +71,21 @@ void VoiceMixer::SetParams(VoiceId voice, float volume, float pitch) {
     Channel& c = voices_[voice];
     c.target = volume;
     c.step = StepFor(*c.pcm, pitch);
+    if (trail_)
+        std::fprintf(trail_, "params %lld %u %g %g\n", static_cast<long long>(mixed_), voice,
+                     static_cast<double>(volume), static_cast<double>(pitch));
 }
 
 void VoiceMixer::Stop(VoiceId voice) {
     if (voice >= voices_.size() || !voices_[voice].live) return;
+    if (trail_) std::fprintf(trail_, "stop %lld %u\n", static_cast<long long>(mixed_), voice);
     Channel& c = voices_[voice];
+    // Not a sample of it out yet (stopped on the frame it started, as strikes that go out together
+    // are): nothing to fade, and a fade would sound its loudest part twice over the next.
+    if (c.position == 0) {
+        c.live = false;
+        return;
+    }
     for (Channel& tail : tails_) {
         if (tail.live) continue;
         tail = c;
@@ -108,6 +140,7 @@ bool VoiceMixer::MixChannel(Channel& c, float* out, int frames) const {
 
 void VoiceMixer::Mix(float* out, int frames) {
     std::fill(out, out + frames, 0.0f);
+    mixed_ += frames;
     // Paused and faded out: the voices hold where they are.
     if (paused_ && master_ == 0) return;
     for (Channel& c : voices_) {

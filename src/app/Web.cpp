@@ -25,6 +25,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "app/Args.h"
+#include "app/FirstSight.h"
 #include "app/GameSession.h"
 #include "app/GameSound.h"
 #include "app/SessionConfig.h"
@@ -48,6 +51,8 @@
 #include "platform/World.h"
 #include "render/Letterbox.h"
 #include "render/Renderer.h"
+#include "words/BuildIndices.h"
+#include "words/SavedKeys.h"
 
 namespace mobrix {
 
@@ -131,6 +136,15 @@ EM_JS(double, mobrix_page_render_scale, (), {
     return s > 0 && s <= 1 ? s : 0;
 });
 EM_JS(void, mobrix_page_set_render_scale, (double scale), { Module.mobrixRenderScaleNow = scale; });
+// First-sight shots (?sights=N, FirstSight.h): the fixed steps the game may run per repaint (0: a
+// normal page); the page hears of each sighting (a JSON line) and the game holds still until the
+// page lets it go on (Module.mobrixSightHeld back to false).
+EM_JS(int, mobrix_page_sights, (), { return Module.mobrixSights > 0 ? Math.floor(Module.mobrixSights) : 0; });
+EM_JS(int, mobrix_page_sight_held, (), { return Module.mobrixSightHeld ? 1 : 0; });
+EM_JS(void, mobrix_page_sight, (const char* json), {
+    Module.mobrixSightHeld = true;
+    if (Module.onMobrixSight) Module.onMobrixSight(UTF8ToString(json));
+});
 // clang-format on
 
 // Reminders through the browser's notifications, once the player has allowed them.
@@ -179,6 +193,9 @@ private:
     void PaceScale(double realSeconds);
     Vec2 ToCanvas(double clientX, double clientY) const;
     void Listen();
+    // First-sight mode: up to sights_ fixed steps, stopping at the first that brings a piece into
+    // view; then the page shoots the frame while the game holds. False on a failure.
+    bool StepToSight();
 
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
@@ -200,6 +217,8 @@ private:
     double cssWidth_ = 0, cssHeight_ = 0;  // the canvas on the page
     bool drawn_ = false;
     std::string prefsJson_;
+    int sights_ = 0;
+    FirstSightWatch watch_;
 };
 
 bool WebGame::CreateContext() {
@@ -243,6 +262,7 @@ std::optional<std::string> WebGame::Open(const Args& args) {
     SessionConfig config;
     if (auto e = BuildSessionConfig(page, FrontEnd::Page, config)) return e;
     speed_ = mobrix_page_speed();
+    sights_ = mobrix_page_sights();
 
     game_ = std::make_unique<GameSession>();
     config.prepareWorld = [this](World& world) {
@@ -377,16 +397,51 @@ bool WebGame::Frame(double realSeconds) {
         game_->world().safeBottom = span.bottom;
     }
     if (audio_) audio_->Tick(realSeconds);
-    if (auto e = game_->Advance(realSeconds * speed_)) {
+    if (sights_ > 0) {
+        if (mobrix_page_sight_held()) return true;  // the last frame stays on the screen
+        if (!StepToSight()) return false;
+    } else if (auto e = game_->Advance(realSeconds * speed_)) {
         PageFail(*e);
         return false;
     }
     // A lost context (the page's message offers a reload) draws nothing until it is back.
     if (emscripten_is_webgl_context_lost(context_)) return true;
+    // A scene the last step loaded has not run yet: the canvas keeps the last picture.
+    if (game_->world().sceneUnplayed()) return true;
     renderer_->Draw(game_->world(), width_, height_);
     if (!drawn_) {
         drawn_ = true;
         mobrix_page_first_frame();
+    }
+    return true;
+}
+
+bool WebGame::StepToSight() {
+    for (int i = 0; i < sights_ && !game_->finished(); ++i) {
+        if (auto e = game_->Step()) {
+            PageFail(*e);
+            return false;
+        }
+        const World& world = game_->world();
+        const std::vector<Sighting> seen = watch_.Look(world, width_, height_);
+        if (seen.empty()) continue;
+        nlohmann::json pieces = nlohmann::json::array();
+        for (const Sighting& s : seen)
+            pieces.push_back({{"kind", s.kind},
+                              {"name", s.name},
+                              {"distance", std::round(s.distance * 10) / 10},
+                              {"box", {s.min.x, s.min.y, s.max.x, s.max.y}},
+                              {"throughGate", s.throughGate}});
+        const int level = BuildIndices::LevelNumber(world.activeSceneBuildIndex()) +
+                          game_->prefs().GetInt(SavedKeys::LevelOffset, 0);
+        const nlohmann::json line = {{"level", level},
+                                     {"scene", world.activeSceneName()},
+                                     {"frame", world.time.frameCount},
+                                     {"view", {width_, height_}},
+                                     {"pieces", pieces}};
+        renderer_->Draw(world, width_, height_);
+        mobrix_page_sight(line.dump().c_str());
+        return true;
     }
     return true;
 }

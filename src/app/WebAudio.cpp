@@ -101,7 +101,7 @@ void WebAudio::DefineClip(ClipId clip, const ClipInfo& info) {
 }
 
 void WebAudio::Play(const VoicePlay& play, double /*now*/) {
-    mixer_.Play(play.voice, play.clip, play.volume, play.pitch, play.loop);
+    mixer_.Play(play);
 }
 
 void WebAudio::SetParams(VoiceId voice, float volume, float pitch, double /*now*/) {

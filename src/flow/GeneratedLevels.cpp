@@ -17,10 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Against the boss's count, what the gates' numbers must let the good path bring to the finish:
-// at its worst numbers no more than this far under it, at their middle ones this far over it;
-// the bad path, at its best, fewer. The proof is spent only on a draw that can pass.
-constexpr int kGoodAtLeastUnder = 25;
+// What the gates' numbers must let the good path bring to the finish at their middle numbers:
+// this many more than the fewest a boss may count; and the bad path, at its best, fewer than the
+// good path at its worst, so some boss's count lies between them. The proof (which sets the count)
+// is spent only on a draw that can pass.
 constexpr int kGoodExpectedOver = 4;
 
 Prover& TheProver() {
@@ -110,24 +110,24 @@ const Served& Serve(const fs::path& contentDir, const std::vector<SceneInfo>& sc
             served.rejected.push_back(tag + faults.front());
             continue;
         }
-        if (level.goodAtFinishAtLeast < level.bossCount - kGoodAtLeastUnder ||
-            level.goodAtFinishExpected < level.bossCount + kGoodExpectedOver ||
-            level.badAtFinishAtMost >= level.bossCount) {
+        if (level.goodAtFinishExpected < kFewestBossCount + kGoodExpectedOver ||
+            level.badAtFinishAtMost >= level.goodAtFinishAtLeast) {
             served.rejected.push_back(tag + "its gates bring good " +
                                       std::to_string(level.goodAtFinishAtLeast) + " (" +
                                       std::to_string(level.goodAtFinishExpected) + " as a rule) and bad " +
-                                      std::to_string(level.badAtFinishAtMost) +
-                                      " to the finish, against a boss of " + std::to_string(level.bossCount));
+                                      std::to_string(level.badAtFinishAtMost) + " to the finish");
             continue;
         }
         std::string text = SceneText(level.scene);
         if (const Prover& prove = TheProver()) {
             const Proof proof =
-                prove(contentDir, text, BuildIndexFor(number, LastHandMadeLevel(scenes)), number, seed);
+                prove(contentDir, text, BuildIndexFor(number, LastHandMadeLevel(scenes)), number, seed, draw);
             if (!proof.accepted) {
                 served.rejected.push_back(tag + proof.why);
                 continue;
             }
+            if (!proof.scene.empty()) text = proof.scene;
+            served.proven = proof.note;
         }
         served.text = std::move(text);
         served.display =
@@ -135,7 +135,9 @@ const Served& Serve(const fs::path& contentDir, const std::vector<SceneInfo>& sc
         served.draw = draw;
         if (log)
             log->Line("Generated " + name + ": draw " + std::to_string(draw) +
-                      (HasProver() ? " proven" : " (no prover installed)"));
+                      (!HasProver()            ? " (no prover installed)"
+                       : served.proven.empty() ? " proven"
+                                               : " proven: " + served.proven));
         return served;
     }
     // Every draw failed: the last hand-made level stands in, numbered as this one.

@@ -3,9 +3,9 @@
 // give it, as on the screen) is drawn by the generator (flow/LevelGenerator.h) and served only
 // once it is proven: it keeps the designers' rules, its gates' numbers leave the good path enough
 // and the bad path too little, and the installed prover (the autopilots, played headless in
-// a world of their own) agrees. A rejected draw is drawn again, up to kMaxDraws; when every draw
-// fails the last hand-made level stands in. What is served is kept for the process, so a restart
-// of the level loads it at once.
+// a world of their own) agrees and sets the boss's count. A rejected draw is drawn again, up to kMaxDraws;
+// when every draw fails the last hand-made level stands in. What is served is kept for the process, so a
+// restart of the level loads it at once.
 //
 //     GeneratedLevels::SetProver(ProveLevel);          // the session, before the first scene
 //     content.SetSceneSource(GeneratedLevels::SceneSource);
@@ -32,16 +32,19 @@ namespace GeneratedLevels {
 
 inline constexpr int kMaxDraws = 8;
 
-// The verdict on one candidate scene: accepted, or why not.
+// The verdict on one candidate scene: accepted, or why not. An accepted scene may come back as
+// the prover settled it (the boss's count set from the runs); empty: as it was given.
 struct Proof {
     bool accepted = false;
     std::string why;
+    std::string scene;
+    std::string note;  // how it passed, for the log
 };
-// Plays `sceneText` (a level scene) in build index `buildIndex` (where it will be played: the
-// build index decides rules such as whether joiners join) as level `number`, and judges it. It
-// must leave the player's save, analytics and records alone.
+// Plays `sceneText` (a level scene, candidate `draw` of its number) in build index `buildIndex`
+// (where it will be played: the build index decides rules such as whether joiners join) as level
+// `number`, and judges it. It must leave the player's save, analytics and records alone.
 using Prover = std::function<Proof(const std::filesystem::path& contentDir, const std::string& sceneText,
-                                   int buildIndex, int number, uint64_t seed)>;
+                                   int buildIndex, int number, uint64_t seed, int draw)>;
 void SetProver(Prover prover);
 bool HasProver();
 
@@ -55,6 +58,7 @@ struct Served {
     std::string text;                   // the scene file's JSON
     std::string display;                // how errors name it
     int draw = -1;                      // the accepted draw; -1: the fallback
+    std::string proven;                 // how it passed the proof
     std::vector<std::string> rejected;  // why each earlier draw was turned down
 };
 

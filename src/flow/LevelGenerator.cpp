@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "platform/Random.h"
@@ -24,7 +25,7 @@ constexpr float kEnemies1 = 160, kSpeedPad = 164, kEnemies2 = 170, kFinish = 178
 constexpr int kBossStrength = 50;
 // The boss's count: the squad must bring more to the fight. As the hand-made levels set it, to what
 // the level's gates let a good player bring, within these bounds.
-constexpr int kBossFewest = 30, kBossMost = 90;
+constexpr int kBossFewest = kFewestBossCount, kBossMost = 90;
 // A member the squad's edge may leave at a side piece, per piece, when the squad is wide.
 constexpr int kEdgeLossPerPiece = 2;
 // How much larger the good adds are where joiners do not join (build indices before 23).
@@ -274,10 +275,11 @@ Row DrawRow(Random& rng, int worstGood, int difficulty, int boost) {
     Gate good, other;
     // Multiplying pays while the squad is small; then larger adds.
     if (worstGood < 30 && rng.Range(0, 3) > 0) {
-        good = {Sign::Multiply, 2, 3 + (rng.Range(0, 4) == 0 ? 1 : 0)};
+        const int k = rng.Range(0, 4) == 0 ? 3 : 2;
+        good = {Sign::Multiply, k, k + 1};
     } else {
         const int a = 8 + rng.Range(0, 6) + worstGood / 10 + boost;
-        good = {Sign::Add, a, a + 4 + rng.Range(0, 4)};
+        good = {Sign::Add, a + 1, a + 4};
     }
     // A big squad cannot keep clear of the gate beside its own: above about 45 members both
     // gates of a row add, a small one beside the large one.
@@ -303,10 +305,70 @@ int ThemeLevelFor(int number, int handMade) {
 }
 
 CasualBand CasualBandFor(int number) {
-    // The difficulty settings of GenerateLevel below keep the casual share in this band on average; the band
-    // itself falls a point every 20 levels past 27, 5 points at the most.
+    // The band falls a point every 20 levels past 27, 5 points at the most.
     const double ease = std::min(0.05, 0.01 * static_cast<double>(std::max(0, number - 27) / 20));
-    return {.low = 0.6 - ease, .high = 0.75 - ease, .farBy = 0.25, .runs = 4};
+    return {.low = 0.6 - ease, .high = 0.75 - ease, .runs = 5, .alpha = 0.25, .screen = 2};
+}
+
+double BinomialAtMost(int k, int n, double p) {
+    if (k < 0) return 0;
+    if (k >= n) return 1;
+    double term = std::pow(1 - p, n), sum = 0;  // P(X = 0), then P(X = i) from P(X = i - 1)
+    for (int i = 0; i <= k; ++i) {
+        sum += term;
+        term *= static_cast<double>(n - i) / static_cast<double>(i + 1) * p / (1 - p);
+    }
+    return std::min(1.0, sum);
+}
+
+BossChoice ChooseBossCount(const std::vector<int>& casualAtFinish, int goodAtFinish, int badAtFinish,
+                           const CasualBand& band, bool turnDownAbove) {
+    BossChoice out;
+    const int n = static_cast<int>(casualAtFinish.size());
+    const int least = std::max(kBossFewest, badAtFinish), most = goodAtFinish - 1;
+    if (n < 2 || most < least) {
+        out.why = "good brings " + std::to_string(goodAtFinish) + " to the finish, not more than a boss of " +
+                  std::to_string(least) + (badAtFinish > kBossFewest ? " (what bad brings)" : "");
+        return out;
+    }
+    const auto winsAgainst = [&](int boss) {
+        return static_cast<int>(
+            std::count_if(casualAtFinish.begin(), casualAtFinish.end(), [&](int c) { return c > boss; }));
+    };
+    std::vector<int> best = casualAtFinish;
+    std::sort(best.begin(), best.end(), std::greater<>());
+    const double middle = (band.low + band.high) / 2, at = middle * (n + 1);
+    const int w = std::clamp(static_cast<int>(std::floor(at)), 1, n - 1);
+    const double past = std::clamp(at - w, 0.0, 1.0);
+    // The gap below the w-th best: from one under it (share w / (n + 1)) down to the next best.
+    const int top = best[static_cast<size_t>(w - 1)] - 1, bottom = best[static_cast<size_t>(w)];
+    int boss = 0;
+    if (top >= bottom) {
+        boss = static_cast<int>(std::lround(top - past * (top - bottom)));
+    } else {
+        // Runs alike at the gap: the side whose wins leave a share nearer the middle.
+        const auto off = [&](int b) { return std::abs((winsAgainst(b) + 0.5) / (n + 1) - middle); };
+        boss = off(top) <= off(bottom) ? top : bottom;
+    }
+    out.bossCount = std::clamp(boss, least, most);
+    const int wins = out.casualWins = winsAgainst(out.bossCount);
+    const auto percent = [](double p) { return std::to_string(static_cast<int>(std::lround(p * 100))); };
+    const std::string range = percent(band.low) + " to " + percent(band.high) + "%";
+    const auto share = [&](int b, const std::string& what) {
+        return "casual wins " + std::to_string(winsAgainst(b)) + " of " + std::to_string(n) +
+               " even against a boss of " + std::to_string(b) + " (" + what + "): ";
+    };
+    if (BinomialAtMost(wins, n, band.low) < band.alpha) {
+        out.why = share(least, "the least it may count") + "under " + range;
+        return out;
+    }
+    if (1 - BinomialAtMost(wins - 1, n, band.high) < band.alpha) {
+        out.why = share(most, "one under good's " + std::to_string(goodAtFinish)) + "above " + range;
+        if (turnDownAbove) return out;
+        out.above = true;
+    }
+    out.accepted = true;
+    return out;
 }
 
 GeneratedLevel GenerateLevel(const LevelDraw& d) {
@@ -368,23 +430,25 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
         for (int p = 0; p < count; ++p) {
             const float z0 = from + span * static_cast<float>(p);
             const float z = z0 + span * 0.5f + static_cast<float>(rng.Range(-2, 3));
+            // The first piece after a row stands on the far side from the row's good gate, the
+            // next across from it: the good path leaves a row clear, and a squad that took the
+            // other gate meets the piece.
+            const Side side = p == 0 ? (row.goodSide == Side::Left ? Side::Right : Side::Left)
+                                     : (lastSide == Side::Left ? Side::Right : Side::Left);
             std::vector<const PieceKind*> fit;
             for (const PieceKind* k : offered)
-                if (!k->moves || z >= 30) fit.push_back(k);
+                if ((!k->moves || z >= 30) && !(k->rightOnly && side != Side::Right) &&
+                    !(k->leftOnly && side != Side::Left))
+                    fit.push_back(k);
             const PieceKind& k = *fit[static_cast<size_t>(rng.Range(0, static_cast<int>(fit.size())))];
-            Side side = rng.Range(0, 2) == 0 ? Side::Left : Side::Right;
-            if (k.rightOnly) side = Side::Right;
-            if (k.leftOnly) side = Side::Left;
-            if (p > 0 && !k.rightOnly && !k.leftOnly)
-                side = lastSide == Side::Left ? Side::Right : Side::Left;
             lastSide = side;
             pieces.push_back(Piece(k, ++pieceIndex, side, z));
             ++sidePieces;
         }
         // Joiners in the first stretch, on the good lane of the row after it.
         if (r == 0 && d.joinersJoin) {
-            const int a = 5 + rng.Range(0, 3);
-            const int b = a + 4 + rng.Range(0, 3);
+            const int a = 6 + rng.Range(0, 3);
+            const int b = a + 3;
             const float x = rng.Range(0, 2) == 0 ? -1.5f : 1.5f;
             pieces.push_back(Group("joiner_group", "Joiners1", x, (from + to) * 0.5f + 3, "addingManager",
                                    "minADD", "maxADD", a, b));
@@ -398,22 +462,19 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
     pieces.push_back(
         {{"template", "checkpoint_less5"}, {"name", "Checkpoint1"}, {"position", Vec(0, 0, checkpointZ)}});
     if (bad < 9) bad = 0;
-    // Two side pieces between the checkpoint and the last joiners, and the joiners.
+    // A side piece after the checkpoint, and the last joiners across from it: two pieces on
+    // opposite sides this close would be a slalom no wide squad can run.
     {
         const Side first = rng.Range(0, 2) == 0 ? Side::Left : Side::Right;
-        const Side second = first == Side::Left ? Side::Right : Side::Left;
         std::vector<const PieceKind*> still;
         for (const PieceKind* k : offered)
             if (!k->rightOnly && !k->leftOnly && std::string(k->name) != "BlockLane") still.push_back(k);
-        const auto pick = [&]() -> const PieceKind& {
-            return *still[static_cast<size_t>(rng.Range(0, static_cast<int>(still.size())))];
-        };
-        pieces.push_back(Piece(pick(), ++pieceIndex, first, checkpointZ + 6));
-        pieces.push_back(Piece(pick(), ++pieceIndex, second, checkpointZ + 12));
-        sidePieces += 2;
+        const PieceKind& piece = *still[static_cast<size_t>(rng.Range(0, static_cast<int>(still.size())))];
+        pieces.push_back(Piece(piece, ++pieceIndex, first, checkpointZ + 7));
+        sidePieces += 1;
         if (d.joinersJoin) {
-            const int a = 6 + rng.Range(0, 4);
-            const int b = a + 5 + rng.Range(0, 3);
+            const int a = 8 + rng.Range(0, 4);
+            const int b = a + 3;
             pieces.push_back(Group("joiner_group", "Joiners2", first == Side::Left ? 1.5f : -1.5f,
                                    checkpointZ + 16, "addingManager", "minADD", "maxADD", a, b));
             good = std::min(1000, good + a);
@@ -436,15 +497,15 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
     const int second = std::clamp(take - first, 4, 400);
     // Each group's largest size takes `size - 1`; its range spans six.
     pieces.push_back(Group("enemy_group", "Enemies1", 0, kEnemies1, "enemyManager", "minEnemy", "maxEnemy",
-                           std::max(1, first - 5), first + 1));
+                           std::max(1, first - 2), first + 1));
     pieces.push_back({{"template", "pad_speedup"}, {"name", "SpeedUp1"}, {"position", Vec(0, 0, kSpeedPad)}});
     pieces.push_back(Group("enemy_group", "Enemies2", 0, kEnemies2, "enemyManager", "minEnemy", "maxEnemy",
-                           std::max(1, second - 5), second + 1));
+                           std::max(1, second - 2), second + 1));
     const int bossCount = std::clamp(expected - margin - (first + second), kBossFewest, kBossMost);
     out.bossCount = bossCount;
     out.goodAtFinishAtLeast = good - (first + second);
     out.goodAtFinishExpected = expected - (first + second);
-    out.badAtFinishAtMost = std::max(0, bad - (std::max(1, first - 5) - 1) - (std::max(1, second - 5) - 1));
+    out.badAtFinishAtMost = std::max(0, bad - (std::max(1, first - 2) - 1) - (std::max(1, second - 2) - 1));
 
     pieces.push_back({{"template", "finish_line"}, {"name", "FinishLine"}, {"position", Vec(0, 0, kFinish)}});
     pieces.push_back({{"name", "FightPoint"}, {"position", Vec(0, 0, kFight)}});
@@ -484,6 +545,25 @@ GeneratedLevel GenerateLevel(const LevelDraw& d) {
           OJson::array({{{"name", "Course"}, {"rotation", Vec(0, -90, 0)}, {"children", laid}}})}});
     out.scene = {{"objects", objects}};
     return out;
+}
+
+bool SetBossCount(OJson& scene, int count) {
+    if (!scene.contains("objects")) return false;
+    for (OJson& root : scene["objects"]) {
+        if (root.value("name", "") != "Road" || !root.contains("children")) continue;
+        for (OJson& c : root["children"]) {
+            if (c.value("name", "") != "Course" || !c.contains("children")) continue;
+            for (OJson& o : c["children"]) {
+                if (o.value("template", "") != "boss" || !o.contains("components")) continue;
+                for (OJson& comp : o["components"])
+                    if (comp.value("type", "") == "BiggbossManger") comp["BossCount"] = count;
+                o["override"]["Counter"] = {
+                    {"components", OJson::array({{{"type", "TextMesh"}, {"text", std::to_string(count)}}})}};
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::string SceneText(const OJson& scene) {

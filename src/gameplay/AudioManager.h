@@ -49,6 +49,9 @@ public:
 
     // A volume or pitch of Keep leaves the source's as the last cue set it.
     static constexpr std::nullopt_t Keep = std::nullopt;
+    // The clash's volume, a member lost to an enemy or to a trap: the one the clash clip is
+    // made for, so that a kill sounds alike whatever sound came before it.
+    static constexpr float kClashVolume = 0.1f;
     // Plays `clip` of the live registry on its shared source.
     static void Cue(AudioClip AudioManager::*clip, std::optional<float> volume, std::optional<float> pitch,
                     PlayMode mode);

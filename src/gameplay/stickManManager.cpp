@@ -63,7 +63,7 @@ void stickManManager::DieWithEnemy(GameObject& enemyMember) {
     Log(" name  " + gameObject()->name + "  ename  " + enemyMember.name);
     world().Destroy(gameObject());
     if (blood) world().Instantiate(*blood, transform()->position(), Identity());
-    AudioManager::Cue(&AudioManager::enemyClashAudio, 0.1f, 2, PlayMode::Over);
+    AudioManager::Cue(&AudioManager::enemyClashAudio, AudioManager::kClashVolume, 2, PlayMode::Over);
     Vibrate(world(), Haptics::kMemberLost);
 }
 

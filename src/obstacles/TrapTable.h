@@ -65,10 +65,11 @@ struct TrapCue {
     PlayMode mode = PlayMode::AsClip;
 };
 
-// The kill's clash: restarted as the source's clip, cutting off what it played, at the volume and
-// pitch the last sound left.
-inline constexpr TrapCue kClashCue{&AudioManager::enemyClashAudio, AudioManager::Keep, AudioManager::Keep,
-                                   PlayMode::AsClip};
+// The kill's clash: restarted as the source's clip, cutting off what it played, at the clash's
+// volume (at the volume the last sound left, a kill after a gate would sound 14 dB louder than one
+// after a clash) and at the pitch the last sound left.
+inline constexpr TrapCue kClashCue{&AudioManager::enemyClashAudio, AudioManager::kClashVolume,
+                                   AudioManager::Keep, PlayMode::AsClip};
 // The spike switches' closing door: over whatever plays, at volume 0.5 and pitch 3, which stay on
 // the source for later sounds.
 inline constexpr TrapCue kDoorCloseCue{&AudioManager::doorClose, 0.5f, 3, PlayMode::Over};

@@ -467,6 +467,7 @@ std::optional<std::string> World::DoLoad(const SceneInfo& scene) {
     }
     active_ = scene;
     ++scenesLoaded_;
+    loadedAtFrame_ = time.frameCount;
     // The new scene's roots, and its roots that were marked to survive later loads.
     std::vector<GameObject*> built = roots_;
     built.insert(built.end(), survivors_.begin() + static_cast<std::ptrdiff_t>(survivorsBefore),

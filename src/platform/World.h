@@ -176,6 +176,10 @@ public:
     // Scenes loaded so far, the first one and reloads of the same build index included: a watcher
     // tells a new scene from the old one by it.
     uint64_t scenesLoaded() const { return scenesLoaded_; }
+    // True from a load until the first frame after it has run: the new scene's components have
+    // not started (its texts still say what the templates say), so a front end shows the
+    // previous picture a frame longer instead of drawing it.
+    bool sceneUnplayed() const { return time.frameCount == loadedAtFrame_; }
     // Set when a requested load failed; the front end reports it and stops.
     const std::optional<std::string>& loadError() const { return loadError_; }
 
@@ -251,6 +255,7 @@ private:
     SceneLoader loader_;
     SceneInfo active_;
     uint64_t scenesLoaded_ = 0;
+    uint64_t loadedAtFrame_ = 0;
     std::optional<int> pendingLoad_;
     std::optional<std::string> loadError_;
     int building_ = 0;

@@ -391,10 +391,12 @@ TEST(VoiceMixerTest, MuteAndPauseAreTheSystemsAndReachABackendSetLater) {
 }
 
 TEST(VoiceMixerTest, SourcePlaysItsClipCutsItOffAndMixesOneShotsOver) {
-    std::vector<PcmClip> clips = {Constant(0.1f, 5000), Constant(0.2f, 5000), Constant(0.4f, 100)};
+    std::vector<PcmClip> clips = {Constant(0.1f, 5000), Constant(0.2f, 5000), Constant(0.4f, 100),
+                                  Constant(0.4f, 100)};
     clips[0].name = "first";
     clips[1].name = "second";
     clips[2].name = "ding";
+    clips[3].name = "dong";
     TestWorld stage;
     World& world = stage.world;
     InstallEngineSystems(world);
@@ -417,12 +419,133 @@ TEST(VoiceMixerTest, SourcePlaysItsClipCutsItOffAndMixesOneShotsOver) {
     // Volume is the source's: a new one-shot plays at it times its scale, and the frame passes it
     // on to the voices already sounding.
     source->volume = 0.5f;
-    source->PlayOneShot("ding", 0.5f);
+    source->PlayOneShot("dong", 0.5f);
     world.Step(1.0f / 60);
     EXPECT_FLOAT_EQ(Mix(backend.mixer, 10)[9], 0.2f * 0.5f + 0.4f * 0.5f + 0.4f * 0.25f);
     source->Stop();
     const std::vector<float> after = Mix(backend.mixer, 20);
     EXPECT_FLOAT_EQ(after[19], 0.0f) << "Stop ends the clip and its one-shots";
+}
+
+// A one-shot struck again on its source takes over from the earlier strike of the same clip,
+// which fades out; other clips and other sources' strikes add up as ever.
+TEST(VoiceMixerTest, AOneShotStruckAgainOnItsSourceTakesOverFromTheEarlierStrike) {
+    std::vector<PcmClip> clips = {Constant(0.3f, 5000), Constant(0.2f, 5000)};
+    clips[0].name = "hit";
+    clips[1].name = "ding";
+    struct Strike {
+        int source;  // 0 or 1
+        const char* clip;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Strike> strikes;  // one after the other, 10 samples apart
+        float heard;                  // once the earlier strikes have faded
+    };
+    const Case cases[] = {
+        {"one strike", {{0, "hit"}}, 0.3f},
+        {"the same clip again on the source", {{0, "hit"}, {0, "hit"}}, 0.3f},
+        {"three times on one frame", {{0, "hit"}, {0, "hit"}, {0, "hit"}}, 0.3f},
+        {"the same clip on two sources", {{0, "hit"}, {1, "hit"}}, 0.6f},
+        {"two clips on the source", {{0, "hit"}, {0, "ding"}}, 0.5f},
+        {"again after another clip", {{0, "hit"}, {0, "ding"}, {0, "hit"}}, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWorld stage;
+        World& world = stage.world;
+        InstallEngineSystems(world);
+        AudioSystem& audio = *world.GetSystem<AudioSystem>();
+        MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
+        for (const PcmClip& p : clips)
+            audio.DefineClip(p.name, static_cast<float>(p.seconds()));
+        AudioSource* sources[] = {world.CreateObject("A")->AddComponent<AudioSource>(),
+                                  world.CreateObject("B")->AddComponent<AudioSource>()};
+        world.Step(1.0f / 60);
+        for (const Strike& s : c.strikes) {
+            sources[s.source]->PlayOneShot(s.clip);
+            Mix(backend.mixer, 10);
+        }
+        const std::vector<float> later = Mix(backend.mixer, 100);
+        EXPECT_FLOAT_EQ(later.back(), c.heard);
+        EXPECT_EQ(audio.voiceCount(), static_cast<int>(c.strikes.size()))
+            << "every strike still plays for the game";
+    }
+}
+
+// Strikes that go out together (their frames ran before the device pulled again) sound as the
+// last one alone: the earlier ones have not begun, so they go without a fade that would sound the
+// attack twice.
+TEST(VoiceMixerTest, StrikesThatGoOutTogetherSoundOnceWithoutADoubledAttack) {
+    std::vector<PcmClip> clips = {Constant(0.3f, 5000)};
+    clips[0].name = "hit";
+    TestWorld stage;
+    World& world = stage.world;
+    InstallEngineSystems(world);
+    AudioSystem& audio = *world.GetSystem<AudioSystem>();
+    MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
+    audio.DefineClip("hit", static_cast<float>(clips[0].seconds()));
+    AudioSource* source = world.CreateObject("Sfx")->AddComponent<AudioSource>();
+    world.Step(1.0f / 60);
+    for (int i = 0; i < 3; ++i)
+        source->PlayOneShot("hit");
+    source->clip = AudioClip("hit");
+    source->Play();
+    source->Play();  // as a trap's kills restart the clash, twice on one frame
+    const std::vector<float> out = Mix(backend.mixer, 50);
+    EXPECT_FLOAT_EQ(*std::max_element(out.begin(), out.end()), 0.6f)
+        << "the last one-shot and the clip, once each";
+    EXPECT_FLOAT_EQ(out.back(), 0.6f);
+}
+
+// The trail the mix's measurements read: each line at the output sample where it takes effect,
+// which is where the voice's first sample is in the output (after the limiter's latency).
+TEST(VoiceMixerTest, TheTrailSaysAtWhichOutputSampleEachVoiceStartsChangesAndStops) {
+    std::vector<PcmClip> clips = {Constant(0.3f, 5000)};
+    clips[0].name = "hit";
+    const TempFolder dir("mobrix-trail");
+    const fs::path file = dir / "trail.txt";
+    std::FILE* trail = std::fopen(file.c_str(), "w");
+    ASSERT_NE(trail, nullptr);
+    std::vector<float> out;
+    {
+        TestWorld stage;
+        World& world = stage.world;
+        InstallEngineSystems(world);
+        AudioSystem& audio = *world.GetSystem<AudioSystem>();
+        MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
+        audio.DefineClip("hit", static_cast<float>(clips[0].seconds()));
+        AudioSource* source = world.CreateObject("Sfx")->AddComponent<AudioSource>();
+        world.Step(1.0f / 60);
+        backend.mixer.TraceTo(trail);
+        const auto mix = [&](int n) {
+            const std::vector<float> part = Mix(backend.mixer, n);
+            out.insert(out.end(), part.begin(), part.end());
+        };
+        mix(100);
+        source->PlayOneShot("hit");
+        mix(50);
+        source->volume = 0.5f;
+        source->pitch = 2;
+        world.Step(1.0f / 60);
+        mix(25);
+        source->PlayOneShot("hit");  // takes over from the first strike
+        mix(25);
+        source->Stop();
+        backend.mixer.TraceTo(nullptr);
+    }
+    std::fclose(trail);
+    EXPECT_EQ(ReadFile(file),
+              "play 100 0 hit 1 1 0 1 Sfx\n"
+              "params 150 0 0.5 2\n"
+              "stop 175 0\n"
+              "play 175 1 hit 0.5 2 0 1 Sfx\n"
+              "stop 200 1\n");
+    const int latency = VoiceMixer(kRate).latencyFrames();
+    ASSERT_GT(out.size(), static_cast<size_t>(101 + latency));
+    EXPECT_EQ(out[static_cast<size_t>(99 + latency)], 0.0f);
+    EXPECT_FLOAT_EQ(out[static_cast<size_t>(100 + latency)], 0.3f)
+        << "the first sample where the trail puts it";
 }
 
 // ---- the limiter and the game's mix ----------------------------------------------------------

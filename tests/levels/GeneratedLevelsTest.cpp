@@ -3,6 +3,7 @@
 // the tool (`mobrix --prove-levels 27 126`, README "Levels past the last"); here a spread of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -196,12 +197,11 @@ TEST(LevelGeneratorTest, TheDifficultyRisesWithTheNumber) {
 }
 
 // The casual band a generated level is held to: the curve's 60-75% at first, easing down slowly,
-// never under 55%; wide enough that a fair level is not turned down on a few runs' luck.
+// never under 55%.
 TEST(LevelGeneratorTest, TheCasualBandHoldsTheCurveAndNeverFallsUnder55) {
     const CasualBand first = CasualBandFor(27);
     EXPECT_DOUBLE_EQ(first.low, 0.6);
     EXPECT_DOUBLE_EQ(first.high, 0.75);
-    EXPECT_GE(first.runs, 4);
     double low = first.low;
     for (int n : {40, 80, 126, 200, 1000, 100000}) {
         SCOPED_TRACE("level " + std::to_string(n));
@@ -209,9 +209,108 @@ TEST(LevelGeneratorTest, TheCasualBandHoldsTheCurveAndNeverFallsUnder55) {
         EXPECT_LE(b.low, low) << "the band rises again";
         EXPECT_GE(b.low, 0.55 - 1e-9);
         EXPECT_GT(b.high, b.low);
-        // One loss in every run's worth of luck is never far from the band.
-        EXPECT_LE(b.low - b.farBy, 1.0 - 1.0 / b.runs);
         low = b.low;
+    }
+}
+
+TEST(LevelGeneratorTest, BinomialTails) {
+    EXPECT_NEAR(BinomialAtMost(2, 6, 0.6), 0.1792, 1e-4);
+    EXPECT_NEAR(1 - BinomialAtMost(5, 6, 0.75), 0.75 * 0.75 * 0.75 * 0.75 * 0.75 * 0.75, 1e-12);
+    EXPECT_DOUBLE_EQ(BinomialAtMost(-1, 6, 0.5), 0);
+    EXPECT_DOUBLE_EQ(BinomialAtMost(6, 6, 0.5), 1);
+    EXPECT_NEAR(BinomialAtMost(3, 7, 0.5), 0.5, 1e-12);
+}
+
+// The boss's count from where the runs ended: between bad's squad and good's, where casual's runs
+// put its share in the band; turned down where nothing in that range can.
+TEST(LevelGeneratorTest, TheBossIsSetFromTheRunsAndHeldToTheBand) {
+    const CasualBand band{.low = 0.6, .high = 0.75, .runs = 6, .alpha = 0.2};
+    struct Case {
+        const char* what;
+        std::vector<int> casual;
+        int good, bad;
+        bool accepted;
+        int bossFrom, bossTo;  // where the count must lie, when accepted
+        const char* why;       // a piece of the reason, when turned down
+    };
+    const std::vector<Case> cases = {
+        // Four of six beat a count from the 5th best (50) to one under the 4th (54).
+        {"a spread", {40, 50, 55, 60, 70, 80}, 100, -1, true, 50, 54, ""},
+        {"the order of the runs does not matter", {80, 55, 70, 40, 60, 50}, 100, -1, true, 50, 54, ""},
+        {"under good's squad, so good wins", {40, 50, 55, 60, 70, 80}, 52, -1, true, 50, 51, ""},
+        {"casual beats even the most good beats",
+         {70, 72, 75, 80, 81, 90},
+         66,
+         -1,
+         false,
+         0,
+         0,
+         "above 60 to 75%"},
+        {"runs that never reached the finish lose",
+         {-1, -1, -1, -1, 40, 45},
+         80,
+         -1,
+         false,
+         0,
+         0,
+         "under 60 to 75%"},
+        {"a floor of 30", {20, 22, 25, 28, 29, 35}, 80, -1, false, 0, 0, "even against a boss of 30"},
+        {"not under what bad brings", {60, 62, 64, 66, 68, 70}, 80, 65, true, 65, 65, ""},
+        {"good brings too few for any boss", {60, 62, 64, 66, 68, 70}, 30, -1, false, 0, 0, "good brings 30"},
+        {"all alike: no count splits them", {60, 60, 60, 60, 60, 60}, 90, -1, false, 0, 0, "above"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const BossChoice c = ChooseBossCount(k.casual, k.good, k.bad, band);
+        EXPECT_EQ(c.accepted, k.accepted) << c.why;
+        if (k.accepted) {
+            EXPECT_GE(c.bossCount, k.bossFrom);
+            EXPECT_LE(c.bossCount, k.bossTo);
+            EXPECT_LT(c.bossCount, k.good);
+            EXPECT_GE(c.bossCount, std::max(kFewestBossCount, k.bad));
+            EXPECT_EQ(c.casualWins, static_cast<int>(std::count_if(k.casual.begin(), k.casual.end(),
+                                                                   [&](int x) { return x > c.bossCount; })));
+        } else {
+            EXPECT_NE(c.why.find(k.why), std::string::npos) << c.why;
+        }
+    }
+    // Where the upper side may not turn a draw down, it is served at the most good beats.
+    const BossChoice later = ChooseBossCount({70, 72, 75, 80, 81, 90}, 66, -1, band, false);
+    EXPECT_TRUE(later.accepted);
+    EXPECT_TRUE(later.above);
+    EXPECT_EQ(later.bossCount, 65);
+    EXPECT_FALSE(ChooseBossCount({-1, -1, -1, -1, 40, 45}, 80, -1, band, false).accepted)
+        << "the lower side still turns it down";
+}
+
+// What the proof rests on: the boss's count changes nothing before the finish line, nor the time
+// to the verdict, so it can be set after the runs.
+TEST(GeneratedLevelsTest, TheBossCountChangesNothingBeforeTheFinish) {
+    const auto scenes = Scenes();
+    const int handMade = GeneratedLevels::LastHandMadeLevel(scenes);
+    std::string error;
+    const auto text = GeneratedLevels::DrawText(kContent, scenes, 44, 1, 0, error);
+    ASSERT_TRUE(text) << error;
+    for (AutopilotMode mode : {AutopilotMode::Good, AutopilotMode::Casual}) {
+        std::vector<LevelRunResult> runs;
+        for (int boss : {30, 400}) {
+            nlohmann::ordered_json scene = nlohmann::ordered_json::parse(*text);
+            ASSERT_TRUE(SetBossCount(scene, boss));
+            runs.push_back(PlayLevel({.contentDir = kContent,
+                                      .buildIndex = GeneratedLevels::BuildIndexFor(44, handMade),
+                                      .mode = mode,
+                                      .seed = 5,
+                                      .limitSeconds = 90,
+                                      .afterFrame = {},
+                                      .sceneText = SceneText(scene)}));
+            ASSERT_EQ(runs.back().error, std::nullopt);
+        }
+        ASSERT_GT(runs[0].finishMembers, 30)
+            << "a run that reaches the finish with more than the smaller boss";
+        EXPECT_TRUE(runs[0].won);
+        EXPECT_FALSE(runs[1].won);
+        EXPECT_EQ(runs[0].finishMembers, runs[1].finishMembers);
+        EXPECT_DOUBLE_EQ(runs[0].seconds(), runs[1].seconds());
     }
 }
 
@@ -249,8 +348,7 @@ TEST(GeneratedLevelsTest, TheVerdictAtTheFinishIsTheFightsVerdict) {
 }
 
 // Served levels are proven: a spread of numbers, each accepted within the bound (not the
-// stand-in), keeping the rules, won by good in time, lost by bad, and the casual player near its
-// band.
+// stand-in), keeping the rules, its boss set by the proof.
 TEST(GeneratedLevelsTest, ASpreadOfLevelsIsProvenWithinTheBound) {
     GeneratedLevels::SetProver(ProveLevel);
     const auto scenes = Scenes();
@@ -268,9 +366,11 @@ TEST(GeneratedLevelsTest, ASpreadOfLevelsIsProvenWithinTheBound) {
 // When every draw fails, the last hand-made level stands in; nothing is served unproven.
 TEST(GeneratedLevelsTest, EveryDrawRejectedServesTheLastHandMadeLevel) {
     int asked = 0;
-    GeneratedLevels::SetProver([&](const fs::path&, const std::string&, int, int, uint64_t) {
+    GeneratedLevels::SetProver([&](const fs::path&, const std::string&, int, int, uint64_t, int) {
         ++asked;
-        return GeneratedLevels::Proof{false, "refused"};
+        GeneratedLevels::Proof refused;
+        refused.why = "refused";
+        return refused;
     });
     const auto scenes = Scenes();
     const GeneratedLevels::Served& s = GeneratedLevels::Serve(kContent, scenes, 33, 991, nullptr);

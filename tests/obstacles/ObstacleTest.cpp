@@ -75,7 +75,7 @@ TEST_P(KillTest, KillsTheBlueMemberThatEntersAndSparesEveryoneElse) {
     Ref<GameObject> red = Probe(level, "red", at);
     Ref<GameObject> rock = Probe(level, "rock", at);
     Ref<GameObject> plain = Probe(level, "Untagged", at);
-    // The kill sets neither: the clash sound plays with what the last sound left.
+    // The kill sets the clash's volume, whatever the last sound left, and keeps its pitch.
     level.sounds->audi->volume = 0.7f;
     level.sounds->audi->pitch = 1.9f;
 
@@ -96,8 +96,9 @@ TEST_P(KillTest, KillsTheBlueMemberThatEntersAndSparesEveryoneElse) {
     const auto clash = level.Heard(AudioEventKind::Play, "enemyClashAudio");
     ASSERT_EQ(clash.size(), 1u);
     EXPECT_EQ(clash[0].source, "Sounds");
-    EXPECT_FLOAT_EQ(clash[0].volume, 0.7f);
+    EXPECT_FLOAT_EQ(clash[0].volume, AudioManager::kClashVolume);
     EXPECT_FLOAT_EQ(clash[0].pitch, 1.9f);
+    EXPECT_FLOAT_EQ(level.sounds->audi->volume, AudioManager::kClashVolume) << "left for the next sound";
 
     level.Step(30);
     EXPECT_EQ(level.squadObject().childCount(), 5) << "the others were never near it";

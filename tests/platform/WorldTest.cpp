@@ -235,6 +235,21 @@ TEST_F(WorldTest, SurvivorsOutliveSceneLoads) {
     EXPECT_EQ(world.sceneRoots()[0]->name, "Level1");
 }
 
+// A front end draws nothing between a load and the new scene's first frame: its components have
+// not started, so what it would show is the templates' state.
+TEST_F(WorldTest, SceneIsUnplayedFromItsLoadUntilAFrameRunsIt) {
+    UseScenes({[](World& w) { w.CreateObject("Level0"); }, [](World& w) { w.CreateObject("Level1"); }});
+    ASSERT_FALSE(world.LoadSceneNow(0));
+    EXPECT_TRUE(world.sceneUnplayed()) << "loaded before the first frame";
+    Frames(1);
+    EXPECT_FALSE(world.sceneUnplayed());
+    world.LoadScene(1);
+    Frames(1);
+    EXPECT_TRUE(world.sceneUnplayed()) << "the load happened at the end of that frame";
+    Frames(1);
+    EXPECT_FALSE(world.sceneUnplayed());
+}
+
 // ---- templates ------------------------------------------------------------------------------------
 
 TEST_F(WorldTest, InstantiateCopiesTheTreeAndPointsInnerReferencesAtTheCopy) {

@@ -22,7 +22,7 @@ public:
     void DefineClip(ClipId clip, const ClipInfo& info) override {
         mixer.SetClip(clip, FindClip(clips_, info.name));
     }
-    void Play(const VoicePlay& p, double) override { mixer.Play(p.voice, p.clip, p.volume, p.pitch, p.loop); }
+    void Play(const VoicePlay& p, double) override { mixer.Play(p); }
     void SetParams(VoiceId voice, float volume, float pitch, double) override {
         mixer.SetParams(voice, volume, pitch);
     }
