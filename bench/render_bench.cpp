@@ -44,6 +44,7 @@
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "platform/World.h"
+#include "registry/GameComponents.h"
 #include "render/Frame.h"
 #include "render/Renderer.h"
 
@@ -244,6 +245,7 @@ int Screenshot(const Options& o) {
         return Shoot(o, level.world());
     }
     ComponentRegistry registry;
+    RegisterGame(registry);  // the shared templates hold the game's components
     PrefsStore prefs;
     Log log;
     log.Quiet();
@@ -345,6 +347,8 @@ public:
         for (const Run& r : runs) {
             const std::string name = r.benchmark_name();
             if (r.error_occurred || name.rfind("BM_DrawSquad/", 0) != 0) continue;
+            // With --benchmark_repetitions, the median of each row stands for it (it comes last).
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             Row& row = rows_[std::stoi(name.substr(name.find('/') + 1))];
             row.ms = r.GetAdjustedRealTime();
             row.drawCalls = CounterOf(r, "draw_calls");

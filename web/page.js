@@ -9,6 +9,10 @@
 //                               else the first of navigator.languages the game ships, else English
 //   index.html?input=[...]&speed=8   replay an input script given as its JSON text (a test's),
 //                               with the game's clock running 8 times as fast as the wall clock
+//   index.html?level=27         play level 27 as the player numbers it, hand-made or generated, in a
+//                               save of its own (the runner's --level)
+//   index.html?scene-file=/content/bench/crowd_1000.json   open that scene file of the page's
+//                               content (the runner's --scene-file) instead of a listed scene
 //   index.html?autopilot=good&sights=16   shoot each piece of a course at its first sight: the
 //                               game runs up to 16 fixed steps a repaint and holds still on each
 //                               frame a piece first comes into view, until Module.mobrixSightHeld
@@ -58,7 +62,7 @@
     function commandLine() {
         const query = new URLSearchParams(location.search);
         const args = [];
-        for (const name of ['scene', 'seed', 'ads', 'autopilot', 'lang']) {
+        for (const name of ['scene', 'scene-file', 'level', 'seed', 'ads', 'autopilot', 'lang']) {
             if (query.has(name)) args.push('--' + name, query.get(name));
         }
         if (query.has('offline')) args.push('--offline');

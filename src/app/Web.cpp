@@ -1,7 +1,7 @@
 // Web: the game in a browser page (Emscripten, WebGL2), built as mobrix.js + mobrix.wasm by the
 // `web` preset and loaded by web/index.html. The page hands the game its query string as a
-// command line (?scene=3 is --scene 3; also seed, offline, ads and lang) and a canvas with id "canvas"; a
-// test may also hand it an input script's text (?input=) and a faster clock (?speed=).
+// command line (?scene=3 is --scene 3; also scene-file, seed, offline, ads and lang) and a canvas with id
+// "canvas"; a test may also hand it an input script's text (?input=) and a faster clock (?speed=).
 //
 //     main()                       // opens the game, then the browser calls the loop every frame
 //     WebGame::Frame(realSeconds)  // as DesktopGame::Frame: GameSession::Advance, one draw

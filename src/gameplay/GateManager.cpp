@@ -132,14 +132,14 @@ void GateManager::Pop() {
     }
     // The see-through panel lights up, then settles greyed and fainter than it was: spent.
     for (GameObject* part : gameObject()->children()) {
-        Ref<MeshRenderer> panel = part->GetComponent<MeshRenderer>();
-        if (!panel || panel->EffectiveColor().a >= 1) continue;
-        const Color back = Spent(panel->EffectiveColor());
+        Ref<MeshRenderer> glass = part->GetComponent<MeshRenderer>();
+        if (!glass || glass->EffectiveColor().a >= 1) continue;
+        const Color back = Spent(glass->EffectiveColor());
         const auto get = [](MeshRenderer& r) { return r.EffectiveColor(); };
         const auto set = [](MeshRenderer& r, Color c) { r.color = c; };
         tweens.Sequence()
-            .Append(tweens.ColorTo(panel, get, set, Color{1, 1, 1, 0.85f}, 0.06f))
-            .Append(tweens.ColorTo(panel, get, set, back, 0.19f));
+            .Append(tweens.ColorTo(glass, get, set, Color{1, 1, 1, 0.85f}, 0.06f))
+            .Append(tweens.ColorTo(glass, get, set, back, 0.19f));
     }
 }
 

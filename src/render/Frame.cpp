@@ -178,10 +178,8 @@ void FrameBuilder::Build(const World& world, const FontMetrics& font, float view
             p /= std::max(glm::length(Vec3(p)), 1e-12f);
     }
     if (camera_.valid) {
-        for (const auto* roots : {&world.sceneRoots(), &world.survivingRoots()}) {
-            for (const GameObject* r : *roots)
-                Visit(*r, font);
-        }
+        FindLooks(world);
+        GatherLooks(font);
     }
     SortCrowd();
     Flatten();
@@ -213,18 +211,113 @@ bool FrameBuilder::OnScreen(Vec3 center, float radius) const {
     return true;
 }
 
-// The Animator that poses a figure: on its object or the nearest ancestor (a member carries the
-// Animator, its body child the renderer).
-const Animator* FrameBuilder::AnimatorFor(const GameObject& object) const {
-    for (const GameObject* o = &object; o; o = o->parent()) {
-        for (const auto& c : o->components()) {
-            if (const auto* a = As<Animator>(c.get(), types_.animator); a && a->enabled) return a;
-        }
+// The scene's look components in the order a walk of the tree meets them (roots in order, an
+// object's components, then its children), each with what it is; a figure with the Animators on
+// its object and its ancestors, nearest first (a member carries the Animator, its body child the
+// renderer). Whether each is active and enabled is asked anew every frame: the list holds what
+// the tree's shape alone decides.
+void FrameBuilder::FindLooks(const World& world) {
+    if (looksOf_ == &world && looksStamp_ == world.hierarchyStamp()) return;
+    looksOf_ = &world;
+    looksStamp_ = world.hierarchyStamp();
+    looks_.clear();
+    lookAnimators_.clear();
+    for (const auto* roots : {&world.sceneRoots(), &world.survivingRoots()}) {
+        for (const GameObject* r : *roots)
+            ListLooks(*r);
     }
-    return nullptr;
 }
 
-void FrameBuilder::AddFigure(const GameObject& object, const SkinnedMeshRenderer& sr) {
+void FrameBuilder::ListLooks(const GameObject& object) {
+    for (const auto& holder : object.components()) {
+        const Component* c = holder.get();
+        LookKind kind;
+        if (As<MeshRenderer>(c, types_.mesh)) {
+            kind = LookKind::Mesh;
+        } else if (As<SkinnedMeshRenderer>(c, types_.skinned)) {
+            kind = LookKind::Figure;
+        } else if (As<SpriteRenderer>(c, types_.sprite)) {
+            kind = LookKind::Sprite;
+        } else if (As<TextMesh>(c, types_.text)) {
+            kind = LookKind::Label;
+        } else if (As<ParticleSystem>(c, types_.particles)) {
+            kind = LookKind::Burst;
+        } else {
+            continue;
+        }
+        LookEntry e{&object, c, kind, static_cast<uint32_t>(lookAnimators_.size()), 0};
+        if (kind == LookKind::Figure) {
+            for (const GameObject* o = &object; o; o = o->parent()) {
+                for (const auto& a : o->components()) {
+                    if (const auto* anim = As<Animator>(a.get(), types_.animator)) {
+                        lookAnimators_.push_back(anim);
+                        ++e.animatorCount;
+                    }
+                }
+            }
+        }
+        looks_.push_back(e);
+    }
+    for (const GameObject* child : object.children())
+        ListLooks(*child);
+}
+
+void FrameBuilder::GatherLooks(const FontMetrics& font) {
+    // An inactive object is inactive in the hierarchy below it too, so asking each listed object
+    // leaves out what a walk stopping at inactive objects would.
+    for (size_t i = 0; i < looks_.size(); ++i) {
+        // The list is in tree order, the objects are not in memory order: ask for a few ahead.
+        if (i + 8 < looks_.size()) {
+            __builtin_prefetch(looks_[i + 8].object);
+            __builtin_prefetch(looks_[i + 8].component);
+        }
+        const LookEntry& e = looks_[i];
+        const GameObject& object = *e.object;
+        const Component* c = e.component;
+        if (!c->enabled || !object.activeInHierarchy()) continue;
+        switch (e.kind) {
+            case LookKind::Mesh: {
+                const auto* mr = static_cast<const MeshRenderer*>(c);
+                const Material* mat = mr->material.get();
+                const Color color = mr->EffectiveColor();
+                Instance inst{object.localToWorld(), ToVec4(color), {1, 1, 0, 0}};
+                TextureId tex = TextureId::White;
+                if (mat) {
+                    tex = TextureIdFromName(mat->mainTexture);
+                    inst.extra = {mat->mainTextureScale.x, mat->mainTextureScale.y, mat->mainTextureOffset.x,
+                                  mat->mainTextureOffset.y};
+                }
+                const auto mesh = static_cast<uint8_t>(MeshIdFromName(mr->mesh));
+                Add(color.a < 0.999f ? Pass::Transparent : Pass::Opaque, mesh, tex, inst);
+                break;
+            }
+            case LookKind::Figure: {
+                const Animator* anim = nullptr;
+                for (uint32_t k = 0; k < e.animatorCount && !anim; ++k) {
+                    const Animator* a = lookAnimators_[e.animatorFirst + k];
+                    if (a->enabled) anim = a;
+                }
+                AddFigure(object, *static_cast<const SkinnedMeshRenderer*>(c), anim);
+                break;
+            }
+            case LookKind::Sprite: {
+                const auto* sp = static_cast<const SpriteRenderer*>(c);
+                const auto quad = static_cast<uint8_t>(MeshId::Quad);
+                Add(sp->color.a < 0.999f ? Pass::Transparent : Pass::Opaque, quad,
+                    TextureIdFromName(sp->sprite), {object.localToWorld(), ToVec4(sp->color), {1, 1, 0, 0}});
+                break;
+            }
+            case LookKind::Label:
+                AddLabel(object, *static_cast<const TextMesh*>(c), font);
+                break;
+            case LookKind::Burst:
+                AddBurst(object, *static_cast<const ParticleSystem*>(c));
+                break;
+        }
+    }
+}
+
+void FrameBuilder::AddFigure(const GameObject& object, const SkinnedMeshRenderer& sr, const Animator* anim) {
     const Mat4& model = object.localToWorld();
     const Vec3 feet(model[3]);
     const Vec3 up(model[1]);  // one unit of the figure's height, in the world
@@ -238,7 +331,6 @@ void FrameBuilder::AddFigure(const GameObject& object, const SkinnedMeshRenderer
     const float depth = glm::dot(middle - camera_.position, camera_.forward);
     const float pixels = depth > 1e-6f ? height * camera_.projection[1][1] / depth * (kCanvasHeight * 0.5f)
                                        : kFullDetailPixels;
-    const Animator* anim = AnimatorFor(object);
     const PoseId pose = anim ? PoseOf(anim->currentState()) : PoseId::Idle;
     const float poseTime = anim ? anim->stateTime() : time_;
     const float phase = Unit(Hash(object.handle().index));
@@ -349,47 +441,20 @@ void FrameBuilder::SortCrowd() {
             f.lod = FigureLod::Middle;
         }
     }
+    // Figures near first: each tier's draw then meets the ones in front before those behind, and
+    // the depth test turns away a covered figure's pixels before they are shaded (in a crowd most
+    // of them). Shadows, blended, stay in the order they were met.
+    for (const uint32_t i : nearFirst_) {
+        const Placed& f = placed_[i];
+        if (!f.hidden) Add(Pass::Figure, f.kind, TextureId::White, f.instance, f.lod);
+    }
     for (const Placed& f : placed_) {
         if (f.hidden) {
             ++hidden_;
-            continue;
-        }
-        Add(Pass::Figure, f.kind, TextureId::White, f.instance, f.lod);
-        if (f.hasShadow) shadows_.push_back(f.shadow);
-    }
-}
-
-void FrameBuilder::Visit(const GameObject& object, const FontMetrics& font) {
-    if (!object.activeInHierarchy()) return;
-    for (const auto& holder : object.components()) {
-        const Component* c = holder.get();
-        if (!c->enabled) continue;
-        if (const auto* mr = As<MeshRenderer>(c, types_.mesh)) {
-            const Material* mat = mr->material.get();
-            const Color color = mr->EffectiveColor();
-            Instance inst{object.localToWorld(), ToVec4(color), {1, 1, 0, 0}};
-            TextureId tex = TextureId::White;
-            if (mat) {
-                tex = TextureIdFromName(mat->mainTexture);
-                inst.extra = {mat->mainTextureScale.x, mat->mainTextureScale.y, mat->mainTextureOffset.x,
-                              mat->mainTextureOffset.y};
-            }
-            const auto mesh = static_cast<uint8_t>(MeshIdFromName(mr->mesh));
-            Add(color.a < 0.999f ? Pass::Transparent : Pass::Opaque, mesh, tex, inst);
-        } else if (const auto* sr = As<SkinnedMeshRenderer>(c, types_.skinned)) {
-            AddFigure(object, *sr);
-        } else if (const auto* sp = As<SpriteRenderer>(c, types_.sprite)) {
-            const auto quad = static_cast<uint8_t>(MeshId::Quad);
-            Add(sp->color.a < 0.999f ? Pass::Transparent : Pass::Opaque, quad, TextureIdFromName(sp->sprite),
-                {object.localToWorld(), ToVec4(sp->color), {1, 1, 0, 0}});
-        } else if (const auto* tm = As<TextMesh>(c, types_.text)) {
-            AddLabel(object, *tm, font);
-        } else if (const auto* ps = As<ParticleSystem>(c, types_.particles)) {
-            AddBurst(object, *ps);
+        } else if (f.hasShadow) {
+            shadows_.push_back(f.shadow);
         }
     }
-    for (const GameObject* child : object.children())
-        Visit(*child, font);
 }
 
 void FrameBuilder::AddLabel(const GameObject& object, const TextMesh& text, const FontMetrics& font) {

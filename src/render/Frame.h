@@ -6,6 +6,11 @@
 //     for (const Batch& b : frame.batches()) draw(b.shape, b.texture, frame.instances(), b.first, b.count);
 //     frame.shadows(); frame.labels(); frame.ui();   // one instanced draw each
 //
+// Gathering: the scene's look components are listed by one walk of the tree and the list is kept
+// while the tree's shape stands still (World::hierarchyStamp); a frame then goes down the list,
+// asking each whether it is active and enabled, not down every object of the scene (a squad
+// member is fourteen objects, one of which draws).
+//
 // Batching: opaque meshes by (mesh, texture), figures by kind and tier of detail, transparent
 // meshes back to front (runs of the same mesh and texture share a draw). Every figure of a kind and
 // tier is one instance of one batch whatever its pose, since the pose travels in the instance
@@ -27,7 +32,8 @@
 // kCrowdOpenShare of its outline is clear of them (an inner row, seen as a head between heads) is
 // drawn in the far tier, or in the crown tier (head and torso) when nothing below its shoulders is
 // clear; one less than kCrowdClearShare clear in the middle tier at most; the front and edge rows,
-// which show, keep the tier of their height.
+// which show, keep the tier of their height. Within each tier figures come nearest first, so the
+// depth test turns away what the ones in front cover before it is shaded.
 #pragma once
 
 #include <cstdint>
@@ -48,12 +54,14 @@ class Text;
 class ParticleSystem;
 struct AdPanel;
 class SkinnedMeshRenderer;
+class Component;
 struct ComponentType;
 }  // namespace mobrix
 
 namespace mobrix::render {
 
-// One instance of a mesh or figure, exactly as the GPU reads it.
+// One instance of a mesh or figure: a mesh's exactly as the GPU reads it; a figure's the renderer
+// packs into four vectors (its model matrix is rotation, scale and place, its last row 0 0 0 1).
 struct Instance {
     Mat4 model;
     Vec4 color;
@@ -134,7 +142,8 @@ public:
     const FrameCamera& camera() const { return camera_; }
     const std::vector<Batch>& batches() const { return batches_; }
     const std::vector<Instance>& instances() const { return instances_; }
-    // Blob shadows: a ground quad each (model maps the unit XZ square onto the ground).
+    // Blob shadows: a ground quad each (model maps the unit XZ square onto the ground: a square
+    // about the figure's feet, as wide as model[0][0]; the renderer reads only that and its place).
     const std::vector<Instance>& shadows() const { return shadows_; }
     // 3D text glyphs, facing the camera: a = anchor (xyz) and outline width; b = glyph rect in the
     // camera plane around the anchor (world units, y up); c = atlas uv; d = colour.
@@ -179,6 +188,15 @@ private:
         int16_t outline[4];  // grid cells it could cover: x0, y0, x1, y1 (inclusive)
         int16_t middle[4];   // grid cells its torso and head surely fill (x0 > x1: none)
     };
+    enum class LookKind : uint8_t { Mesh, Figure, Sprite, Label, Burst };
+    // A look component of the scene, found by walking the tree while its shape stands still.
+    struct LookEntry {
+        const GameObject* object;
+        const Component* component;
+        LookKind kind;
+        uint32_t animatorFirst;  // a figure's Animators, nearest first, in lookAnimators_
+        uint32_t animatorCount;
+    };
     struct Sorted {
         float depth;
         uint32_t order;  // scene order breaks ties, so equal depths never flicker
@@ -187,9 +205,10 @@ private:
         Instance instance;
     };
 
-    void Visit(const GameObject& object, const FontMetrics& font);
-    void AddFigure(const GameObject& object, const SkinnedMeshRenderer& renderer);
-    const Animator* AnimatorFor(const GameObject& object) const;
+    void FindLooks(const World& world);
+    void ListLooks(const GameObject& object);
+    void GatherLooks(const FontMetrics& font);
+    void AddFigure(const GameObject& object, const SkinnedMeshRenderer& renderer, const Animator* animator);
     bool OnScreen(Vec3 center, float radius) const;
     // Each placed figure's tier, or hidden, by what the figures in front of it leave to be seen;
     // then all of them (and their shadows) into the frame, in the order they were met.
@@ -208,6 +227,10 @@ private:
     LookTypes types_;
     int culled_ = 0;
     int hidden_ = 0;
+    const World* looksOf_ = nullptr;
+    uint64_t looksStamp_ = 0;  // World::hierarchyStamp when looks_ was listed
+    std::vector<LookEntry> looks_;
+    std::vector<const Animator*> lookAnimators_;
     std::vector<Placed> placed_;
     std::vector<uint32_t> nearFirst_;
     std::vector<uint8_t> cover_;   // per grid cell: solid middles in front, up to 255

@@ -1,5 +1,6 @@
 #include "render/Mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -186,6 +187,39 @@ float BoneOf(FigureBone b) {
     return static_cast<float>(b);
 }
 
+// A figure drawn a thousand times over pays for every vertex and triangle of its mesh once per
+// member: the grids above repeat each pole once per slice and each seam twice, and a grid's row at
+// a pole makes triangles of no area. A figure has no texture (its shader never reads the uv), so
+// the vertices that coincide with an earlier one in place, normal and bone are that one, and
+// triangles with two corners in one vertex go; what is drawn is the same surface, the first copy of
+// each vertex kept where it was, so a tier that is a prefix of another stays one.
+MeshData Welded(MeshData m) {
+    constexpr float kSame = 1e-5f;
+    const auto same = [](const Vertex& a, const Vertex& b) {
+        const Vec3 dp = glm::abs(a.position - b.position), dn = glm::abs(a.normal - b.normal);
+        return a.bone == b.bone && std::max({dp.x, dp.y, dp.z}) < kSame &&
+               std::max({dn.x, dn.y, dn.z}) < kSame;
+    };
+    std::vector<Vertex> kept;
+    std::vector<uint16_t> to(m.vertices.size());
+    for (size_t i = 0; i < m.vertices.size(); ++i) {
+        size_t k = 0;
+        while (k < kept.size() && !same(kept[k], m.vertices[i]))
+            ++k;
+        if (k == kept.size()) kept.push_back(m.vertices[i]);
+        to[i] = static_cast<uint16_t>(k);
+    }
+    std::vector<uint16_t> indices;
+    indices.reserve(m.indices.size());
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const uint16_t a = to[m.indices[i]], b = to[m.indices[i + 1]], c = to[m.indices[i + 2]];
+        if (a != b && b != c && a != c) indices.insert(indices.end(), {a, b, c});
+    }
+    m.vertices = std::move(kept);
+    m.indices = std::move(indices);
+    return m;
+}
+
 }  // namespace
 
 MeshId MeshIdFromName(std::string_view name) {
@@ -296,7 +330,7 @@ MeshData BuildFigure(FigureKind kind, FigureLod lod) {
     AppendSphere(m, s.head, s.headRadius, BoneOf(FigureBone::Torso), t.headSlices, t.headStacks);
     AppendRounded(m, j.pelvis, {0, s.neckTop, 0}, s.torsoRadius, BoneOf(FigureBone::Torso), t.torsoSlices,
                   t.torsoRings, true);
-    if (lod == FigureLod::Crown) return m;
+    if (lod == FigureLod::Crown) return Welded(std::move(m));
     for (int side = 0; side < 2; ++side) {
         const Vec3 mirror(side == 0 ? 1 : -1, 1, 1);
         const auto bone = [&](FigureBone left, FigureBone right) { return BoneOf(side == 0 ? left : right); };
@@ -314,7 +348,7 @@ MeshData BuildFigure(FigureKind kind, FigureLod lod) {
         AppendRounded(m, heel, heel + Vec3(0, 0, 0.07f), s.legRadius * 0.8f,
                       bone(FigureBone::ShinL, FigureBone::ShinR), kSlices, kRings, true);
     }
-    return m;
+    return Welded(std::move(m));
 }
 
 }  // namespace mobrix::render

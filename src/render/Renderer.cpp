@@ -3,10 +3,13 @@
 #include <GLES3/gl3.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <glm/gtc/packing.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/FileAccess.h"
 #include "platform/Input.h"
@@ -121,8 +124,80 @@ void UploadStream(GLuint buffer, size_t& capacity, const void* data, size_t byte
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
-    GLsizei indexCount = 0;
+    GLsizei indexCount = 0;  // of the whole mesh, every copy
+    int copies = 1;          // figures or shadows the mesh stands for in one instance
+    int copyTriangles = 0;   // of one copy
 };
+
+// Figures and shadows to an instance: as many as the attributes hold.
+constexpr int kFigureCopies = kMostFigureCopies;
+constexpr int kShadowCopies = kMostShadowCopies;
+
+// A figure's Instance as its copy's attributes read it: the model matrix's rows (its last row is
+// 0 0 0 1), then the seconds in the pose (its bits), the pose over the phase in 24 bits, and the
+// colour as four half floats.
+struct FigureRecord {
+    Vec4 rows[3];
+    uint32_t pose[4];
+};
+static_assert(sizeof(FigureRecord) == 16 * sizeof(float), "records are uploaded as they are");
+
+FigureRecord RecordOf(const Instance& f) {
+    FigureRecord r{};
+    for (int i = 0; i < 3; ++i)
+        r.rows[i] = {f.model[0][i], f.model[1][i], f.model[2][i], f.model[3][i]};
+    std::memcpy(&r.pose[0], &f.extra.y, sizeof(float));
+    const auto pose = static_cast<uint32_t>(std::clamp(f.extra.x + 0.5f, 0.0f, 255.0f));
+    const auto phase = static_cast<uint32_t>(std::clamp(f.extra.z, 0.0f, 1.0f) * 16777216.0f);
+    r.pose[1] = pose << 24 | std::min<uint32_t>(phase, 0xFFFFFF);
+    r.pose[2] = glm::packHalf2x16(Vec2(f.color.x, f.color.y));
+    r.pose[3] = glm::packHalf2x16(Vec2(f.color.z, f.color.w));
+    return r;
+}
+
+// A blob shadow's Instance (a ground quad) as its copy's attribute reads it: its centre, then its
+// width.
+Vec4 ShadowRecordOf(const Instance& s) {
+    return {s.model[3][0], s.model[3][1], s.model[3][2], s.model[0][0]};
+}
+
+// `copies` of a figure mesh in one, copy k's bones offset by 16 k (the shader splits them).
+MeshData Copies(const MeshData& one, int copies) {
+    MeshData many;
+    many.vertices.reserve(one.vertices.size() * static_cast<size_t>(copies));
+    many.indices.reserve(one.indices.size() * static_cast<size_t>(copies));
+    for (int k = 0; k < copies; ++k) {
+        const auto base = static_cast<uint16_t>(many.vertices.size());
+        for (Vertex v : one.vertices) {
+            v.bone += 16.0f * static_cast<float>(k);
+            many.vertices.push_back(v);
+        }
+        for (const uint16_t i : one.indices)
+            many.indices.push_back(static_cast<uint16_t>(base + i));
+    }
+    return many;
+}
+
+// Points the attributes of each copy at the records from `first` of the bound buffer: an
+// instance takes `copies` records in a row.
+void PointFigureRecords(size_t first, int copies) {
+    const auto stride = static_cast<GLsizei>(copies * sizeof(FigureRecord));
+    for (int c = 0; c < copies; ++c) {
+        const size_t base = (first + static_cast<size_t>(c)) * sizeof(FigureRecord);
+        const auto at = static_cast<GLuint>(kFigureFirstLocation + kFigureLocationsPerCopy * c);
+        for (GLuint row = 0; row < 3; ++row)
+            glVertexAttribPointer(at + row, 4, GL_FLOAT, GL_FALSE, stride, Offset(base + row * sizeof(Vec4)));
+        glVertexAttribIPointer(at + 3, 4, GL_UNSIGNED_INT, stride,
+                               Offset(base + offsetof(FigureRecord, pose)));
+    }
+}
+
+void PointShadowRecords(size_t first, int copies) {
+    const auto stride = static_cast<GLsizei>(copies * sizeof(Vec4));
+    for (int c = 0; c < copies; ++c)
+        glVertexAttribPointer(static_cast<GLuint>(kShadowFirstLocation + c), 4, GL_FLOAT, GL_FALSE, stride,
+                              Offset((first + static_cast<size_t>(c)) * sizeof(Vec4)));
+}
 
 struct StreamBuffer {
     GLuint id = 0;
@@ -135,6 +210,7 @@ struct Uniforms {
           joints = -1;
     GLint cameraRight = -1, cameraUp = -1, atlas = -1, canvasSize = -1, canvasOrigin = -1;
     GLint inverseViewProj = -1, hasCamera = -1, horizon = -1, zenith = -1;
+    GLint count = -1;
 
     explicit Uniforms(GLuint p = 0) {
         if (!p) return;
@@ -155,6 +231,7 @@ struct Uniforms {
         hasCamera = at("uHasCamera");
         horizon = at("uHorizon");
         zenith = at("uZenith");
+        count = at("uCount");
     }
 };
 
@@ -176,8 +253,13 @@ struct Renderer::Impl {
     std::array<GLuint, static_cast<size_t>(TextureId::Count)> textures{};
     GLuint atlas = 0;
     GLuint quadVbo = 0;
-    GLuint shadowVao = 0, labelVao = 0, uiVao = 0, skyVao = 0;
-    StreamBuffer meshInstances, shadowInstances, labelInstances, uiInstances;
+    GpuMesh shadowQuads;  // kShadowCopies ground quads
+    GLuint labelVao = 0, uiVao = 0, skyVao = 0;
+    // The frame's figures and shadows as their copies read them, with room past the end for the
+    // last instance's unused copies.
+    std::vector<FigureRecord> figureRecords;
+    std::vector<Vec4> shadowRecords;
+    StreamBuffer meshInstances, figureInstances, shadowInstances, labelInstances, uiInstances;
 
     FontAtlas font;
     FrameBuilder frame;
@@ -185,8 +267,13 @@ struct Renderer::Impl {
     ~Impl() { Release(); }
     bool Init(std::string& error);
     void Release();
+    // instanceBuffer 0: a mesh whose instances are given otherwise (figures).
     GpuMesh Upload(const MeshData& data, GLuint instanceBuffer);
-    GLuint QuadVao(GLuint instanceBuffer, bool meshInstances);
+    // The frame's figures, from the first figure batch's first instance, and its shadows into
+    // their buffers as records; returns that first instance.
+    int UploadRecords();
+    // A quad of corners 0..1 drawn once for each QuadInstance of `instanceBuffer`.
+    GLuint QuadVao(GLuint instanceBuffer);
     void Draw(const World& world, int width, int height, RenderStats& stats);
     void DrawScene(RenderStats& stats);
     // The canvas at its place `v` in a framebuffer of width x height; what falls outside it still
@@ -217,14 +304,16 @@ GpuMesh Renderer::Impl::Upload(const MeshData& data, GLuint instanceBuffer) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
                  data.indices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    EnableInstanceAttributes(4, 6);
-    PointInstances(0);
+    if (instanceBuffer) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        EnableInstanceAttributes(4, 6);
+        PointInstances(0);
+    }
     glBindVertexArray(0);
     return m;
 }
 
-GLuint Renderer::Impl::QuadVao(GLuint instanceBuffer, bool withMeshInstances) {
+GLuint Renderer::Impl::QuadVao(GLuint instanceBuffer) {
     GLuint vao = 0;
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
@@ -232,13 +321,8 @@ GLuint Renderer::Impl::QuadVao(GLuint instanceBuffer, bool withMeshInstances) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), Offset(0));
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    if (withMeshInstances) {
-        EnableInstanceAttributes(4, 6);
-        PointInstances(0);
-    } else {
-        EnableInstanceAttributes(1, 4);
-        PointQuadInstances();
-    }
+    EnableInstanceAttributes(1, 4);
+    PointQuadInstances();
     glBindVertexArray(0);
     return vao;
 }
@@ -252,12 +336,15 @@ bool Renderer::Impl::Init(std::string& error) {
         const char* fragment;
         const char* name;
     };
-    const ProgramSource programs[] = {{&meshProgram, kMeshVertex, kLitFragment, "mesh shader"},
-                                      {&figureProgram, kFigureVertex, kLitFragment, "figure shader"},
-                                      {&shadowProgram, kShadowVertex, kShadowFragment, "shadow shader"},
-                                      {&labelProgram, kLabelVertex, kLabelFragment, "label shader"},
-                                      {&uiProgram, kUiVertex, kUiFragment, "UI shader"},
-                                      {&skyProgram, kSkyVertex, kSkyFragment, "sky shader"}};
+    const std::string figureVertex = FigureVertexSource(kFigureCopies);
+    const std::string shadowVertex = ShadowVertexSource(kShadowCopies);
+    const ProgramSource programs[] = {
+        {&meshProgram, kMeshVertex, kLitFragment, "mesh shader"},
+        {&figureProgram, figureVertex.c_str(), kFigureFragment, "figure shader"},
+        {&shadowProgram, shadowVertex.c_str(), kShadowFragment, "shadow shader"},
+        {&labelProgram, kLabelVertex, kLabelFragment, "label shader"},
+        {&uiProgram, kUiVertex, kUiFragment, "UI shader"},
+        {&skyProgram, kSkyVertex, kSkyFragment, "sky shader"}};
     for (const ProgramSource& p : programs) {
         *p.program = Link(p.vertex, p.fragment, p.name, error);
         if (!*p.program) {
@@ -272,7 +359,8 @@ bool Renderer::Impl::Init(std::string& error) {
     uiU = Uniforms(uiProgram);
     skyU = Uniforms(skyProgram);
 
-    for (StreamBuffer* b : {&meshInstances, &shadowInstances, &labelInstances, &uiInstances}) {
+    for (StreamBuffer* b :
+         {&meshInstances, &figureInstances, &shadowInstances, &labelInstances, &uiInstances}) {
         glGenBuffers(1, &b->id);
         glBindBuffer(GL_ARRAY_BUFFER, b->id);
         b->capacity = 64 * sizeof(Instance);
@@ -281,9 +369,18 @@ bool Renderer::Impl::Init(std::string& error) {
     for (size_t i = 0; i < meshes.size(); ++i)
         meshes[i] = Upload(BuildMesh(static_cast<MeshId>(i)), meshInstances.id);
     for (size_t i = 0; i < figures.size(); ++i) {
-        for (size_t lod = 0; lod < figures[i].size(); ++lod)
-            figures[i][lod] = Upload(BuildFigure(static_cast<FigureKind>(i), static_cast<FigureLod>(lod)),
-                                     meshInstances.id);
+        for (size_t lod = 0; lod < figures[i].size(); ++lod) {
+            const MeshData one = BuildFigure(static_cast<FigureKind>(i), static_cast<FigureLod>(lod));
+            GpuMesh& m = figures[i][lod];
+            m = Upload(Copies(one, kFigureCopies), 0);
+            m.copies = kFigureCopies;
+            m.copyTriangles = one.triangleCount();
+            glBindVertexArray(m.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, figureInstances.id);
+            EnableInstanceAttributes(kFigureFirstLocation, kFigureLocationsPerCopy * kFigureCopies);
+            PointFigureRecords(0, kFigureCopies);
+            glBindVertexArray(0);
+        }
         joints[i] = FigureJointsOf(static_cast<FigureKind>(i));
     }
 
@@ -291,9 +388,40 @@ bool Renderer::Impl::Init(std::string& error) {
     glGenBuffers(1, &quadVbo);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-    shadowVao = QuadVao(shadowInstances.id, true);
-    labelVao = QuadVao(labelInstances.id, false);
-    uiVao = QuadVao(uiInstances.id, false);
+    {
+        // The ground quads of kShadowCopies shadows: each corner with the copy it belongs to.
+        std::vector<float> corners3;
+        std::vector<uint16_t> indices;
+        for (int k = 0; k < kShadowCopies; ++k) {
+            const auto base = static_cast<uint16_t>(corners3.size() / 3);
+            for (int c = 0; c < 4; ++c)
+                corners3.insert(corners3.end(), {corners[2 * c], corners[2 * c + 1], static_cast<float>(k)});
+            for (const int i : {0, 1, 2, 2, 1, 3})
+                indices.push_back(static_cast<uint16_t>(base + i));
+        }
+        GpuMesh& m = shadowQuads;
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners3.size() * sizeof(float)),
+                     corners3.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), Offset(0));
+        glGenBuffers(1, &m.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        m.indexCount = static_cast<GLsizei>(indices.size());
+        m.copies = kShadowCopies;
+        m.copyTriangles = 2;
+        glBindBuffer(GL_ARRAY_BUFFER, shadowInstances.id);
+        EnableInstanceAttributes(kShadowFirstLocation, kShadowCopies);
+        PointShadowRecords(0, kShadowCopies);
+        glBindVertexArray(0);
+    }
+    labelVao = QuadVao(labelInstances.id);
+    uiVao = QuadVao(uiInstances.id);
     glGenVertexArrays(1, &skyVao);
 
     for (size_t i = 0; i < textures.size(); ++i) {
@@ -355,11 +483,13 @@ void Renderer::Impl::Release() {
     }
     if (atlas) glDeleteTextures(1, &atlas);
     atlas = 0;
-    for (GLuint* vao : {&shadowVao, &labelVao, &uiVao, &skyVao}) {
+    freeMesh(shadowQuads);
+    for (GLuint* vao : {&labelVao, &uiVao, &skyVao}) {
         if (*vao) glDeleteVertexArrays(1, vao);
         *vao = 0;
     }
-    for (StreamBuffer* b : {&meshInstances, &shadowInstances, &labelInstances, &uiInstances}) {
+    for (StreamBuffer* b :
+         {&meshInstances, &figureInstances, &shadowInstances, &labelInstances, &uiInstances}) {
         if (b->id) glDeleteBuffers(1, &b->id);
         *b = StreamBuffer{};
     }
@@ -416,12 +546,36 @@ void Renderer::Impl::Draw(const World& world, int width, int height, RenderStats
     glDepthMask(GL_TRUE);
 }
 
+int Renderer::Impl::UploadRecords() {
+    const auto& instances = frame.instances();
+    size_t first = instances.size(), end = 0;
+    for (const Batch& b : frame.batches()) {
+        if (b.pass != Pass::Figure) continue;
+        first = std::min(first, static_cast<size_t>(b.first));
+        end = std::max(end, static_cast<size_t>(b.first + b.count));
+    }
+    figureRecords.clear();
+    for (size_t i = first; i < end; ++i)
+        figureRecords.push_back(RecordOf(instances[i]));
+    figureRecords.resize(figureRecords.size() + kFigureCopies - 1, FigureRecord{});
+    shadowRecords.clear();
+    for (const Instance& shadow : frame.shadows())
+        shadowRecords.push_back(ShadowRecordOf(shadow));
+    shadowRecords.resize(shadowRecords.size() + kShadowCopies - 1, Vec4(0));
+    UploadStream(figureInstances.id, figureInstances.capacity, figureRecords.data(),
+                 figureRecords.size() * sizeof(FigureRecord));
+    UploadStream(shadowInstances.id, shadowInstances.capacity, shadowRecords.data(),
+                 shadowRecords.size() * sizeof(Vec4));
+    return first < end ? static_cast<int>(first) : 0;
+}
+
 void Renderer::Impl::DrawScene(RenderStats& stats) {
     const FrameCamera& cam = frame.camera();
     const Mat4 viewProj = cam.projection * cam.view;
     const auto& instances = frame.instances();
     UploadStream(meshInstances.id, meshInstances.capacity, instances.data(),
                  instances.size() * sizeof(Instance));
+    const int firstFigure = UploadRecords();
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -450,12 +604,22 @@ void Renderer::Impl::DrawScene(RenderStats& stats) {
             }
             glBindTexture(GL_TEXTURE_2D, textures[static_cast<size_t>(b.texture)]);
             glBindVertexArray(mesh.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, meshInstances.id);
-            PointInstances(static_cast<size_t>(b.first));
-            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, b.count);
+            if (figure) {
+                glBindBuffer(GL_ARRAY_BUFFER, figureInstances.id);
+                PointFigureRecords(static_cast<size_t>(b.first - firstFigure), mesh.copies);
+                glUniform1i(u.count, b.count);
+                glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                        (b.count + mesh.copies - 1) / mesh.copies);
+                stats.instances += b.count;
+                stats.triangles += mesh.copyTriangles * b.count;
+            } else {
+                glBindBuffer(GL_ARRAY_BUFFER, meshInstances.id);
+                PointInstances(static_cast<size_t>(b.first));
+                glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, b.count);
+                stats.instances += b.count;
+                stats.triangles += mesh.indexCount / 3 * b.count;
+            }
             ++stats.drawCalls;
-            stats.instances += b.count;
-            stats.triangles += mesh.indexCount / 3 * b.count;
         }
     };
     drawBatches(Pass::Opaque);
@@ -467,15 +631,15 @@ void Renderer::Impl::DrawScene(RenderStats& stats) {
     glDisable(GL_CULL_FACE);
     const auto& shadows = frame.shadows();
     if (!shadows.empty()) {
-        UploadStream(shadowInstances.id, shadowInstances.capacity, shadows.data(),
-                     shadows.size() * sizeof(Instance));
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1, -2);
         glUseProgram(shadowProgram);
         glUniformMatrix4fv(shadowU.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-        glBindVertexArray(shadowVao);
-        const auto n = static_cast<GLsizei>(shadows.size());
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, n);
+        const auto n = static_cast<int>(shadows.size());
+        glUniform1i(shadowU.count, n);
+        glBindVertexArray(shadowQuads.vao);
+        glDrawElementsInstanced(GL_TRIANGLES, shadowQuads.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                (n + shadowQuads.copies - 1) / shadowQuads.copies);
         glDisable(GL_POLYGON_OFFSET_FILL);
         ++stats.drawCalls;
         stats.instances += n;

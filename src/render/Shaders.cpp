@@ -1,22 +1,17 @@
 #include "render/Shaders.h"
 
+#include <functional>
+#include <string>
+
 namespace mobrix::render {
 
-// ---- instanced draws: meshes, figures and blob shadows take one Instance per instance ----------
+// ---- instanced draws: meshes take one Instance per instance, figures and shadows several -------
 //
-// The GLSL that opens each of their vertex shaders: the version, the Instance attributes at
-// 4-9 (as the renderer points them), the camera, and the instance's model matrix and normals.
+// The GLSL that opens each of their vertex shaders: the version, the Instance's fields (for
+// meshes the attributes at 4-9, as the renderer points them; for figures and shadows read from the
+// instance texture), the camera, and the instance's model matrix and normals.
 
-#define MOBRIX_INSTANCE_PRELUDE                                                             \
-    "#version 300 es\n"                                                                     \
-    "precision highp float;\n"                                                              \
-    "layout(location = 4) in vec4 iModel0;\n"                                               \
-    "layout(location = 5) in vec4 iModel1;\n"                                               \
-    "layout(location = 6) in vec4 iModel2;\n"                                               \
-    "layout(location = 7) in vec4 iModel3;\n"                                               \
-    "layout(location = 8) in vec4 iColor;\n"                                                \
-    "layout(location = 9) in vec4 iExtra;\n"                                                \
-    "uniform mat4 uViewProj;\n"                                                             \
+#define MOBRIX_INSTANCE_FUNCTIONS                                                           \
     "mat4 InstanceModel() {\n"                                                              \
     "    return mat4(iModel0, iModel1, iModel2, iModel3);\n"                                \
     "}\n"                                                                                   \
@@ -27,6 +22,17 @@ namespace mobrix::render {
     "    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));\n"              \
     "    return r * (n / max(s2, vec3(1e-8)));\n"                                           \
     "}\n"
+
+#define MOBRIX_INSTANCE_PRELUDE               \
+    "#version 300 es\n"                       \
+    "precision highp float;\n"                \
+    "layout(location = 4) in vec4 iModel0;\n" \
+    "layout(location = 5) in vec4 iModel1;\n" \
+    "layout(location = 6) in vec4 iModel2;\n" \
+    "layout(location = 7) in vec4 iModel3;\n" \
+    "layout(location = 8) in vec4 iColor;\n"  \
+    "layout(location = 9) in vec4 iExtra;\n"  \
+    "uniform mat4 uViewProj;\n" MOBRIX_INSTANCE_FUNCTIONS
 
 // ---- meshes -----------------------------------------------------------------------------------
 
@@ -58,15 +64,17 @@ void main() {
 // Angles: a limb's X angle swings it forward (its lower end toward +Z); the arms' spread raises
 // them sideways; lean tips the torso forward; pitch tips the whole figure back about its feet.
 
-const char* const kFigureVertex = MOBRIX_INSTANCE_PRELUDE R"(
+// The body of the figure shader; FigureVertexSource puts before it the attributes of its copies
+// and ReadFigure, which sets iRow0..2 (the model matrix's rows), iColor and iExtra (pose, seconds
+// in it, phase) from the copy's attributes.
+const char* const kFigureVertexBody = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-layout(location = 3) in float aBone;
+layout(location = 3) in float aBone;  // the bone, plus 16 times the copy it belongs to
 uniform vec3 uJoints[5];
 out vec3 vWorld;
 out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;
 
 const float TAU = 6.2831853;
 
@@ -87,25 +95,29 @@ struct Pose {
     float lean, roll, pitch, lift;
 };
 
+// Every pose swings on one cycle: its angle, then its sine and cosine, worked out once. (The
+// branches below run for every vertex whichever pose it has, on a software rasteriser as on a
+// GPU's lanes, so what they hold is plain arithmetic; the trigonometry is kept out of them.)
 Pose Posed(int id, float t, float phase) {
+    float rate = id == 1 ? TAU * 2.3 : id == 2 ? TAU * 2.5 : id == 3 ? TAU * 1.6 : 2.0;
+    float shift = id == 1 ? phase * 0.8 : id == 0 ? phase * TAU : phase;
+    float a = rate * t + shift;
+    float s = sin(a), c = cos(a);
     Pose p = Pose(0.0, 0.0, 0.15, 0.15, 0.12, 0.0, 0.0, 0.0, 0.0, 0.02, 0.0, 0.0, 0.0);
     if (id == 1) {  // run
-        float a = TAU * 2.3 * t + phase * 0.8;
-        float s = sin(a);
         p.legL = 0.8 * s;
         p.legR = -0.8 * s;
-        p.kneeL = -0.25 - 1.0 * max(0.0, -cos(a));
-        p.kneeR = -0.25 - 1.0 * max(0.0, cos(a));
+        p.kneeL = -0.25 - 1.0 * max(0.0, -c);
+        p.kneeR = -0.25 - 1.0 * max(0.0, c);
         p.armL = -0.75 * s;
         p.armR = 0.75 * s;
         p.foreL = p.foreR = 1.25;
         p.spread = 0.12;
         p.lean = 0.2;
-        p.lift = 0.035 * abs(cos(a));
+        p.lift = 0.035 * abs(c);
     } else if (id == 2) {  // fight: alternate punches from a boxer's stance
-        float a = TAU * 2.5 * t + phase;
-        float l = max(0.0, sin(a));
-        float r = max(0.0, -sin(a));
+        float l = max(0.0, s);
+        float r = max(0.0, -s);
         p.armL = 0.55 + 1.0 * l;
         p.armR = 0.55 + 1.0 * r;
         p.foreL = 1.7 * (1.0 - l);
@@ -116,10 +128,8 @@ Pose Posed(int id, float t, float phase) {
         p.legR = -0.25;
         p.kneeR = -0.2;
         p.lean = 0.22;
-        p.lift = -0.02 + 0.01 * sin(2.0 * a);
+        p.lift = -0.02 + 0.02 * s * c;  // 0.01 sin(2a)
     } else if (id == 3) {  // dance: arms up and waving, a bounce, a sway
-        float a = TAU * 1.6 * t + phase;
-        float s = sin(a);
         p.spread = 2.55 + 0.25 * s;
         p.foreL = 0.4 + 0.35 * s;
         p.foreR = 0.4 - 0.35 * s;
@@ -151,9 +161,8 @@ Pose Posed(int id, float t, float phase) {
         p.foreL = p.foreR = 0.3;
         p.spread = 0.1;
     } else {  // idle: breathing
-        float b = sin(2.0 * t + phase * TAU);
-        p.spread = 0.12 + 0.03 * b;
-        p.lift = 0.004 * b;
+        p.spread = 0.12 + 0.03 * s;
+        p.lift = 0.004 * s;
     }
     return p;
 }
@@ -163,92 +172,126 @@ void Turn(inout vec3 pos, inout vec3 n, vec3 pivot, mat3 r) {
     n = r * n;
 }
 
+// A vertex goes through the same four turns whatever its bone, each by the angles its bone is
+// given (none: the identity): the lower limb about its elbow or knee, the upper limb about its
+// shoulder or hip, the torso (arms and head with it) about the pelvis, the whole about the feet.
 void main() {
     int bone = int(aBone + 0.5);
+    int copy = bone / 16;
+    bone -= copy * 16;
+    if (!ReadFigure(copy)) {
+        vWorld = vNormal = vec3(0.0);
+        vColor = vec4(0.0);
+        gl_Position = kOutOfView;
+        return;
+    }
     Pose p = Posed(int(iExtra.x + 0.5), iExtra.y, iExtra.z);
+    bool left = bone == 1 || bone == 2 || bone == 5 || bone == 6;
+    bool arm = bone >= 1 && bone <= 4;
+    bool leg = bone >= 5;
+    bool lower = bone == 2 || bone == 4 || bone == 6 || bone == 8;
+    vec3 side = left ? vec3(1.0) : vec3(-1.0, 1.0, 1.0);
+    float lowerAngle = arm ? (left ? p.foreL : p.foreR) : (left ? p.kneeL : p.kneeR);
+    lowerAngle = lower ? lowerAngle : 0.0;
+    vec3 lowerPivot = (arm ? uJoints[2] : uJoints[4]) * side;
+    float upperAngle = arm ? (left ? p.armL : p.armR) : leg ? (left ? p.legL : p.legR) : 0.0;
+    float upperSpread = arm ? (left ? p.spread : -p.spread) : 0.0;
+    vec3 upperPivot = (arm ? uJoints[1] : uJoints[3]) * side;
+    float roll = leg ? 0.0 : p.roll;
+    float lean = leg ? 0.0 : -p.lean;
+
     vec3 pos = aPos;
     vec3 n = aNormal;
-    vec3 mirror = vec3(-1.0, 1.0, 1.0);
-    bool left = bone == 1 || bone == 2 || bone == 5 || bone == 6;
-    vec3 side = left ? vec3(1.0) : mirror;
-    float sideSign = left ? 1.0 : -1.0;
-    if (bone >= 1 && bone <= 4) {
-        bool fore = bone == 2 || bone == 4;
-        if (fore) Turn(pos, n, uJoints[2] * side, RotX(left ? p.foreL : p.foreR));
-        Turn(pos, n, uJoints[1] * side, RotZ(sideSign * p.spread) * RotX(left ? p.armL : p.armR));
-    } else if (bone >= 5) {
-        bool shin = bone == 6 || bone == 8;
-        if (shin) Turn(pos, n, uJoints[4] * side, RotX(left ? p.kneeL : p.kneeR));
-        Turn(pos, n, uJoints[3] * side, RotX(left ? p.legL : p.legR));
-    }
-    if (bone <= 4) Turn(pos, n, uJoints[0], RotZ(p.roll) * RotX(-p.lean));
+    Turn(pos, n, lowerPivot, RotX(lowerAngle));
+    Turn(pos, n, upperPivot, RotZ(upperSpread) * RotX(upperAngle));
+    Turn(pos, n, uJoints[0], RotZ(roll) * RotX(lean));
     Turn(pos, n, vec3(0.0), RotX(p.pitch));
     pos.y += p.lift;
 
-    mat4 model = InstanceModel();
-    vec4 world = model * vec4(pos, 1.0);
+    vec4 local = vec4(pos, 1.0);
+    vec4 world = vec4(dot(iRow0, local), dot(iRow1, local), dot(iRow2, local), 1.0);
+    // Rotation and scale only, no shear: the inverse transpose is the matrix with each column
+    // divided by its squared length.
+    mat3 r = transpose(mat3(iRow0.xyz, iRow1.xyz, iRow2.xyz));
+    vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
     vWorld = world.xyz;
-    vNormal = NormalToWorld(model, n);
-    vUv = vec2(0.5);
+    vNormal = r * (n / max(s2, vec3(1e-8)));
     vColor = iColor;
     gl_Position = uViewProj * world;
 }
 )";
 
 // One sun and a sky-and-ground ambient, a soft rim so figures stand out from the track, and fog
-// toward the horizon colour far down the track.
-const char* const kLitFragment = R"(#version 300 es
-precision highp float;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-uniform vec3 uLightDir;
-uniform vec3 uCameraPos;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-out vec4 fragColor;
+// toward the horizon colour far down the track. Figures have no texture and one colour each: their
+// shader takes the colour flat and reads no texture, which spares the rasteriser two varyings to
+// set up on each of a crowd's triangles.
+#define MOBRIX_LIT_FRAGMENT_BODY                                                                        \
+    "precision highp float;\n"                                                                          \
+    "in vec3 vWorld;\n"                                                                                 \
+    "in vec3 vNormal;\n"                                                                                \
+    "#ifdef MOBRIX_FIGURE\n"                                                                            \
+    "flat in vec4 vColor;\n"                                                                            \
+    "#else\n"                                                                                           \
+    "in vec2 vUv;\n"                                                                                    \
+    "in vec4 vColor;\n"                                                                                 \
+    "uniform sampler2D uTexture;\n"                                                                     \
+    "#endif\n"                                                                                          \
+    "uniform vec3 uLightDir;\n"                                                                         \
+    "uniform vec3 uCameraPos;\n"                                                                        \
+    "uniform vec3 uFogColor;\n"                                                                         \
+    "uniform vec2 uFogRange;\n"                                                                         \
+    "out vec4 fragColor;\n"                                                                             \
+    "\n"                                                                                                \
+    "void main() {\n"                                                                                   \
+    "    vec3 n = normalize(vNormal);\n"                                                                \
+    "    if (!gl_FrontFacing) n = -n;\n"                                                                \
+    "#ifdef MOBRIX_FIGURE\n"                                                                            \
+    "    vec4 base = vColor;\n"                                                                         \
+    "#else\n"                                                                                           \
+    "    vec4 base = texture(uTexture, vUv) * vColor;\n"                                                \
+    "#endif\n"                                                                                          \
+    "    float sun = max(dot(n, uLightDir), 0.0);\n"                                                    \
+    "    vec3 ambient = mix(vec3(0.50, 0.47, 0.45), vec3(0.66, 0.72, 0.82), 0.5 + 0.5 * n.y);\n"        \
+    "    vec3 color = base.rgb * (ambient + vec3(1.0, 0.96, 0.88) * 0.55 * sun);\n"                     \
+    "    vec3 toEye = normalize(uCameraPos - vWorld);\n"                                                \
+    "    color += vec3(0.16) * pow(1.0 - max(dot(n, toEye), 0.0), 3.0);\n"                              \
+    "    float fog = clamp((length(vWorld - uCameraPos) - uFogRange.x) / (uFogRange.y - uFogRange.x), " \
+    "0.0, 1.0);\n"                                                                                      \
+    "    color = mix(color, uFogColor, fog * fog);\n"                                                   \
+    "    fragColor = vec4(color, base.a);\n"                                                            \
+    "}\n"
 
-void main() {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec4 base = texture(uTexture, vUv) * vColor;
-    float sun = max(dot(n, uLightDir), 0.0);
-    vec3 ambient = mix(vec3(0.50, 0.47, 0.45), vec3(0.66, 0.72, 0.82), 0.5 + 0.5 * n.y);
-    vec3 color = base.rgb * (ambient + vec3(1.0, 0.96, 0.88) * 0.55 * sun);
-    vec3 toEye = normalize(uCameraPos - vWorld);
-    color += vec3(0.16) * pow(1.0 - max(dot(n, toEye), 0.0), 3.0);
-    float fog = clamp((length(vWorld - uCameraPos) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
-    color = mix(color, uFogColor, fog * fog);
-    fragColor = vec4(color, base.a);
-}
-)";
+const char* const kLitFragment = "#version 300 es\n" MOBRIX_LIT_FRAGMENT_BODY;
+const char* const kFigureFragment = "#version 300 es\n#define MOBRIX_FIGURE\n" MOBRIX_LIT_FRAGMENT_BODY;
 
 // ---- blob shadows ---------------------------------------------------------------------------
 
-const char* const kShadowVertex = MOBRIX_INSTANCE_PRELUDE R"(
-layout(location = 0) in vec2 aCorner;
+// The body of the shadow shader; ShadowVertexSource puts before it the attributes of its copies
+// and ReadShadow, which sets iShadow (the centre on the ground, then the width) from the copy's.
+const char* const kShadowVertexBody = R"(
+layout(location = 0) in vec3 aCorner;  // the corner (0..1, 0..1) and the copy it belongs to
 out vec2 vOffset;
-out float vAlpha;
 
 void main() {
-    mat4 model = InstanceModel();
-    vOffset = aCorner * 2.0 - 1.0;
-    vAlpha = iColor.a;
-    gl_Position = uViewProj * model * vec4(aCorner.x - 0.5, 0.0, aCorner.y - 0.5, 1.0);
+    if (!ReadShadow(int(aCorner.z + 0.5))) {
+        vOffset = vec2(0.0);
+        gl_Position = kOutOfView;
+        return;
+    }
+    vOffset = aCorner.xy * 2.0 - 1.0;
+    vec3 at = iShadow.xyz + vec3(aCorner.x - 0.5, 0.0, aCorner.y - 0.5) * vec3(iShadow.w, 1.0, iShadow.w);
+    gl_Position = uViewProj * vec4(at, 1.0);
 }
 )";
 
 const char* const kShadowFragment = R"(#version 300 es
 precision highp float;
 in vec2 vOffset;
-in float vAlpha;
 out vec4 fragColor;
 
 void main() {
     float r = length(vOffset);
-    float a = (1.0 - smoothstep(0.25, 1.0, r)) * 0.34 * vAlpha;
+    float a = (1.0 - smoothstep(0.25, 1.0, r)) * 0.34;
     fragColor = vec4(0.04, 0.06, 0.12, a);
 }
 )";
@@ -429,5 +472,81 @@ void main() {
     fragColor = vec4(mix(uHorizon, uZenith, smoothstep(0.0, 1.0, height)), 1.0);
 }
 )";
+
+// ---- figures and shadows, several to an instance -------------------------------------------
+
+namespace {
+
+// What opens a grouped shader: the version, the count of the batch's figures, and the place
+// where a copy past its end goes (outside the view, where its triangles are dropped unseen).
+std::string GroupedPrelude() {
+    return "#version 300 es\n"
+           "precision highp float;\n"
+           "precision highp int;\n"
+           "uniform mat4 uViewProj;\n"
+           "uniform int uCount;\n"
+           "const vec4 kOutOfView = vec4(2.0, 2.0, 2.0, 1.0);\n";
+}
+
+// if (copy == 0) { lines of copy 0 } else if ... : a copy's own attributes, chosen by its number.
+std::string ChooseCopy(int copies, const std::function<std::string(int)>& lines) {
+    std::string out;
+    for (int c = 0; c < copies; ++c) {
+        out += c == 0 ? "    " : " else ";
+        if (c + 1 < copies) out += "if (copy == " + std::to_string(c) + ") ";
+        out += "{\n" + lines(c) + "    }";
+    }
+    return out + "\n";
+}
+
+}  // namespace
+
+std::string FigureVertexSource(int copies) {
+    std::string s = GroupedPrelude();
+    for (int c = 0; c < copies; ++c) {
+        const std::string k = std::to_string(c);
+        const int at = kFigureFirstLocation + kFigureLocationsPerCopy * c;
+        for (int row = 0; row < 3; ++row)
+            s += "layout(location = " + std::to_string(at + row) + ") in vec4 iRow" + std::to_string(row) +
+                 "_" + k + ";\n";
+        s += "layout(location = " + std::to_string(at + 3) + ") in uvec4 iPose_" + k + ";\n";
+    }
+    s += "vec4 iRow0, iRow1, iRow2, iColor, iExtra;\n"
+         "bool ReadFigure(int copy) {\n"
+         "    if (gl_InstanceID * " +
+         std::to_string(copies) +
+         " + copy >= uCount) return false;\n"
+         "    uvec4 pose;\n" +
+         ChooseCopy(copies,
+                    [](int c) {
+                        const std::string k = std::to_string(c);
+                        return "        iRow0 = iRow0_" + k + ";\n        iRow1 = iRow1_" + k +
+                               ";\n        iRow2 = iRow2_" + k + ";\n        pose = iPose_" + k + ";\n";
+                    }) +
+         // FigureRecord: the seconds in the pose, the pose over the phase's 24 bits, the colour as
+         // four half floats.
+         "    iExtra = vec4(float(pose.y >> 24), uintBitsToFloat(pose.x), float(pose.y & 0xFFFFFFu) / "
+         "16777216.0, "
+         "0.0);\n"
+         "    iColor = vec4(unpackHalf2x16(pose.z), unpackHalf2x16(pose.w));\n"
+         "    return true;\n"
+         "}\n";
+    return s + kFigureVertexBody;
+}
+
+std::string ShadowVertexSource(int copies) {
+    std::string s = GroupedPrelude();
+    for (int c = 0; c < copies; ++c)
+        s += "layout(location = " + std::to_string(kShadowFirstLocation + c) + ") in vec4 iShadow_" +
+             std::to_string(c) + ";\n";
+    s += "vec4 iShadow;\n"
+         "bool ReadShadow(int copy) {\n"
+         "    if (gl_InstanceID * " +
+         std::to_string(copies) + " + copy >= uCount) return false;\n" +
+         ChooseCopy(copies, [](int c) { return "        iShadow = iShadow_" + std::to_string(c) + ";\n"; }) +
+         "    return true;\n"
+         "}\n";
+    return s + kShadowVertexBody;
+}
 
 }  // namespace mobrix::render

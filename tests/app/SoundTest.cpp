@@ -91,7 +91,9 @@ TEST_F(SynthClipsTest, EveryClipTheGamePlaysIsThereAndUsable) {
         EXPECT_LE(Peak(c->samples), kMaxPeak + 1e-6);
         // A clip with a planned level is as loud as its volume calls for (GameMixTest); the others
         // are made to be heard at full volume.
-        if (!PlannedClipLevel(name)) EXPECT_GE(Peak(c->samples), 0.3) << "too quiet to hear over the game";
+        if (!PlannedClipLevel(name)) {
+            EXPECT_GE(Peak(c->samples), 0.3) << "too quiet to hear over the game";
+        }
         EXPECT_GE(Rms(c->samples), 0.02) << "a click, not a sound";
         // Starting or stopping away from zero clicks, and so does a loop that wraps onto a jump.
         EXPECT_LT(std::abs(c->samples.front()), 1e-3);
@@ -705,7 +707,9 @@ TEST(GameMixTest, TheLoudestCuesInTheGameNeverClip) {
             std::count_if(out.begin(), out.end(), [](float v) { return std::abs(v) >= 1.0f; });
         EXPECT_EQ(clipped, 0) << "samples at full scale";
         EXPECT_LE(Peak(out), PeakLimiter::kCeiling + 1e-6);
-        if (c.reachesCeiling) EXPECT_GE(Peak(out), 0.9) << "turned down to the ceiling, not below it";
+        if (c.reachesCeiling) {
+            EXPECT_GE(Peak(out), 0.9) << "turned down to the ceiling, not below it";
+        }
     }
 }
 

@@ -72,7 +72,7 @@ inline void SetField(Component& c, const std::string& field, const Json& value,
         const auto it = objects.find(std::string(name));
         return it == objects.end() ? nullptr : it->second;
     };
-    info->read(c, value, RefResolver{lookup, lookup});
+    info->read(c, value, RefResolver{lookup, lookup, {}});
 }
 
 // Something tagged `tag` with a small solid collider at `at`.

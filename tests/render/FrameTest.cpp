@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Ads.h"
@@ -308,6 +310,67 @@ TEST_F(FrameTest, HiddenThingsAndAWorldWithoutCameraDrawNothing3D) {
     EXPECT_FALSE(frame.camera().valid);
     EXPECT_TRUE(frame.batches().empty());
     EXPECT_TRUE(frame.instances().empty());  // nothing left from the frame before
+}
+
+// The frame keeps what it found in the scene from one build to the next while the scene's shape
+// stands still: each change, made between two builds of the same frame, shows in the second.
+TEST_F(FrameTest, EachBuildSeesTheSceneAsItIsNow) {
+    AddCamera(world);
+    GameObject* squad = world.CreateObject("Squad");
+    squad->SetPosition({0, 0, 5});
+    std::vector<Animator*> members;
+    for (int k = 0; k < 3; ++k)
+        members.push_back(AddFigure(world, squad, {static_cast<float>(k) - 1, 0, 0}));
+    MeshRenderer* post = AddMesh(world, "cylinder", {-3, 1, 12});
+    GameObject* shelf = world.CreateObject("Shelf");
+    shelf->SetActive(false);
+    world.Step(kDt);
+    Build();
+    auto counts = [&] {
+        int figures = 0, meshes = 0;
+        for (const Batch& b : frame.batches())
+            (b.pass == Pass::Figure ? figures : meshes) += b.count;
+        return std::pair(figures, meshes);
+    };
+    ASSERT_EQ(counts(), std::pair(3, 1));
+    GameObject* body = members[0]->gameObject()->GetChild(1);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int figures, meshes;
+    } steps[] = {
+        {"a member switched off", [&] { members[0]->gameObject()->SetActive(false); }, 2, 1},
+        {"and on again", [&] { members[0]->gameObject()->SetActive(true); }, 3, 1},
+        {"its renderer disabled", [&] { body->GetComponent<SkinnedMeshRenderer>()->enabled = false; }, 2, 1},
+        {"and enabled", [&] { body->GetComponent<SkinnedMeshRenderer>()->enabled = true; }, 3, 1},
+        {"a member joins",
+         [&] {
+             members.push_back(AddFigure(world, squad, {0, 0, 1}));
+         },
+         4, 1},
+        {"one leaves", [&] { world.Destroy(members[1]->gameObject()); }, 3, 1},
+        {"the post gets a cap", [&] { post->gameObject()->AddComponent<MeshRenderer>()->mesh = "cone"; }, 3,
+         2},
+        {"a member put on the shelf", [&] { members[2]->gameObject()->SetParent(shelf); }, 2, 2},
+        {"the shelf switched on", [&] { shelf->SetActive(true); }, 3, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        world.Step(kDt);
+        Build();
+        EXPECT_EQ(counts(), std::pair(step.figures, step.meshes));
+        EXPECT_EQ(frame.shadows().size(), static_cast<size_t>(step.figures));
+    }
+    // A member's pose comes from its own Animator, as it is now.
+    members[0]->SetTrigger("dance");
+    for (int i = 0; i < 5; ++i)
+        world.Step(kDt);
+    Build();
+    bool danced = false;
+    for (const Instance& inst : frame.instances())
+        danced = danced || inst.extra.x == static_cast<float>(PoseId::Dance);
+    EXPECT_TRUE(danced);
 }
 
 TEST_F(FrameTest, SeeThroughMeshesComeFarToNearAfterOpaqueOnesSplitByTexture) {

@@ -535,6 +535,33 @@ test('a scripted run logs the same lines in the browser as headless', async () =
     }
 });
 
+// ?level= reaches the game, and a generated level is the same draw, proven the same way, in the
+// page as in the headless runner: the same number and seed make the same level everywhere.
+test('?level=27 serves the same generated level as the headless runner', async () => {
+    const binary = process.env.MOBRIX_BINARY ||
+        ['debug', 'release'].map((p) => path.resolve(here, `../../build/${p}/mobrix`)).find((f) => fs.existsSync(f));
+    assert.ok(binary, 'no native build (build/debug/mobrix or build/release/mobrix) to compare with');
+    const log = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mobrix-web-')), 'run.log');
+    const run = spawnSync(binary, ['--headless', '--level', '27', '--seed', '1', '--frames', '2', '--log', log]);
+    assert.equal(run.status, 0, 'the headless run');
+    const served = fs.readFileSync(log, 'utf8').split('\n').filter((l) => l.startsWith('Generated level 27:'));
+    assert.equal(served.length, 1, 'the runner serves level 27');
+
+    const {context, page, lines, problems} = await openPhone();
+    try {
+        await loadAndWait(page, () => page.goto(`${origin}/?level=27&seed=1`));
+        const deadline = Date.now() + 30000;
+        while (!lines.some((l) => l.startsWith('Generated level 27:'))) {
+            assert.ok(Date.now() < deadline, `no level 27; the log has: ${JSON.stringify(lines.slice(-20))}`);
+            await page.waitForTimeout(100);
+        }
+        assert.deepEqual(lines.filter((l) => l.startsWith('Generated level 27:')), served);
+        assert.deepEqual(problems, [], 'errors on the page');
+    } finally {
+        await context.close();
+    }
+});
+
 // Every frame the world has stepped, and whether the game is paused (the page's test hooks).
 const framesOf = (page) => page.evaluate(() => window.mobrix.frames());
 const pausedOf = (page) => page.evaluate(() => window.mobrix.paused());
