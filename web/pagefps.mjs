@@ -22,12 +22,12 @@
 // the blank page's. SwiftShader draws on every core, so the figure moves with whatever else the
 // machine runs: --repeat takes turns between the pages and gives the median of each, with the load
 // average before and after. A figure, not a test: nothing here passes or fails on speed.
-import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
+import {findOnPath, startServer} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..');
@@ -74,34 +74,6 @@ function parseArgs(argv) {
         }
     }
     return o;
-}
-
-function findOnPath(name) {
-    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-        const file = path.join(dir, name);
-        try {
-            fs.accessSync(file, fs.constants.X_OK);
-            return file;
-        } catch {
-        }
-    }
-    return null;
-}
-
-function startServer() {
-    return new Promise((resolve, reject) => {
-        const child = spawn(process.execPath, [path.join(here, 'serve.mjs'), '--port', '0', '--dir', site],
-                            {stdio: ['ignore', 'pipe', 'inherit']});
-        const timer = setTimeout(() => reject(new Error('serve.mjs did not start within 10 s')), 10000);
-        child.on('exit', (code) => reject(new Error(`serve.mjs exited with ${code}`)));
-        child.stdout.setEncoding('utf8');
-        child.stdout.on('data', (text) => {
-            const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
-            if (!m) return;
-            clearTimeout(timer);
-            resolve({child, origin: m[1]});
-        });
-    });
 }
 
 // Counts the page's repaints for `ms`: the intervals between requestAnimationFrame callbacks.
@@ -192,7 +164,7 @@ const o = parseArgs(process.argv.slice(2));
 if (!fs.existsSync(path.join(site, 'mobrix.wasm'))) usage('no build/web/site: cmake --preset web && cmake --build --preset web');
 const executablePath = findOnPath('chromium');
 if (!executablePath) usage('no chromium on PATH (Debian\'s package \'chromium\')');
-const {child: server, origin} = await startServer();
+const {child: server, origin} = await startServer(site);
 const browser = await chromium.launch({executablePath, args: kChromiumArgs});
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 try {

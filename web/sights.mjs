@@ -12,11 +12,11 @@
 //       is, its name in the level and its distance from the camera
 //
 // scripts/sight-sheets.sh runs both front ends and builds both sets of sheets.
-import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
+import {findOnPath, startServer} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(here, '../build/web/site');
@@ -33,30 +33,10 @@ function option(args, name, fallback) {
     return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 }
 
-function findOnPath(name) {
-    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-        const file = path.join(dir, name);
-        try {
-            fs.accessSync(file, fs.constants.X_OK);
-            return file;
-        } catch {
-        }
-    }
-    throw new Error(`${name} is not on the PATH`);
-}
-
-function startServer() {
-    return new Promise((resolve, reject) => {
-        const child = spawn(
-            process.execPath, [path.join(here, 'serve.mjs'), '--port', '0', '--dir', site],
-            {stdio: ['ignore', 'pipe', 'inherit']});
-        child.on('exit', (code) => reject(new Error(`serve.mjs exited with ${code}`)));
-        child.stdout.setEncoding('utf8');
-        child.stdout.on('data', (text) => {
-            const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
-            if (m) resolve({child, origin: m[1]});
-        });
-    });
+function chromiumPath() {
+    const file = findOnPath('chromium');
+    if (!file) throw new Error('chromium is not on the PATH');
+    return file;
 }
 
 function frameFile(level, frame) {
@@ -72,8 +52,8 @@ async function shootPage(args) {
     fs.mkdirSync(raw, {recursive: true});
     const list = path.join(raw, 'sights.jsonl');
     fs.writeFileSync(list, '');
-    const {child, origin} = await startServer();
-    const browser = await chromium.launch({executablePath: findOnPath('chromium'), args: kChromiumArgs});
+    const {child, origin} = await startServer(site);
+    const browser = await chromium.launch({executablePath: chromiumPath(), args: kChromiumArgs});
     try {
         const page = await (await browser.newContext(kPhone)).newPage();
         let queue = Promise.resolve();
@@ -165,7 +145,7 @@ async function buildSheets(args) {
         // A level played again after a loss shows its pieces again: the first time counts.
         if (!pieces.some((p) => p.name === s.name && p.kind === s.kind)) pieces.push(s);
     }
-    const browser = await chromium.launch({executablePath: findOnPath('chromium'), args: ['--no-first-run']});
+    const browser = await chromium.launch({executablePath: chromiumPath(), args: ['--no-first-run']});
     try {
         const page = await browser.newPage({viewport: {width: 1700, height: 400}});
         for (const [level, pieces] of [...byLevel].sort((a, b) => a[0] - b[0])) {

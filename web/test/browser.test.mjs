@@ -10,7 +10,7 @@
 //
 // A missing build or a missing chromium fails the test; nothing is skipped.
 import assert from 'node:assert/strict';
-import {spawn, spawnSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -18,6 +18,7 @@ import {after, before, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
 import {chromium} from 'playwright-core';
+import {findOnPath, startServer} from '../harness.mjs';
 import {PNG} from 'pngjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -45,36 +46,6 @@ let server;
 let origin;
 let browser;
 
-function findOnPath(name) {
-    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-        const file = path.join(dir, name);
-        try {
-            fs.accessSync(file, fs.constants.X_OK);
-            return file;
-        } catch {
-        }
-    }
-    return null;
-}
-
-// Starts web/serve.mjs on a free port and resolves with its address.
-function startServer() {
-    return new Promise((resolve, reject) => {
-        const child = spawn(
-            process.execPath, [path.join(here, '../serve.mjs'), '--port', '0', '--dir', site],
-            {stdio: ['ignore', 'pipe', 'inherit']});
-        const timer = setTimeout(() => reject(new Error('serve.mjs did not start within 10 s')), 10000);
-        child.on('exit', (code) => reject(new Error(`serve.mjs exited with ${code}`)));
-        child.stdout.setEncoding('utf8');
-        child.stdout.on('data', (text) => {
-            const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
-            if (!m) return;
-            clearTimeout(timer);
-            resolve({child, origin: m[1]});
-        });
-    });
-}
-
 before(async () => {
     const missing = kBuild.filter((f) => !fs.existsSync(path.join(site, f)));
     assert.deepEqual(
@@ -83,7 +54,7 @@ before(async () => {
     const executablePath = findOnPath('chromium');
     assert.ok(
         executablePath, 'no chromium on PATH (Debian\'s package \'chromium\', see scripts/packages.txt)');
-    ({child: server, origin} = await startServer());
+    ({child: server, origin} = await startServer(site));
     browser = await chromium.launch({executablePath, args: kChromiumArgs});
 });
 
@@ -813,7 +784,7 @@ test('a run fills the screen of tall phones and a tablet; the top bar keeps to t
 
 test('the page installs, and after one visit it starts and plays with no network', async () => {
     // A server of its own, stopped halfway: the network is really gone, not only emulated away.
-    const own = await startServer();
+    const own = await startServer(site);
     const {context, page, lines, problems, touch, touchBar} = await openPhone();
     try {
         await loadAndWait(page, () => page.goto(own.origin + '?seed=3'));
