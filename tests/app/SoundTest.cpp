@@ -223,6 +223,23 @@ size_t Sounding(const std::vector<float>& s) {
     return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](float v) { return v != 0; }));
 }
 
+// A world whose audio plays through the game's mixer, with these clips defined, one frame run.
+struct MixerStage {
+    explicit MixerStage(const std::vector<PcmClip>& clips)
+        : audio((InstallEngineSystems(stage.world), *stage.world.GetSystem<AudioSystem>())),
+          backend(audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate))) {
+        for (const PcmClip& c : clips)
+            audio.DefineClip(c.name, static_cast<float>(c.seconds()));
+    }
+    AudioSource* Source(const char* name) { return world.CreateObject(name)->AddComponent<AudioSource>(); }
+    void Frame() { world.Step(1.0f / 60); }
+
+    TestWorld stage;
+    World& world = stage.world;
+    AudioSystem& audio;
+    MixerBackend& backend;
+};
+
 TEST(VoiceMixerTest, PitchScalesTheLengthAndInterpolatesBetweenSamples) {
     const PcmClip level = Constant(0.5f, 1000);
     struct Case {
@@ -399,15 +416,11 @@ TEST(VoiceMixerTest, SourcePlaysItsClipCutsItOffAndMixesOneShotsOver) {
     clips[1].name = "second";
     clips[2].name = "ding";
     clips[3].name = "dong";
-    TestWorld stage;
+    MixerStage stage(clips);
     World& world = stage.world;
-    InstallEngineSystems(world);
-    AudioSystem& audio = *world.GetSystem<AudioSystem>();
-    MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
-    for (const PcmClip& c : clips)
-        audio.DefineClip(c.name, static_cast<float>(c.seconds()));
-    AudioSource* source = world.CreateObject("Sfx")->AddComponent<AudioSource>();
-    world.Step(1.0f / 60);
+    MixerBackend& backend = stage.backend;
+    AudioSource* source = stage.Source("Sfx");
+    stage.Frame();
 
     source->clip = AudioClip("first");
     source->Play();
@@ -454,16 +467,11 @@ TEST(VoiceMixerTest, AOneShotStruckAgainOnItsSourceTakesOverFromTheEarlierStrike
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestWorld stage;
-        World& world = stage.world;
-        InstallEngineSystems(world);
-        AudioSystem& audio = *world.GetSystem<AudioSystem>();
-        MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
-        for (const PcmClip& p : clips)
-            audio.DefineClip(p.name, static_cast<float>(p.seconds()));
-        AudioSource* sources[] = {world.CreateObject("A")->AddComponent<AudioSource>(),
-                                  world.CreateObject("B")->AddComponent<AudioSource>()};
-        world.Step(1.0f / 60);
+        MixerStage stage(clips);
+        AudioSystem& audio = stage.audio;
+        MixerBackend& backend = stage.backend;
+        AudioSource* sources[] = {stage.Source("A"), stage.Source("B")};
+        stage.Frame();
         for (const Strike& s : c.strikes) {
             sources[s.source]->PlayOneShot(s.clip);
             Mix(backend.mixer, 10);
@@ -481,14 +489,10 @@ TEST(VoiceMixerTest, AOneShotStruckAgainOnItsSourceTakesOverFromTheEarlierStrike
 TEST(VoiceMixerTest, StrikesThatGoOutTogetherSoundOnceWithoutADoubledAttack) {
     std::vector<PcmClip> clips = {Constant(0.3f, 5000)};
     clips[0].name = "hit";
-    TestWorld stage;
-    World& world = stage.world;
-    InstallEngineSystems(world);
-    AudioSystem& audio = *world.GetSystem<AudioSystem>();
-    MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
-    audio.DefineClip("hit", static_cast<float>(clips[0].seconds()));
-    AudioSource* source = world.CreateObject("Sfx")->AddComponent<AudioSource>();
-    world.Step(1.0f / 60);
+    MixerStage stage(clips);
+    MixerBackend& backend = stage.backend;
+    AudioSource* source = stage.Source("Sfx");
+    stage.Frame();
     for (int i = 0; i < 3; ++i)
         source->PlayOneShot("hit");
     source->clip = AudioClip("hit");
@@ -511,14 +515,11 @@ TEST(VoiceMixerTest, TheTrailSaysAtWhichOutputSampleEachVoiceStartsChangesAndSto
     ASSERT_NE(trail, nullptr);
     std::vector<float> out;
     {
-        TestWorld stage;
+        MixerStage stage(clips);
         World& world = stage.world;
-        InstallEngineSystems(world);
-        AudioSystem& audio = *world.GetSystem<AudioSystem>();
-        MixerBackend& backend = audio.SetBackend(std::make_unique<MixerBackend>(clips, kRate));
-        audio.DefineClip("hit", static_cast<float>(clips[0].seconds()));
-        AudioSource* source = world.CreateObject("Sfx")->AddComponent<AudioSource>();
-        world.Step(1.0f / 60);
+        MixerBackend& backend = stage.backend;
+        AudioSource* source = stage.Source("Sfx");
+        stage.Frame();
         backend.mixer.TraceTo(trail);
         const auto mix = [&](int n) {
             const std::vector<float> part = Mix(backend.mixer, n);
