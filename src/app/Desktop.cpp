@@ -299,13 +299,15 @@ bool DesktopGame::Frame(double realSeconds) {
     return !game_->finished();
 }
 
-std::optional<DesktopGame::Failure> DesktopGame::RunAndCapture(const std::string& png) {
-    while (!game_->finished()) {
-        // Keep the window answering the system; a scripted run takes no live input.
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        if (auto e = game_->Step()) return failure_ = Failure{2, *e};
-    }
+std::optional<DesktopGame::Failure> DesktopGame::StepUnattended() {
+    // Keep the window answering the system; an unattended run takes no live input.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (auto e = game_->Step()) return failure_ = Failure{2, *e};
+    return std::nullopt;
+}
+
+std::optional<DesktopGame::Failure> DesktopGame::Shoot(const std::string& png) {
     int w = 0, h = 0;
     window_->DrawableSize(w, h);
     Draw();
@@ -316,6 +318,13 @@ std::optional<DesktopGame::Failure> DesktopGame::RunAndCapture(const std::string
     return std::nullopt;
 }
 
+std::optional<DesktopGame::Failure> DesktopGame::RunAndCapture(const std::string& png) {
+    while (!game_->finished()) {
+        if (auto f = StepUnattended()) return f;
+    }
+    return Shoot(png);
+}
+
 std::optional<DesktopGame::Failure> DesktopGame::RunAndShootSights(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -324,25 +333,19 @@ std::optional<DesktopGame::Failure> DesktopGame::RunAndShootSights(const std::fi
     FirstSightWatch watch;
     std::string lines;
     while (!game_->finished()) {
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        if (auto e = game_->Step()) return failure_ = Failure{2, *e};
+        if (auto f = StepUnattended()) return f;
         int w = 0, h = 0;
         window_->DrawableSize(w, h);
         const World& world = game_->world();
         const std::vector<Sighting> seen = watch.Look(world, w, h);
         if (seen.empty()) continue;
-        Draw();
-        const std::vector<uint8_t> rgba = window_->renderer->ReadPixels(w, h);
-        SDL_GL_SwapWindow(window_->window);
         // The level as the player numbers it, past the hand-made ones too.
         const int level = BuildIndices::LevelNumber(world.activeSceneBuildIndex()) +
                           game_->prefs().GetInt(SavedKeys::LevelOffset, 0);
         char name[64];
         std::snprintf(name, sizeof name, "level%02d-f%07lld.png", level,
                       static_cast<long long>(world.time.frameCount));
-        if (!render::Renderer::WritePng((folder / name).string(), rgba, w, h))
-            return Failure{2, "cannot write the screenshot " + (folder / name).string()};
+        if (auto f = Shoot((folder / name).string())) return f;
         for (const Sighting& s : seen) {
             const nlohmann::json line = {{"file", name},
                                          {"level", level},

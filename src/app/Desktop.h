@@ -77,6 +77,10 @@ private:
     struct Window;
     void HandleEvents();
     void Draw();
+    // One fixed step of a run nobody plays live; the window keeps answering the system.
+    std::optional<Failure> StepUnattended();
+    // Draws the frame and writes what the window shows to `png`.
+    std::optional<Failure> Shoot(const std::string& png);
     // The interface's bars keep to the window's top and bottom edges (World::safeTop).
     void FitSafeArea();
 
